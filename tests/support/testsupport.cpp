@@ -1,0 +1,78 @@
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+
+namespace zt::test {
+
+QString binDir() { return QString::fromLocal8Bit(qgetenv("ZT_BIN_DIR")); }
+QString sourceDir() { return QString::fromLocal8Bit(qgetenv("ZT_SOURCE_DIR")); }
+
+QMap<QString, QString> peerEnv(const QString &mName)
+{
+    QMap<QString, QString> lResult;
+    QFile lFile(QString::fromLocal8Bit(qgetenv("ZT_PEERS_DIR")) + "/" + mName + ".env");
+    if (!lFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        return lResult;
+    QTextStream lIn(&lFile);
+    while (!lIn.atEnd()) {
+        const QString lLine = lIn.readLine();
+        const int lEq = lLine.indexOf('=');
+        if (lEq > 0)
+            lResult.insert(lLine.left(lEq).trimmed(), lLine.mid(lEq + 1).trimmed());
+    }
+    return lResult;
+}
+
+bool copyTree(const QString &mFrom, const QString &mTo)
+{
+    QDir lFrom(mFrom);
+    if (!lFrom.exists())
+        return false;
+    QDir().mkpath(mTo);
+    QDirIterator lIt(mFrom, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (lIt.hasNext()) {
+        const QString lPath = lIt.next();
+        const QString lRel = lFrom.relativeFilePath(lPath);
+        const QFileInfo lInfo(lPath);
+        if (lInfo.isDir()) {
+            QDir().mkpath(mTo + "/" + lRel);
+        } else {
+            QDir().mkpath(QFileInfo(mTo + "/" + lRel).path());
+            QFile::remove(mTo + "/" + lRel);
+            if (!QFile::copy(lPath, mTo + "/" + lRel))
+                return false;
+        }
+    }
+    return true;
+}
+
+TempProgramFolder::TempProgramFolder()
+{
+    copyTree(binDir(), FDir.path());
+}
+
+QString runProgram(const QString &mProgram, const QStringList &mArgs, int *mExitCode, const QByteArray &mStdin,
+                   int mTimeoutMs)
+{
+    QProcess lProc;
+    lProc.start(mProgram, mArgs);
+    if (!lProc.waitForStarted(10000)) {
+        if (mExitCode)
+            *mExitCode = -1;
+        return {};
+    }
+    if (!mStdin.isEmpty())
+        lProc.write(mStdin);
+    lProc.closeWriteChannel();
+    lProc.waitForFinished(mTimeoutMs);
+    if (mExitCode)
+        *mExitCode = lProc.exitStatus() == QProcess::NormalExit ? lProc.exitCode() : -1;
+    return QString::fromUtf8(lProc.readAllStandardOutput());
+}
+
+} // namespace zt::test

@@ -1,0 +1,40 @@
+// Helpers for tests: the staged program folder, temporary copies of it, peer settings.
+#pragma once
+
+#include <QString>
+#include <QMap>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace zt::test {
+
+// The staged program folder of the build (build/bin).
+QString binDir();
+// The source tree.
+QString sourceDir();
+
+// Settings that a peer fixture wrote to <build>/peers/<name>.env (KEY=VALUE lines).
+// Empty when the peer is not running.
+QMap<QString, QString> peerEnv(const QString &mName);
+
+// A copy of the staged program folder in a temporary directory (removed with the object).
+class TempProgramFolder
+{
+public:
+    TempProgramFolder();
+    QString path() const { return FDir.path(); }
+    QString file(const QString &mRelative) const { return FDir.path() + "/" + mRelative; }
+    bool isValid() const { return FDir.isValid(); }
+
+private:
+    QTemporaryDir FDir;
+};
+
+// Copies a folder tree (files and sub-folders).
+bool copyTree(const QString &mFrom, const QString &mTo);
+
+// Runs a program and returns its standard output; fills mExitCode when given.
+QString runProgram(const QString &mProgram, const QStringList &mArgs, int *mExitCode = nullptr,
+                   const QByteArray &mStdin = {}, int mTimeoutMs = 60000);
+
+} // namespace zt::test
