@@ -65,10 +65,13 @@ inline constexpr const char *ZENTRIVE_EXPORT_NAME = "CreateZentriveModule";
 
 // Page of the host's data pane that shows the result set.
 enum TzentriveViewType : quint8 { vtEmpty, vtGrid, vtTreeList, vtFlexcel };
-// Kind of a connection holder.
-enum TzentriveConnType { ctNone, ctDB, ctSSH, ctEmail };
+// Kind of a connection holder (the connection header may have declared it already).
+#ifndef ZENTRIVE_CONNTYPE_DECLARED
+#define ZENTRIVE_CONNTYPE_DECLARED
+enum TzentriveConnType : quint8 { ctNone, ctDB, ctSSH, ctEmail };
+#endif
 // Kind of a node of the host's module tree.
-enum TzentriveNodeType { ntModule, ntCategory, ntSource };
+enum TzentriveNodeType : quint8 { ntModule, ntCategory, ntSource };
 
 // Event types. Notify events carry the module that fires them.
 using TNotifyEvent = std::function<void(IzentriveModule *Sender)>;
