@@ -1,0 +1,59 @@
+// The SSH IO handler: local port forwards over one SSH client, served by one I/O thread.
+// A forward listens on 127.0.0.1 at an ephemeral port; every accepted socket is carried over
+// a direct-tcpip channel to the forward's destination. Forwards keep their handler (and so
+// the SSH session) alive.
+#pragma once
+
+#include "framework/ssh/zentrivessh.h"
+
+#include <QString>
+#include <memory>
+
+namespace zentrive {
+
+class TzentriveSSHIOHandler;
+using TzentriveSSHIOHandlerPtr = std::shared_ptr<TzentriveSSHIOHandler>;
+class TzentriveSSHForward;
+using TzentriveSSHForwardPtr = std::shared_ptr<TzentriveSSHForward>;
+
+class TzentriveSSHIOHandler : public std::enable_shared_from_this<TzentriveSSHIOHandler>
+{
+public:
+    // A handler on a connected client; starts its I/O thread.
+    static TzentriveSSHIOHandlerPtr Create(const TzentriveSSHClientPtr &mClient);
+    ~TzentriveSSHIOHandler();
+
+    TzentriveSSHClientPtr Client() const;
+    // A new forward to mHost:mPort as seen from the SSH server. Raises when no port can be opened.
+    TzentriveSSHForwardPtr Forward(const QString &mHost, int mPort);
+
+    struct TImpl;
+
+private:
+    TzentriveSSHIOHandler() = default;
+    std::unique_ptr<TImpl> FImpl;
+    friend class TzentriveSSHForward;
+};
+
+class TzentriveSSHForward
+{
+public:
+    ~TzentriveSSHForward();
+    // Address the database driver connects to.
+    QString LocalHost() const { return QStringLiteral("127.0.0.1"); }
+    int LocalPort() const { return FLocalPort; }
+    QString RemoteHost() const { return FRemoteHost; }
+    int RemotePort() const { return FRemotePort; }
+    TzentriveSSHIOHandlerPtr Handler() const { return FHandler; }
+
+private:
+    friend class TzentriveSSHIOHandler;
+    TzentriveSSHForward() = default;
+    TzentriveSSHIOHandlerPtr FHandler;
+    int FId = 0;
+    int FLocalPort = 0;
+    QString FRemoteHost;
+    int FRemotePort = 0;
+};
+
+} // namespace zentrive
