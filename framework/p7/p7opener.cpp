@@ -1,0 +1,21 @@
+#include "framework/p7/p7opener.h"
+
+#include "Common/log/kzlog.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace zentrive {
+
+bool p7OpenUrl(const QString &mUrl)
+{
+    const QUrl lUrl(mUrl, QUrl::StrictMode);
+    const QString lScheme = lUrl.scheme().toLower();
+    if (!lUrl.isValid() || (lScheme != QLatin1String("http") && lScheme != QLatin1String("https"))) {
+        kz::TkzLog::SendWarning(QStringLiteral("Adresse wird nicht geöffnet (nur http und https): ") + mUrl);
+        return false;
+    }
+    return QDesktopServices::openUrl(lUrl);
+}
+
+} // namespace zentrive
