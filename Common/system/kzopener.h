@@ -1,0 +1,39 @@
+// The one place that hands URLs and documents to the desktop. Only http, https, file and
+// mailto are opened; nothing runs through a shell. Tests replace the opener to record URLs.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace kz {
+
+using TkzUrlOpenerFunc = std::function<bool(const QUrl &)>;
+
+class TkzOpener
+{
+public:
+    // False (and a warning in the log) for a refused scheme or a failed open.
+    static bool OpenUrl(const QUrl &mUrl);
+    // A text with a scheme is taken as URL, any other as local file path.
+    static bool OpenUrl(const QString &mUrlOrPath);
+    static bool IsAllowed(const QUrl &mUrl);
+    // Replaces the opener (QDesktopServices::openUrl); an empty function restores it.
+    static void SetOpener(TkzUrlOpenerFunc mOpener);
+};
+
+// Records every URL while alive, restores the desktop opener afterwards (tests).
+class TkzOpenerRecorder
+{
+public:
+    TkzOpenerRecorder();
+    ~TkzOpenerRecorder();
+    TkzOpenerRecorder(const TkzOpenerRecorder &) = delete;
+    TkzOpenerRecorder &operator=(const TkzOpenerRecorder &) = delete;
+    const QList<QUrl> &Urls() const { return FUrls; }
+
+private:
+    QList<QUrl> FUrls;
+};
+
+} // namespace kz
