@@ -1,0 +1,150 @@
+#include "host/startuplog.h"
+
+#include "Common/base/kzexception.h"
+
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zentrive::host {
+
+namespace {
+QPointer<TformInit> gFormInit;
+}
+
+TformInit::TformInit(QWidget *mOwner) : QDialog(mOwner)
+{
+    setObjectName("formInit");
+    setWindowTitle(QStringLiteral("Anwendung starten und initialisieren"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(545, 304);
+
+    auto *lLayout = new QVBoxLayout(this);
+    lLayout->setContentsMargins(0, 0, 0, 0);
+    FMemo = new QPlainTextEdit(this);
+    FMemo->setObjectName("Memo1");
+    FMemo->setReadOnly(true);
+    FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    lLayout->addWidget(FMemo);
+    FButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    FButtons->setObjectName("buttons");
+    FButtons->hide();
+    lLayout->addWidget(FButtons);
+}
+
+TformInit::~TformInit() = default;
+
+QString TformInit::FormatMessage(const QString &mMessage, const QVariantList &mArgs)
+{
+    QString lResult;
+    lResult.reserve(mMessage.size() + 64);
+    qsizetype lArg = 0;
+    for (qsizetype i = 0; i < mMessage.size(); ++i) {
+        const QChar c = mMessage.at(i);
+        if (c == '%' && i + 1 < mMessage.size()) {
+            const QChar n = mMessage.at(i + 1);
+            if (n == '%') {
+                lResult += '%';
+                ++i;
+                continue;
+            }
+            if (n == 's') {
+                if (lArg >= mArgs.size())
+                    kz::kzRaise(QStringLiteral("Zu wenige Argumente für \"%1\"").arg(mMessage));
+                lResult += mArgs.at(lArg++).toString();
+                ++i;
+                continue;
+            }
+        }
+        lResult += c;
+    }
+    return lResult;
+}
+
+void TformInit::SetMessage(const QString &mMessage) { FMemo->appendPlainText(mMessage); }
+
+void TformInit::SetMessage(const QString &mMessage, const QVariantList &mArgs)
+{
+    SetMessage(FormatMessage(mMessage, mArgs));
+}
+
+void TformInit::SetLastMessage(const QString &mMessage)
+{
+    QTextDocument *lDoc = FMemo->document();
+    if (FMemo->toPlainText().isEmpty()) {
+        SetMessage(mMessage);
+        return;
+    }
+    QTextCursor lCursor(lDoc->lastBlock());
+    lCursor.movePosition(QTextCursor::StartOfBlock);
+    lCursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    lCursor.insertText(mMessage);
+}
+
+void TformInit::SetLastMessage(const QString &mMessage, const QVariantList &mArgs)
+{
+    SetLastMessage(FormatMessage(mMessage, mArgs));
+}
+
+QTimer *TformInit::GetTimer(int mMSeconds)
+{
+    if (!FTimer) {
+        FTimer = new QTimer(this);
+        FTimer->setObjectName("FTimer");
+        FTimer->setSingleShot(false);
+        connect(FTimer, &QTimer::timeout, this, &TformInit::DoOnTimer);
+    }
+    if (!FTimer->isActive())
+        FTimer->setInterval(mMSeconds);
+    return FTimer;
+}
+
+void TformInit::ShowFor(int mMSeconds)
+{
+    QTimer *lTimer = GetTimer(mMSeconds);
+    if (lTimer->isActive())
+        kz::kzRaise(QStringLiteral("Der Timer läuft schon..."));
+    lTimer->start();
+    show();
+}
+
+void TformInit::DoOnTimer()
+{
+    if (FTimer)
+        FTimer->stop();
+    hide();
+}
+
+int TformInit::ShowModal()
+{
+    if (FTimer)
+        FTimer->stop();
+    return exec();
+}
+
+void TformInit::Clear() { FMemo->clear(); }
+
+QStringList TformInit::Lines() const
+{
+    const QString lText = FMemo->toPlainText();
+    if (lText.isEmpty())
+        return {};
+    return lText.split('\n');
+}
+
+TformInit *formInit(QWidget *mOwner)
+{
+    if (!gFormInit)
+        gFormInit = new TformInit(mOwner);
+    gFormInit->Clear();
+    return gFormInit;
+}
+
+TformInit *formInitInstance() { return gFormInit; }
+
+} // namespace zentrive::host
