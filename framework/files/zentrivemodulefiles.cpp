@@ -2,8 +2,8 @@
 
 #include "Common/base/kzexception.h"
 #include "Common/log/kzlog.h"
+#include "Common/path/kzpath.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,14 +19,10 @@ const char *const cModuleNameError =
 
 namespace {
 
-QString programFolder()
-{
-    return QDir::cleanPath(QCoreApplication::applicationDirPath());
-}
-
+// A name below the program folder (existing names matched ignoring A-Z case).
 QString below(const QString &mRelative)
 {
-    return QDir::cleanPath(programFolder() + QLatin1Char('/') + mRelative);
+    return QDir::cleanPath(kz::kzPath()->AppDir(mRelative, false));
 }
 
 // Content lines of a region "{$REGION '<caption>'}" ... "{$ENDREGION}" (markers excluded).

@@ -2,7 +2,8 @@
 
 #include "Common/log/kzlog.h"
 
-#include <QDesktopServices>
+#include "Common/system/kzopener.h"
+
 #include <QUrl>
 
 namespace zentrive {
@@ -15,7 +16,7 @@ bool p7OpenUrl(const QString &mUrl)
         kz::TkzLog::SendWarning(QStringLiteral("Adresse wird nicht geöffnet (nur http und https): ") + mUrl);
         return false;
     }
-    return QDesktopServices::openUrl(lUrl);
+    return kz::TkzOpener::OpenUrl(lUrl);
 }
 
 } // namespace zentrive
