@@ -35,7 +35,7 @@ public:
 
     // The raw value of a row and field index of the source; Null outside.
     virtual QVariant FieldValue(int mRow, int mFieldIndex) const = 0;
-    int FieldIndex(const QString &mFieldName) const;
+    virtual int FieldIndex(const QString &mFieldName) const;
 
     int columnCount(const QModelIndex &mParent = QModelIndex()) const override;
     QVariant data(const QModelIndex &mIndex, int mRole = Qt::DisplayRole) const override;

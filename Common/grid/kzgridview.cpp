@@ -687,6 +687,9 @@ void TkzGridView::ExportToXlsx(const QString &mFileName) const
     w.Header(lCaptions, lWidths);
     // Streamed row by row: no copy of the whole grid.
     QVector<QVariant> lValues(lCols.size());
+    QVector<int> lFields;
+    for (TkzGridColumn *c : lCols)
+        lFields << (FSource ? FSource->FieldIndex(c->FieldName()) : -1);
     std::function<void(const QModelIndex &, int)> lWalk = [&](const QModelIndex &p, int lLevel) {
         const int n = FProxy->rowCount(p);
         for (int r = 0; r < n; ++r) {
@@ -697,10 +700,8 @@ void TkzGridView::ExportToXlsx(const QString &mFileName) const
                 continue;
             }
             const int s = FProxy->SourceRow(i);
-            for (int c = 0; c < lCols.size(); ++c) {
-                const int fi = FSource->FieldIndex(lCols[c]->FieldName());
-                lValues[c] = fi < 0 ? QVariant() : FSource->FieldValue(s, fi);
-            }
+            for (int c = 0; c < lCols.size(); ++c)
+                lValues[c] = lFields[c] < 0 ? QVariant() : FSource->FieldValue(s, lFields[c]);
             w.Row(lValues);
         }
     };
