@@ -21,6 +21,7 @@ class IkzSqlStr;
 using IkzSqlStrPtr = std::shared_ptr<IkzSqlStr>;
 class IkzGrid;
 using IkzGridPtr = std::shared_ptr<IkzGrid>;
+class TkzGridView;
 } // namespace kz
 
 namespace zentrive {
@@ -62,6 +63,21 @@ public:
 
     // ---- grid, filter, layout and export operations -------------------------------------------
     // (declared and implemented by the grid helpers in tcommon_grid.cpp)
+    // Shows the footer; its first summary item (added when there is none) becomes a count
+    // over mFieldname under that field's column.
+    static void AddFooterCountForGrid(kz::TkzGridView *mView, const QString &mFieldname);
+    // One column per dataset field, fields starting with "_" hidden, widths fitted.
+    static void GridClearAndCreateAllItems(kz::TkzGridView *mView);
+    // Column layout from the layout JSON text (IkzGrid).
+    static void GridRestoreColumnLayoutFromStr(kz::TkzGridView *mTableView, const QString &mStr);
+    // The view's filter as Base64 text of its JSON form.
+    static QString GridSaveFilterToStr(kz::TkzGridView *mTableView);
+    // A text of blanks changes nothing; an unreadable text is ignored with a log line.
+    static void GridRestoreFilterFromStr(kz::TkzGridView *mTableView, const QString &mFilterStr);
+    // Save dialog starting in the program folder, then an XLSX export; nothing when cancelled.
+    static void ExportGridToExcel(kz::TkzGridView *mGrid);
+    // A new look-and-feel with root offsets 0 (AOwner: the form it is made for).
+    static TzentriveLookAndFeelPtr LookAndFeelForModuleMain(QObject *AOwner);
 
     // ---- end of grid, filter, layout and export operations ------------------------------------
 
