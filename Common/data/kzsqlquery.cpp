@@ -1,0 +1,979 @@
+#include "Common/data/kzsqlquery.h"
+
+#include "Common/base/kzexception.h"
+#include "Common/data/kzdatautil.h"
+#include "Common/log/kzlog.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <dlfcn.h>
+#include <mysql.h>
+
+namespace kz {
+
+using namespace kz::data;
+
+namespace {
+
+const QString kRowIdAlias = QStringLiteral("kz__rowid");
+
+// ---- SQL scanning: placeholders and macros outside quotes and comments
+
+struct TkzSqlToken
+{
+    int Pos;
+    int Len;
+    QString Name;
+    bool Macro;  // "&name" (else ":name")
+};
+
+bool IsNameStart(QChar c) { return c.isLetter() || c == '_'; }
+bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+
+// Calls mVisit for every character position outside quotes/comments; returns the tokens.
+QList<TkzSqlToken> ScanSql(const QString &s, bool mMacros, bool mParams)
+{
+    QList<TkzSqlToken> r;
+    const int n = int(s.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            int j = i + 1;
+            while (j < n) {
+                if (s[j] == '\\' && c != '`' && j + 1 < n) {
+                    j += 2;
+                    continue;
+                }
+                if (s[j] == c) {
+                    if (j + 1 < n && s[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            i = j + 1;
+            continue;
+        }
+        if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+            const int e = s.indexOf('\n', i);
+            i = e < 0 ? n : e + 1;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            const int e = s.indexOf(QLatin1String("*/"), i + 2);
+            i = e < 0 ? n : e + 2;
+            continue;
+        }
+        if (mParams && c == ':' && i + 1 < n && IsNameStart(s[i + 1]) && (i == 0 || s[i - 1] != ':')) {
+            int j = i + 1;
+            while (j < n && IsNameChar(s[j]))
+                ++j;
+            r << TkzSqlToken{i, j - i, s.mid(i + 1, j - i - 1), false};
+            i = j;
+            continue;
+        }
+        if (mMacros && c == '&' && i + 1 < n && IsNameStart(s[i + 1]) && (i == 0 || s[i - 1] != '&')) {
+            int j = i + 1;
+            while (j < n && IsNameChar(s[j]))
+                ++j;
+            r << TkzSqlToken{i, j - i, s.mid(i + 1, j - i - 1), true};
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    return r;
+}
+
+// Top-level words of a statement (outside quotes, comments and parentheses), with positions.
+struct TkzWord
+{
+    int Pos;
+    QString Text;  // folded A-Z for keywords; raw for identifiers
+    QString Raw;
+    int Depth;
+};
+
+QList<TkzWord> Words(const QString &s)
+{
+    QList<TkzWord> r;
+    const int n = int(s.size());
+    int i = 0, lDepth = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const QChar lEnd = c == '[' ? QChar(']') : c;
+            int j = i + 1;
+            while (j < n) {
+                if (s[j] == '\\' && c == '\'' && j + 1 < n) {
+                    j += 2;
+                    continue;
+                }
+                if (s[j] == lEnd) {
+                    if (j + 1 < n && s[j + 1] == lEnd && c != '[') {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const QString lRaw = s.mid(i, j + 1 - i);
+            if (c != '\'')
+                r << TkzWord{i, lRaw, lRaw, lDepth};
+            else
+                r << TkzWord{i, QStringLiteral("'"), lRaw, lDepth};
+            i = j + 1;
+            continue;
+        }
+        if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+            const int e = s.indexOf('\n', i);
+            i = e < 0 ? n : e + 1;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            const int e = s.indexOf(QLatin1String("*/"), i + 2);
+            i = e < 0 ? n : e + 2;
+            continue;
+        }
+        if (c == '(') {
+            r << TkzWord{i, "(", "(", lDepth};
+            ++lDepth;
+            ++i;
+            continue;
+        }
+        if (c == ')') {
+            --lDepth;
+            r << TkzWord{i, ")", ")", lDepth};
+            ++i;
+            continue;
+        }
+        if (IsNameChar(c) || c == '$') {
+            int j = i;
+            while (j < n && (IsNameChar(s[j]) || s[j] == '$'))
+                ++j;
+            const QString lRaw = s.mid(i, j - i);
+            r << TkzWord{i, FoldAZ(lRaw), lRaw, lDepth};
+            i = j;
+            continue;
+        }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        r << TkzWord{i, QString(c), QString(c), lDepth};
+        ++i;
+    }
+    return r;
+}
+
+QString Unquote(const QString &mIdent)
+{
+    if (mIdent.size() >= 2) {
+        const QChar a = mIdent.front(), b = mIdent.back();
+        if ((a == '"' && b == '"') || (a == '`' && b == '`') || (a == '[' && b == ']')) {
+            QString r = mIdent.mid(1, mIdent.size() - 2);
+            if (a != '[')
+                r.replace(QString(a) + a, QString(a));
+            return r;
+        }
+    }
+    return mIdent;
+}
+
+// The single table of "SELECT ... FROM <table> [alias] [WHERE|ORDER|LIMIT ...]"; empty otherwise.
+// mFromPos: position of the top-level FROM.
+QString SingleTable(const QString &mSQL, int &mFromPos)
+{
+    mFromPos = -1;
+    const QList<TkzWord> w = Words(mSQL);
+    if (w.isEmpty() || w[0].Text != "select")
+        return {};
+    int lFrom = -1;
+    for (int i = 1; i < w.size(); ++i) {
+        if (w[i].Depth != 0)
+            continue;
+        const QString &t = w[i].Text;
+        if (t == "distinct" || t == "union" || t == "intersect" || t == "except" || t == "group" || t == "having" ||
+            t == "join" || t == "into")
+            return {};
+        if (t == "from" && lFrom < 0)
+            lFrom = i;
+    }
+    if (lFrom < 0 || lFrom + 1 >= w.size())
+        return {};
+    int i = lFrom + 1;
+    if (w[i].Text == "(" || w[i].Text == "'")
+        return {};
+    QStringList lParts{Unquote(w[i].Raw)};
+    ++i;
+    while (i + 1 < w.size() && w[i].Text == "." && w[i].Depth == 0) {
+        lParts << Unquote(w[i + 1].Raw);
+        i += 2;
+    }
+    // optional alias
+    if (i < w.size() && w[i].Text == "as")
+        i += 2;
+    else if (i < w.size() && w[i].Depth == 0 && w[i].Text != "where" && w[i].Text != "order" && w[i].Text != "limit" &&
+             w[i].Text != "for" && w[i].Text != "lock" && w[i].Text != ";" && (IsNameStart(w[i].Raw[0]) || w[i].Raw[0] == '`' || w[i].Raw[0] == '"'))
+        ++i;
+    if (i < w.size()) {
+        const QString &t = w[i].Text;
+        if (t != "where" && t != "order" && t != "limit" && t != "for" && t != "lock" && t != ";")
+            return {};
+    }
+    for (int k = lFrom + 1; k < w.size(); ++k)
+        if (w[k].Depth == 0 && (w[k].Text == "," || w[k].Text == "join"))
+            return {};
+    mFromPos = w[lFrom].Pos;
+    return lParts.join('.');
+}
+
+// ---- native metadata
+
+void *SqliteSym(const char *mName)
+{
+    static void *lLib = [] {
+        void *h = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        if (!h)
+            h = dlopen("libsqlite3.so.0", RTLD_LAZY);
+        return h;
+    }();
+    return lLib ? dlsym(lLib, mName) : nullptr;
+}
+
+struct TkzColInfo
+{
+    QString Name;
+    QString Origin;
+    QString Table;
+    TkzFieldType Type = TkzFieldType::ftUnknown;
+    int Size = 0;
+    bool AutoInc = false;
+    bool Known = false;  // native metadata was available
+};
+
+void *HandlePtr(const QVariant &h)
+{
+    if (!h.isValid() || !h.constData())
+        return nullptr;
+    return *static_cast<void *const *>(h.constData());
+}
+
+TkzFieldType SqliteDeclType(const QString &mDecl, int &mSize)
+{
+    const QString d = FoldAZ(mDecl.trimmed());
+    mSize = 0;
+    if (d.isEmpty())
+        return TkzFieldType::ftUnknown;
+    if (d.contains("bool"))
+        return TkzFieldType::ftBoolean;
+    if (d.contains("int"))
+        return TkzFieldType::ftLargeint;
+    if (d.contains("char") || d.contains("varchar")) {
+        const int a = d.indexOf('('), b = d.indexOf(')');
+        if (a > 0 && b > a) {
+            bool ok = false;
+            mSize = d.mid(a + 1, b - a - 1).trimmed().toInt(&ok);
+            if (ok)
+                return TkzFieldType::ftString;
+        }
+        return TkzFieldType::ftMemo;
+    }
+    if (d.contains("timestamp") || d.contains("datetime") || d == "date")
+        return TkzFieldType::ftDateTime;
+    if (d == "time")
+        return TkzFieldType::ftTime;
+    if (d.contains("text") || d.contains("clob") || d.contains("memo"))
+        return TkzFieldType::ftMemo;
+    if (d.contains("blob"))
+        return TkzFieldType::ftBlob;
+    if (d.contains("real") || d.contains("floa") || d.contains("doub"))
+        return TkzFieldType::ftFloat;
+    if (d.contains("numeric") || d.contains("decimal") || d.contains("money") || d.contains("currency"))
+        return TkzFieldType::ftCurrency;
+    return TkzFieldType::ftMemo;
+}
+
+TkzFieldType QtType(const QSqlField &f)
+{
+    switch (f.metaType().id()) {
+    case QMetaType::Bool: return TkzFieldType::ftBoolean;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        return TkzFieldType::ftLargeint;
+    case QMetaType::Double: case QMetaType::Float: return TkzFieldType::ftFloat;
+    case QMetaType::QDate: return TkzFieldType::ftDate;
+    case QMetaType::QTime: return TkzFieldType::ftTime;
+    case QMetaType::QDateTime: return TkzFieldType::ftDateTime;
+    case QMetaType::QByteArray: return TkzFieldType::ftBlob;
+    default: return TkzFieldType::ftMemo;
+    }
+}
+
+void ReadMysqlFields(MYSQL_RES *mRes, QVector<TkzColInfo> &mCols)
+{
+    const unsigned n = mysql_num_fields(mRes);
+    MYSQL_FIELD *lFields = mysql_fetch_fields(mRes);
+    for (unsigned i = 0; i < n && int(i) < mCols.size(); ++i) {
+        const MYSQL_FIELD &f = lFields[i];
+        TkzColInfo &c = mCols[int(i)];
+        c.Known = true;
+        c.Origin = QString::fromUtf8(f.org_name, int(f.org_name_length));
+        c.Table = QString::fromUtf8(f.org_table, int(f.org_table_length));
+        c.AutoInc = (f.flags & AUTO_INCREMENT_FLAG) != 0;
+        unsigned lMbMax = 1;
+        if (f.charsetnr != 63) {
+            if (const MARIADB_CHARSET_INFO *cs = mariadb_get_charset_by_nr(f.charsetnr))
+                lMbMax = qMax(1u, cs->char_maxlen);
+        }
+        const bool lBinary = f.charsetnr == 63;
+        switch (f.type) {
+        case MYSQL_TYPE_TINY:
+            c.Type = f.length == 1 ? TkzFieldType::ftBoolean : TkzFieldType::ftLargeint;
+            break;
+        case MYSQL_TYPE_SHORT: case MYSQL_TYPE_LONG: case MYSQL_TYPE_INT24: case MYSQL_TYPE_LONGLONG:
+        case MYSQL_TYPE_YEAR: case MYSQL_TYPE_BIT:
+            c.Type = TkzFieldType::ftLargeint;
+            break;
+        case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL: case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE:
+            c.Type = TkzFieldType::ftFloat;
+            break;
+        case MYSQL_TYPE_DATE: case MYSQL_TYPE_NEWDATE:
+            c.Type = TkzFieldType::ftDate;
+            break;
+        case MYSQL_TYPE_TIME: case MYSQL_TYPE_TIME2:
+            c.Type = TkzFieldType::ftTime;
+            break;
+        case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_DATETIME2: case MYSQL_TYPE_TIMESTAMP: case MYSQL_TYPE_TIMESTAMP2:
+            c.Type = TkzFieldType::ftDateTime;
+            break;
+        case MYSQL_TYPE_TINY_BLOB: case MYSQL_TYPE_MEDIUM_BLOB: case MYSQL_TYPE_LONG_BLOB: case MYSQL_TYPE_BLOB:
+            c.Type = lBinary ? TkzFieldType::ftBlob : TkzFieldType::ftMemo;
+            break;
+        case MYSQL_TYPE_VARCHAR: case MYSQL_TYPE_VAR_STRING: case MYSQL_TYPE_STRING: case MYSQL_TYPE_ENUM:
+        case MYSQL_TYPE_SET:
+            if (lBinary) {
+                c.Type = TkzFieldType::ftBlob;
+            } else {
+                c.Type = TkzFieldType::ftString;
+                c.Size = int(f.length / lMbMax);
+            }
+            break;
+        default:
+            c.Type = TkzFieldType::ftMemo;
+        }
+    }
+}
+
+void ReadNativeMetadata(const QSqlQuery &q, bool mSQLite, bool mMySQL, QVector<TkzColInfo> &mCols)
+{
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (!h.isValid())
+        return;
+    const QByteArray lTypeName = h.typeName() ? QByteArray(h.typeName()) : QByteArray();
+    void *p = HandlePtr(h);
+    if (!p)
+        return;
+    if (mSQLite && lTypeName.contains("sqlite3_stmt")) {
+        using TStrFn = const char *(*)(void *, int);
+        static auto fDecl = reinterpret_cast<TStrFn>(SqliteSym("sqlite3_column_decltype"));
+        static auto fOrigin = reinterpret_cast<TStrFn>(SqliteSym("sqlite3_column_origin_name"));
+        static auto fTable = reinterpret_cast<TStrFn>(SqliteSym("sqlite3_column_table_name"));
+        if (!fDecl)
+            return;
+        for (int i = 0; i < mCols.size(); ++i) {
+            TkzColInfo &c = mCols[i];
+            const char *d = fDecl(p, i);
+            int lSize = 0;
+            const TkzFieldType t = SqliteDeclType(d ? QString::fromUtf8(d) : QString(), lSize);
+            if (t != TkzFieldType::ftUnknown) {
+                c.Type = t;
+                c.Size = lSize;
+            }
+            c.Known = true;
+            if (fOrigin) {
+                const char *o = fOrigin(p, i);
+                c.Origin = o ? QString::fromUtf8(o) : QString();
+            }
+            if (fTable) {
+                const char *t2 = fTable(p, i);
+                c.Table = t2 ? QString::fromUtf8(t2) : QString();
+            }
+        }
+        return;
+    }
+    if (mMySQL && lTypeName.contains("MYSQL_RES")) {
+        ReadMysqlFields(static_cast<MYSQL_RES *>(p), mCols);
+        return;
+    }
+    if (mMySQL && lTypeName.contains("MYSQL_STMT")) {
+        MYSQL_RES *lMeta = mysql_stmt_result_metadata(static_cast<MYSQL_STMT *>(p));
+        if (lMeta) {
+            ReadMysqlFields(lMeta, mCols);
+            mysql_free_result(lMeta);
+        }
+    }
+}
+
+// Storage kind of a field type.
+int StorageType(TkzFieldType t)
+{
+    if (IsIntegerType(t))
+        return QMetaType::LongLong;
+    if (t == TkzFieldType::ftBoolean)
+        return QMetaType::Bool;
+    if (IsFloatType(t))
+        return QMetaType::Double;
+    if (IsDateType(t))
+        return QMetaType::QDateTime;
+    if (t == TkzFieldType::ftBlob)
+        return QMetaType::QByteArray;
+    return QMetaType::QString;
+}
+
+// A value read from the driver in the field's storage kind; kept as read when it does not fit.
+QVariant ReadValue(const TkzField *f, int mStorage, QVariant &&v)
+{
+    if (v.isNull())
+        return QVariant();
+    if (v.typeId() == mStorage)
+        return std::move(v);
+    try {
+        return f->Coerce(v);
+    } catch (const EkzException &) {
+        return std::move(v);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TkzSqlQuery
+
+TkzSqlQuery::TkzSqlQuery(const TkzConnectionPtr &mConnection, QObject *mParent)
+    : TkzDataSet(mParent), FConnection(mConnection)
+{
+}
+
+TkzSqlQuery::~TkzSqlQuery() = default;
+
+void TkzSqlQuery::SetConnection(const TkzConnectionPtr &mConnection)
+{
+    Close();
+    FConnection = mConnection;
+}
+
+void TkzSqlQuery::SetSQL(const QString &mSQL)
+{
+    Close();
+    FSQL = mSQL;
+    QMap<QString, QString> lOld = FMacros;
+    FMacros.clear();
+    FMacroOrder.clear();
+    for (const TkzSqlToken &t : ScanSql(FSQL, true, false)) {
+        const QString k = FoldAZ(t.Name);
+        if (!FMacros.contains(k)) {
+            FMacros.insert(k, lOld.value(k));
+            FMacroOrder << t.Name;
+        }
+    }
+}
+
+QString TkzSqlQuery::FinalSQL() const
+{
+    QString r = FSQL;
+    const QList<TkzSqlToken> lTokens = ScanSql(FSQL, true, false);
+    for (int i = int(lTokens.size()) - 1; i >= 0; --i)
+        r.replace(lTokens[i].Pos, lTokens[i].Len, FMacros.value(FoldAZ(lTokens[i].Name)));
+    return r;
+}
+
+void TkzSqlQuery::SetParam(const QString &mName, const QVariant &mValue)
+{
+    QString n = mName;
+    if (n.startsWith(':'))
+        n.remove(0, 1);
+    FParams.insert(n, mValue);
+}
+
+void TkzSqlQuery::SetParams(const QVariantMap &mParams)
+{
+    for (auto it = mParams.cbegin(); it != mParams.cend(); ++it)
+        SetParam(it.key(), it.value());
+}
+
+QStringList TkzSqlQuery::ParamNames() const
+{
+    QStringList r;
+    for (const TkzSqlToken &t : ScanSql(FinalSQL(), false, true))
+        if (!r.contains(t.Name))
+            r << t.Name;
+    return r;
+}
+
+bool TkzSqlQuery::HasMacro(const QString &mName) const { return FMacros.contains(FoldAZ(mName)); }
+
+void TkzSqlQuery::SetMacro(const QString &mName, const QString &mValue)
+{
+    const QString k = FoldAZ(mName);
+    if (!FMacros.contains(k))
+        return;
+    if (FMacros.value(k) == mValue)
+        return;
+    Close();
+    FMacros[k] = mValue;
+}
+
+QStringList TkzSqlQuery::MacroNames() const { return FMacroOrder; }
+
+QString TkzSqlQuery::QuoteIdent(const TkzConnectionPtr &mConnection, const QString &mName)
+{
+    QSqlDriver *d = mConnection ? mConnection->database().driver() : nullptr;
+    QStringList lParts;
+    for (const QString &p : mName.split('.')) {
+        const QString u = Unquote(p.trimmed());
+        if (d)
+            lParts << d->escapeIdentifier(u, QSqlDriver::TableName);
+        else
+            lParts << "\"" + QString(u).replace("\"", "\"\"") + "\"";
+    }
+    return lParts.join('.');
+}
+
+QString TkzSqlQuery::QuoteLiteral(const TkzConnectionPtr &mConnection, const QString &mValue)
+{
+    QSqlDriver *d = mConnection ? mConnection->database().driver() : nullptr;
+    if (!d || !mConnection->Connected())
+        kzRaise(QStringLiteral("Ein Textwert kann nur mit einer geöffneten Verbindung sicher eingesetzt werden."));
+    QSqlField f(QStringLiteral("v"), QMetaType(QMetaType::QString));
+    f.setValue(mValue);
+    return d->formatValue(f, true);
+}
+
+namespace {
+
+QVariant BindValue(const TkzConnectionPtr &c, const QVariant &v, TkzFieldType t = TkzFieldType::ftUnknown)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant(QMetaType(QMetaType::QString));
+    const bool lSQLite = c && c->isSQLite();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return QVariant(qint64(v.toBool() ? 1 : 0));
+    case QMetaType::QDateTime:
+        if (lSQLite) {
+            const QDateTime d = v.toDateTime();
+            if (t == TkzFieldType::ftTime)
+                return QVariant(d.time().toString(QStringLiteral("HH:mm:ss")));
+            if (t == TkzFieldType::ftDate)
+                return QVariant(d.date().toString(QStringLiteral("yyyy-MM-dd")));
+            return QVariant(DbDateTimeText(d));
+        }
+        if (t == TkzFieldType::ftTime)
+            return QVariant(v.toDateTime().time());
+        if (t == TkzFieldType::ftDate)
+            return QVariant(v.toDateTime().date());
+        return v;
+    case QMetaType::QDate:
+        if (lSQLite)
+            return QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+        return v;
+    default:
+        return v;
+    }
+}
+
+[[noreturn]] void RaiseSql(const QSqlQuery &q, const QString &mWhat)
+{
+    const QString e = q.lastError().text().trimmed();
+    kzRaise(QStringLiteral("%1: %2").arg(mWhat, e.isEmpty() ? QStringLiteral("unbekannter Fehler") : e));
+}
+
+QSqlDatabase OpenDb(const TkzConnectionPtr &c)
+{
+    if (!c)
+        kzRaise(QStringLiteral("Keine Datenbankverbindung angegeben."));
+    if (!c->Connected())
+        c->Connect();
+    return c->database();
+}
+
+// Prepares and runs mSQL with the named parameters it uses (others ignored; unset -> Null).
+void RunQuery(QSqlQuery &q, const TkzConnectionPtr &c, const QString &mSQL, const QVariantMap &mParams,
+              const QString &mWhat)
+{
+    const QList<TkzSqlToken> lParams = ScanSql(mSQL, false, true);
+    bool ok;
+    if (lParams.isEmpty()) {
+        ok = q.exec(mSQL);
+    } else {
+        // positional binding (every driver supports "?"), in the order of occurrence
+        QString lSql = mSQL;
+        for (int i = int(lParams.size()) - 1; i >= 0; --i)
+            lSql.replace(lParams[i].Pos, lParams[i].Len, QStringLiteral("?"));
+        if (!q.prepare(lSql))
+            RaiseSql(q, mWhat);
+        for (const TkzSqlToken &t : lParams) {
+            QVariant v;
+            for (auto it = mParams.cbegin(); it != mParams.cend(); ++it)
+                if (SameTextAZ(it.key(), t.Name)) {
+                    v = it.value();
+                    break;
+                }
+            q.addBindValue(BindValue(c, v));
+        }
+        ok = q.exec();
+    }
+    if (!ok)
+        RaiseSql(q, mWhat);
+}
+
+} // namespace
+
+int TkzSqlQuery::ExecSQL(const TkzConnectionPtr &mConnection, const QString &mSQL, const QVariantMap &mParams,
+                         qint64 *mLastInsertId)
+{
+    QSqlDatabase db = OpenDb(mConnection);
+    QSqlQuery q(db);
+    RunQuery(q, mConnection, mSQL, mParams, QStringLiteral("SQL-Fehler"));
+    if (mLastInsertId) {
+        const QVariant v = q.lastInsertId();
+        *mLastInsertId = v.isValid() ? v.toLongLong() : 0;
+    }
+    return q.numRowsAffected();
+}
+
+void TkzSqlQuery::DoOpen()
+{
+    QSqlDatabase db = OpenDb(FConnection);
+    const bool lSQLite = FConnection->isSQLite();
+    const bool lMySQL = FConnection->isMySQL();
+    QString lSql = FinalSQL();
+    if (lSql.trimmed().isEmpty())
+        kzRaise(QStringLiteral("Die Abfrage hat keinen SQL-Text."));
+
+    // the table that posts write to
+    int lFromPos = -1;
+    FUpdateTable = FForceReadOnly ? QString() : SingleTable(lSql, lFromPos);
+    FKeyFields.clear();
+    FHasRowId = false;
+    QStringList lPk;
+    bool lPkKnown = false;
+    if (!FUpdateTable.isEmpty() && lSQLite) {
+        // SQLite: the key decides whether the rowid is fetched as a hidden column
+        const QSqlIndex lIdx = db.primaryIndex(FUpdateTable);
+        for (int i = 0; i < lIdx.count(); ++i)
+            lPk << lIdx.fieldName(i);
+        lPkKnown = true;
+        if (lPk.isEmpty() && lFromPos > 0) {
+            lSql.insert(lFromPos, QStringLiteral(", rowid AS %1 ").arg(kRowIdAlias));
+            FHasRowId = true;
+        }
+    }
+
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    RunQuery(q, FConnection, lSql, FParams, QStringLiteral("Fehler beim Öffnen der Abfrage"));
+    if (!q.isSelect())
+        kzRaise(QStringLiteral("Die Abfrage liefert keine Datenmenge."));
+
+    const QSqlRecord lRec = q.record();
+    const int lCount = lRec.count() - (FHasRowId ? 1 : 0);
+    QVector<TkzColInfo> lCols(lRec.count());
+    for (int i = 0; i < lRec.count(); ++i) {
+        const QSqlField f = lRec.field(i);
+        lCols[i].Name = f.name();
+        lCols[i].Type = QtType(f);
+        lCols[i].AutoInc = f.isAutoValue();
+        lCols[i].Origin = f.name();
+        lCols[i].Table = f.tableName();
+        if (lCols[i].Type == TkzFieldType::ftMemo && f.length() > 0 && f.length() < 65535) {
+            lCols[i].Type = TkzFieldType::ftString;
+            lCols[i].Size = f.length();
+        }
+    }
+    ReadNativeMetadata(q, lSQLite, lMySQL, lCols);
+
+    QList<TkzFieldDesc> lDescs;
+    for (int i = 0; i < lCount; ++i) {
+        TkzFieldDesc d;
+        d.Name = lCols[i].Name;
+        d.Type = lCols[i].Type == TkzFieldType::ftUnknown ? TkzFieldType::ftMemo : lCols[i].Type;
+        d.Size = lCols[i].Size;
+        d.AutoIncrement = lCols[i].AutoInc;
+        // a column of another table or an expression is not written back
+        const bool lOwn = !lCols[i].Known || lCols[i].Table.isEmpty() ||
+                          SameTextAZ(lCols[i].Table, FUpdateTable.section('.', -1));
+        d.Origin = lOwn ? (lCols[i].Origin.isEmpty() ? (lCols[i].Known ? QString() : d.Name) : lCols[i].Origin)
+                        : QString();
+        lDescs << d;
+    }
+    SetFields(lDescs, FHasRowId ? 1 : 0);
+
+    // the key (SQLite now, others when first needed)
+    if (lPkKnown) {
+        if (FHasRowId) {
+            FKeyFields << kRowIdAlias;
+        } else {
+            for (const QString &k : lPk) {
+                bool lFound = false;
+                for (int i = 0; i < FieldCount(); ++i)
+                    if (SameTextAZ(Field(i)->Origin(), k)) {
+                        Field(i)->SetKey(true);
+                        if (lPk.size() == 1 && Field(i)->DataType() == TkzFieldType::ftLargeint)
+                            Field(i)->SetAutoIncrement(true);  // INTEGER PRIMARY KEY = rowid
+                        lFound = true;
+                        break;
+                    }
+                if (!lFound) {
+                    FKeyFields.clear();
+                    break;
+                }
+                FKeyFields << k;
+            }
+        }
+        if (FKeyFields.isEmpty())
+            FUpdateTable.clear();
+    }
+
+    // rows
+    const int lWidth = lRec.count();
+    QVector<int> lStorage(lWidth);
+    QVector<const TkzField *> lFieldPtr(lWidth);
+    for (int i = 0; i < lWidth; ++i) {
+        lFieldPtr[i] = i < lCount ? Field(i) : nullptr;
+        lStorage[i] = i < lCount ? StorageType(Field(i)->DataType()) : int(QMetaType::LongLong);
+    }
+    const int lSize = q.size();
+    if (lSize > 0)
+        ReserveRows(lSize);
+    while (q.next()) {
+        QVector<QVariant> v(lWidth);
+        for (int i = 0; i < lWidth; ++i) {
+            QVariant x = q.value(i);
+            if (x.isNull())
+                continue;
+            if (x.typeId() == lStorage[i] || !lFieldPtr[i])
+                v[i] = std::move(x);
+            else
+                v[i] = ReadValue(lFieldPtr[i], lStorage[i], std::move(x));
+        }
+        AddRow(std::move(v));
+    }
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+        RaiseSql(q, QStringLiteral("Fehler beim Lesen der Abfrage"));
+}
+
+void TkzSqlQuery::DoClose() {}
+
+void TkzSqlQuery::DetectKey()
+{
+    if (FUpdateTable.isEmpty() || !FKeyFields.isEmpty())
+        return;
+    QSqlDatabase db = OpenDb(FConnection);
+    const QSqlIndex lIdx = db.primaryIndex(FUpdateTable);
+    QStringList lKeys;
+    for (int i = 0; i < lIdx.count(); ++i) {
+        const QString k = lIdx.fieldName(i);
+        TkzField *lFound = nullptr;
+        for (int j = 0; j < FieldCount(); ++j)
+            if (SameTextAZ(Field(j)->Origin(), k))
+                lFound = Field(j);
+        if (!lFound) {
+            lKeys.clear();
+            break;
+        }
+        lFound->SetKey(true);
+        lKeys << k;
+    }
+    FKeyFields = lKeys;
+    if (FKeyFields.isEmpty())
+        FUpdateTable.clear();
+}
+
+void TkzSqlQuery::AnalyseUpdateTable() { DetectKey(); }
+
+void TkzSqlQuery::CheckCanModify()
+{
+    if (FForceReadOnly)
+        kzRaise(QStringLiteral("Die Abfrage ist schreibgeschützt."));
+    DetectKey();
+    if (!CanModify())
+        kzRaise(QStringLiteral("Die Abfrage kann nicht geändert werden: sie liest nicht aus genau einer Tabelle mit "
+                               "Primärschlüssel."));
+}
+
+void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
+{
+    CheckCanModify();
+    QStringList lCols, lMarks;
+    QVariantMap lParams;
+    int n = 0;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TkzField *f = Field(i);
+        if (f->Origin().isEmpty() || !mValues[i].isValid() || mValues[i].isNull())
+            continue;
+        lCols << QuoteIdent(FConnection, f->Origin());
+        const QString p = QStringLiteral("kzp%1").arg(n++);
+        lMarks << ":" + p;
+        lParams.insert(p, BindValue(FConnection, mValues[i], f->DataType()));
+    }
+    const QString lTable = QuoteIdent(FConnection, FUpdateTable);
+    QString lSql;
+    if (lCols.isEmpty())
+        lSql = FConnection->isMySQL() ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(lTable)
+                                      : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(lTable);
+    else
+        lSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(lTable, lCols.join(", "), lMarks.join(", "));
+    qint64 lId = 0;
+    ExecSQL(FConnection, lSql, lParams, &lId);
+    if (lId != 0) {
+        if (FHasRowId) {
+            mValues[FieldCount()] = QVariant(lId);
+        } else {
+            for (int i = 0; i < FieldCount(); ++i) {
+                const TkzField *f = Field(i);
+                if (f->AutoIncrement() && IsIntegerType(f->DataType()) && (!mValues[i].isValid() || mValues[i].isNull())) {
+                    mValues[i] = QVariant(lId);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+namespace {
+QString KeyWhere(const TkzSqlQuery *q, const TkzConnectionPtr &c, const QVector<QVariant> &mOld, bool mHasRowId,
+                 QVariantMap &mParams, int &n)
+{
+    QStringList lParts;
+    if (mHasRowId) {
+        const QString p = QStringLiteral("kzp%1").arg(n++);
+        mParams.insert(p, mOld[q->FieldCount()]);
+        return QStringLiteral("rowid = :%1").arg(p);
+    }
+    for (const QString &k : q->KeyFields()) {
+        for (int i = 0; i < q->FieldCount(); ++i) {
+            const TkzField *f = q->Field(i);
+            if (!SameTextAZ(f->Origin(), k))
+                continue;
+            if (!mOld[i].isValid() || mOld[i].isNull()) {
+                lParts << TkzSqlQuery::QuoteIdent(c, k) + " IS NULL";
+            } else {
+                const QString p = QStringLiteral("kzp%1").arg(n++);
+                mParams.insert(p, BindValue(c, mOld[i], f->DataType()));
+                lParts << QStringLiteral("%1 = :%2").arg(TkzSqlQuery::QuoteIdent(c, k), p);
+            }
+            break;
+        }
+    }
+    return lParts.join(" AND ");
+}
+} // namespace
+
+void TkzSqlQuery::DoUpdate(const QVector<QVariant> &mOld, QVector<QVariant> &mNew)
+{
+    CheckCanModify();
+    QStringList lSets;
+    QVariantMap lParams;
+    int n = 0;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TkzField *f = Field(i);
+        if (f->Origin().isEmpty())
+            continue;
+        const bool lOldNull = !mOld[i].isValid() || mOld[i].isNull();
+        const bool lNewNull = !mNew[i].isValid() || mNew[i].isNull();
+        if (lOldNull && lNewNull)
+            continue;
+        if (!lOldNull && !lNewNull && mOld[i] == mNew[i])
+            continue;
+        const QString p = QStringLiteral("kzp%1").arg(n++);
+        lSets << QStringLiteral("%1 = :%2").arg(QuoteIdent(FConnection, f->Origin()), p);
+        lParams.insert(p, BindValue(FConnection, mNew[i], f->DataType()));
+    }
+    if (lSets.isEmpty())
+        return;  // nothing changed: nothing is sent
+    const QString lWhere = KeyWhere(this, FConnection, mOld, FHasRowId, lParams, n);
+    const QString lSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                             .arg(QuoteIdent(FConnection, FUpdateTable), lSets.join(", "), lWhere);
+    const int lRows = ExecSQL(FConnection, lSql, lParams);
+    if (lRows == 0 && FConnection->isSQLite())
+        kzRaise(QStringLiteral("Der Datensatz wurde nicht gefunden: er wurde inzwischen gelöscht oder sein Schlüssel "
+                               "geändert."));
+}
+
+void TkzSqlQuery::DoDelete(const QVector<QVariant> &mValues)
+{
+    CheckCanModify();
+    QVariantMap lParams;
+    int n = 0;
+    const QString lWhere = KeyWhere(this, FConnection, mValues, FHasRowId, lParams, n);
+    const QString lSql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(FConnection, FUpdateTable), lWhere);
+    if (ExecSQL(FConnection, lSql, lParams) == 0)
+        TkzLog::SendWarning(QStringLiteral("Löschen: der Datensatz war in %1 nicht mehr vorhanden.").arg(FUpdateTable));
+}
+
+void TkzSqlQuery::RefreshRecord()
+{
+    if (!Active() || IsEmpty())
+        return;
+    CheckBrowseMode();
+    DetectKey();
+    if (!CanModify()) {
+        Refresh();
+        return;
+    }
+    QVariantMap lParams = FParams;
+    int n = 0;
+    const QVector<QVariant> lOld = RowValues(CurrentRow());
+    QString lSql = FinalSQL();
+    int lFromPos = -1;
+    SingleTable(lSql, lFromPos);
+    if (FHasRowId && lFromPos > 0)
+        lSql.insert(lFromPos, QStringLiteral(", rowid AS %1 ").arg(kRowIdAlias));
+    // key condition on the derived table's column names
+    QStringList lParts;
+    if (FHasRowId) {
+        const QString p = QStringLiteral("kzk%1").arg(n++);
+        lParams.insert(p, lOld[FieldCount()]);
+        lParts << QStringLiteral("%1 = :%2").arg(kRowIdAlias, p);
+    } else {
+        for (int i = 0; i < FieldCount(); ++i) {
+            if (!Field(i)->IsKey())
+                continue;
+            const QString p = QStringLiteral("kzk%1").arg(n++);
+            lParams.insert(p, BindValue(FConnection, lOld[i], Field(i)->DataType()));
+            lParts << QStringLiteral("kz_r.%1 = :%2").arg(QuoteIdent(FConnection, Field(i)->FieldName()), p);
+        }
+    }
+    QString lBody = lSql.trimmed();
+    while (lBody.endsWith(';'))
+        lBody.chop(1);
+    const QString lQuery =
+        QStringLiteral("SELECT * FROM (%1) kz_r WHERE %2").arg(lBody, lParts.join(" AND "));
+    QSqlQuery q(OpenDb(FConnection));
+    q.setForwardOnly(true);
+    RunQuery(q, FConnection, lQuery, lParams, QStringLiteral("Fehler beim Aktualisieren des Datensatzes"));
+    if (!q.next())
+        kzRaise(QStringLiteral("Der Datensatz wurde nicht mehr gefunden."));
+    QVector<QVariant> v(RowWidth());
+    for (int i = 0; i < RowWidth(); ++i) {
+        QVariant x = q.value(i);
+        if (x.isNull())
+            continue;
+        v[i] = i < FieldCount() ? ReadValue(Field(i), StorageType(Field(i)->DataType()), std::move(x)) : x;
+    }
+    ReplaceCurrentValues(v);
+    NotifyRowChanged(CurrentRow());
+}
+
+} // namespace kz
