@@ -1,0 +1,7 @@
+-- Categories holding active modules (#join# restricts them to one module group).
+SELECT DISTINCT c.id, c.caption, -1 AS parentid
+FROM categories c
+INNER JOIN modules m ON m.catid = c.id
+#join#
+WHERE m.active = 1
+ORDER BY c.caption

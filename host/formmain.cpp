@@ -1,0 +1,974 @@
+#include "host/formmain.h"
+
+#include "Common/base/kzexception.h"
+#include "Common/log/kzlog.h"
+#include "host/datagrid.h"
+#include "host/formhelpers.h"
+#include "host/programfolder.h"
+#include "host/startuplog.h"
+#include "host/tmain.h"
+#include "framework/helpers/tcommon.h"
+#include "framework/connection/zentriveconnection.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTreeWidgetItemIterator>
+#include <QMouseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace zentrive::host {
+
+namespace {
+
+const char *const cHostDatabase = "db:sqlite:zentrive";
+
+// Tree columns: caption, star, then the hidden node fields.
+enum { colCaption, colFav, colId, colParentId, colModuleId, colCatId, colCount };
+
+QAction *newAction(QObject *mOwner, const QString &mName, const QString &mText)
+{
+    auto *lAction = new QAction(mText, mOwner);
+    lAction->setObjectName(mName);
+    return lAction;
+}
+
+QString programFolder()
+{
+    return HostProgramFolder();
+}
+
+QString settingsFile()
+{
+    return HostSettingsFile();
+}
+
+QString readMainSql(const QString &mName)
+{
+    const QDir lDir(programFolder() + QStringLiteral("/data/_main"));
+    const QStringList lFiles = lDir.entryList(QDir::Files);
+    for (const QString &lFile : lFiles) {
+        if (lFile.compare(mName + QStringLiteral(".sql"), Qt::CaseInsensitive) == 0) {
+            QFile lSql(lDir.absoluteFilePath(lFile));
+            if (lSql.open(QIODevice::ReadOnly))
+                return QString::fromUtf8(lSql.readAll());
+        }
+    }
+    kz::kzRaise(QStringLiteral("Die SQL-Datei \"%1\" wurde nicht gefunden.").arg(mName));
+}
+
+QFont headerFont()
+{
+    QFont lFont(QStringLiteral("Segoe UI"));
+    lFont.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans")});
+    lFont.setPixelSize(21);
+    lFont.setBold(true);
+    return lFont;
+}
+
+} // namespace
+
+// ---- TformMainTemplate ------------------------------------------------------------------------
+
+TformMainTemplate::TformMainTemplate(QWidget *mParent) : QMainWindow(mParent)
+{
+    setObjectName(QStringLiteral("formMainTemplate"));
+    setWindowTitle(QStringLiteral("formMainTemplate"));
+    FLayoutControl = new QWidget(this);
+    FLayoutControl->setObjectName(QStringLiteral("layoutMain"));
+    setCentralWidget(FLayoutControl);
+
+    menuBar()->setObjectName(QStringLiteral("mainmenu"));
+    FMainToolBar = new QToolBar(QStringLiteral("maintoolbar"), this);
+    FMainToolBar->setObjectName(QStringLiteral("maintoolbar"));
+    addToolBar(Qt::TopToolBarArea, FMainToolBar);
+
+    statusBar()->setObjectName(QStringLiteral("statusbar"));
+    statusBar()->setStyleSheet(QStringLiteral("QStatusBar { background-color: #F3F3F3; }"));
+
+    FMenuDatei = menuBar()->addMenu(QStringLiteral("&Datei"));
+    FMenuDatei->setObjectName(QStringLiteral("mnuDatei"));
+    FActBeenden = newAction(this, QStringLiteral("actBeenden"), QStringLiteral("&Beenden"));
+    FActBeenden->setToolTip(QStringLiteral("Beenden"));
+    FActBeenden->setStatusTip(QStringLiteral("Beenden"));
+    connect(FActBeenden, &QAction::triggered, this, &QWidget::close);
+    FMenuDatei->addAction(FActBeenden);
+
+    if (QScreen *lScreen = QGuiApplication::primaryScreen())
+        move(lScreen->geometry().center() - rect().center());
+}
+
+QMenuBar *TformMainTemplate::MainMenu() const
+{
+    return menuBar();
+}
+
+// ---- TformMain --------------------------------------------------------------------------------
+
+std::function<void(const QString &)> &TformMain::ErrorSink()
+{
+    static std::function<void(const QString &)> lSink;
+    return lSink;
+}
+
+std::function<void(QWidget *, const QString &)> &TformMain::MessageSink()
+{
+    static std::function<void(QWidget *, const QString &)> lSink;
+    return lSink;
+}
+
+TformMain::TformMain(IHostServices *mServices, QWidget *mParent)
+    : TformMainTemplate(mParent), FServices(mServices)
+{
+    setObjectName(QStringLiteral("formMain"));
+    setWindowTitle(QStringLiteral("Zentrive"));
+    FInitialized = false;
+    BuildLayout();
+    BuildMenus();
+    FStartTimer = new QTimer(this);
+    FStartTimer->setObjectName(QStringLiteral("timerStart"));
+    FStartTimer->setInterval(1000);
+    connect(FStartTimer, &QTimer::timeout, this, &TformMain::StartupTimer);
+}
+
+TformMain::~TformMain()
+{
+    Shutdown();
+}
+
+void TformMain::closeEvent(QCloseEvent *mEvent)
+{
+    QMainWindow::closeEvent(mEvent);
+}
+
+bool TformMain::eventFilter(QObject *mWatched, QEvent *mEvent)
+{
+    if (mWatched == FModuleFilename && mEvent->type() == QEvent::MouseButtonRelease) {
+        OnFilenameClicked();
+        return true;
+    }
+    return TformMainTemplate::eventFilter(mWatched, mEvent);
+}
+
+void TformMain::BuildLayout()
+{
+    auto *lRoot = new QHBoxLayout(FLayoutControl);
+    lRoot->setContentsMargins(0, 0, 0, 0);
+    FTreeSplitter = new QSplitter(Qt::Horizontal, FLayoutControl);
+    FTreeSplitter->setObjectName(QStringLiteral("lsTreeList"));
+    FTreeSplitter->setChildrenCollapsible(false);
+    lRoot->addWidget(FTreeSplitter);
+
+    BuildTreePane();
+    FTreeSplitter->addWidget(FTreePane);
+
+    auto *lRight = new QWidget(FTreeSplitter);
+    lRight->setObjectName(QStringLiteral("lgRight"));
+    auto *lRightBox = new QVBoxLayout(lRight);
+    lRightBox->setContentsMargins(0, 0, 0, 0);
+    lRightBox->setSpacing(0);
+    BuildHeader(lRight);
+    lRightBox->addWidget(FHeader);
+
+    FPresetSplitter = new QSplitter(Qt::Horizontal, lRight);
+    FPresetSplitter->setObjectName(QStringLiteral("lsPresetPane"));
+    FPresetSplitter->setChildrenCollapsible(false);
+    lRightBox->addWidget(FPresetSplitter, 1);
+
+    auto *lModuleArea = new QWidget(FPresetSplitter);
+    lModuleArea->setObjectName(QStringLiteral("lgModuleArea"));
+    BuildDataPane(lModuleArea);
+    FPresetSplitter->addWidget(lModuleArea);
+    BuildPresetPane();
+    FPresetSplitter->addWidget(FPresetPane);
+    FPresetSplitter->setStretchFactor(0, 1);
+    FPresetSplitter->setStretchFactor(1, 0);
+
+    FTreeSplitter->addWidget(lRight);
+    FTreeSplitter->setStretchFactor(0, 0);
+    FTreeSplitter->setStretchFactor(1, 1);
+    FTreeSplitter->setSizes({280, 1000});
+}
+
+void TformMain::BuildTreePane()
+{
+    FTreePane = new QWidget(this);
+    FTreePane->setObjectName(QStringLiteral("lgTreeList"));
+    auto *lBox = new QVBoxLayout(FTreePane);
+    lBox->setContentsMargins(4, 4, 4, 4);
+
+    FGroupPanel = new QWidget(FTreePane);
+    FGroupPanel->setObjectName(QStringLiteral("lgModuleGroup"));
+    auto *lGroupBox = new QVBoxLayout(FGroupPanel);
+    lGroupBox->setContentsMargins(0, 0, 0, 0);
+    auto *lGroupRow = new QHBoxLayout();
+    auto *lGroupLabel = new QLabel(QStringLiteral("Modulgruppe"), FGroupPanel);
+    lGroupLabel->setObjectName(QStringLiteral("lblModuleGroup"));
+    FModuleGroup = new QComboBox(FGroupPanel);
+    FModuleGroup->setObjectName(QStringLiteral("cbModuleGroup"));
+    FModuleGroup->addItem(QStringLiteral("alle aktiven Module"), 0);
+    auto *lEditGroups = new QToolButton(FGroupPanel);
+    lEditGroups->setObjectName(QStringLiteral("btnEditModuleGroups"));
+    lEditGroups->setText(QStringLiteral("..."));
+    lGroupRow->addWidget(lGroupLabel);
+    lGroupRow->addWidget(FModuleGroup, 1);
+    lGroupRow->addWidget(lEditGroups);
+    lGroupBox->addLayout(lGroupRow);
+    auto *lFavLabel = new QLabel(QStringLiteral("Favoriten"), FGroupPanel);
+    lFavLabel->setObjectName(QStringLiteral("lblFavorites"));
+    FFavorites = new QTableView(FGroupPanel);
+    FFavorites->setObjectName(QStringLiteral("gridFavorites"));
+    lGroupBox->addWidget(lFavLabel);
+    lGroupBox->addWidget(FFavorites);
+    lBox->addWidget(FGroupPanel);
+
+    auto *lTreeItem = new TkzLayoutItem(FTreePane, QStringLiteral("Verfügbare Module"));
+    lTreeItem->setObjectName(QStringLiteral("liTreeList"));
+    FTreeList = new QTreeWidget(lTreeItem);
+    FTreeList->setObjectName(QStringLiteral("tlModules"));
+    FTreeList->setColumnCount(colCount);
+    FTreeList->setHeaderLabels({QStringLiteral("caption"), QStringLiteral("fav"), QStringLiteral("id"),
+                                QStringLiteral("parentid"), QStringLiteral("moduleid"), QStringLiteral("catid")});
+    FTreeList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FTreeList->setSortingEnabled(true);
+    FTreeList->sortByColumn(colCaption, Qt::AscendingOrder);
+    FTreeList->header()->setStretchLastSection(false);
+    FTreeList->header()->setSectionResizeMode(colCaption, QHeaderView::Stretch);
+    FTreeList->header()->setSectionResizeMode(colFav, QHeaderView::Fixed);
+    FTreeList->header()->resizeSection(colFav, 24);
+    FTreeList->setColumnHidden(colCatId, true);
+    FTreeList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *lAddToGroup = newAction(FTreeList, QStringLiteral("actAddToCurrentModuleGroup"),
+                                  QStringLiteral("Zu aktueller Modulgruppe hinzufügen"));
+    FTreeList->addAction(lAddToGroup);
+    lTreeItem->SetControl(FTreeList);
+    connect(FTreeList, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *mCurrent, QTreeWidgetItem *) { OnTreeCurrentChanged(mCurrent); });
+    lBox->addWidget(lTreeItem, 1);
+
+    FTreeToolBar = new QToolBar(QStringLiteral("toolbartree"), FTreePane);
+    FTreeToolBar->setObjectName(QStringLiteral("toolbartree"));
+    FTreeToolBar->addAction(newAction(FTreeToolBar, QStringLiteral("actTreeAnlegen"), QStringLiteral("Anlegen")));
+    FTreeToolBar->addAction(newAction(FTreeToolBar, QStringLiteral("actTreeBearbeiten"), QStringLiteral("Bearbeiten")));
+    FTreeToolBar->addAction(newAction(FTreeToolBar, QStringLiteral("actTreeEntfernen"), QStringLiteral("Entfernen")));
+    lBox->addWidget(FTreeToolBar);
+}
+
+void TformMain::BuildHeader(QWidget *mRight)
+{
+    FHeader = new QFrame(mRight);
+    FHeader->setObjectName(QStringLiteral("lgHeader"));
+    FHeader->setAutoFillBackground(true);
+    FHeader->setStyleSheet(QStringLiteral("QFrame#lgHeader { background-color: navy; }"
+                                          "QFrame#lgHeader QLabel { color: white; }"));
+    auto *lBox = new QHBoxLayout(FHeader);
+    lBox->setContentsMargins(6, 4, 6, 4);
+    FTreeToggle = new QToolButton(FHeader);
+    FTreeToggle->setObjectName(QStringLiteral("btnToggleTreeList"));
+    FTreeToggle->setArrowType(Qt::LeftArrow);
+    FTreeToggle->setProperty("imageIndex", 6);
+    connect(FTreeToggle, &QToolButton::clicked, this, [this] { TMain::ToggleTreeListVisibility(*this); });
+    FModuleCaption = new QLabel(FHeader);
+    FModuleCaption->setObjectName(QStringLiteral("lblModuleCaption"));
+    FModuleCaption->setFont(headerFont());
+    FModuleFilename = new QLabel(FHeader);
+    FModuleFilename->setObjectName(QStringLiteral("lblModuleFilename"));
+    FModuleFilename->setStyleSheet(QStringLiteral("QLabel { color: #7fb2ff; text-decoration: underline; }"));
+    FModuleFilename->setCursor(Qt::PointingHandCursor);
+    FModuleFilename->installEventFilter(this);
+    FNewPreset = new QPushButton(QStringLiteral("Aktuelle Einstellungen speichern"), FHeader);
+    FNewPreset->setObjectName(QStringLiteral("btnNewPreset"));
+    lBox->addWidget(FTreeToggle);
+    lBox->addWidget(FModuleCaption);
+    lBox->addSpacing(12);
+    lBox->addWidget(FModuleFilename);
+    lBox->addStretch(1);
+    lBox->addWidget(FNewPreset);
+}
+
+void TformMain::BuildDataPane(QWidget *mModuleArea)
+{
+    auto *lBox = new QVBoxLayout(mModuleArea);
+    lBox->setContentsMargins(4, 4, 4, 4);
+    FSettingsGroup = new QGroupBox(QStringLiteral("Einstellungen"), mModuleArea);
+    FSettingsGroup->setObjectName(QStringLiteral("lgSettings"));
+    auto *lSettingsBox = new QVBoxLayout(FSettingsGroup);
+    lSettingsBox->setContentsMargins(2, 2, 2, 2);
+    FModuleFormItem = new TkzLayoutItem(FSettingsGroup);
+    FModuleFormItem->setObjectName(QStringLiteral("liModuleForm"));
+    lSettingsBox->addWidget(FModuleFormItem);
+    lBox->addWidget(FSettingsGroup, 0);
+
+    FDataPane = new QGroupBox(QStringLiteral("Datenanzeige"), mModuleArea);
+    FDataPane->setObjectName(QStringLiteral("lgDataPane"));
+    auto *lDataBox = new QVBoxLayout(FDataPane);
+    lDataBox->setContentsMargins(2, 2, 2, 2);
+    FDataPages = new QStackedWidget(FDataPane);
+    FDataPages->setObjectName(QStringLiteral("pcDataPane"));
+    const QStringList lPages = {QStringLiteral("Empty"), QStringLiteral("Grid"), QStringLiteral("TreeList"),
+                                QStringLiteral("Flexcel"), QStringLiteral("ModuleConfigInvalid")};
+    for (const QString &lCaption : lPages) {
+        auto *lPage = new QWidget(FDataPages);
+        lPage->setObjectName(QStringLiteral("ts") + lCaption);
+        lPage->setWindowTitle(lCaption);
+        auto *lPageBox = new QVBoxLayout(lPage);
+        lPageBox->setContentsMargins(0, 0, 0, 0);
+        FDataPages->addWidget(lPage);
+    }
+    // Grid page.
+    FDataGrid = new TDataGrid(FDataPages->widget(1));
+    FDataGrid->setObjectName(QStringLiteral("gridData"));
+    FDataGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FDataGrid, &QWidget::customContextMenuRequested, this, &TformMain::OnGridPopup);
+    FDataPages->widget(1)->layout()->addWidget(FDataGrid);
+    FGridPopup = new QMenu(this);
+    FGridPopup->setObjectName(QStringLiteral("popupGrid"));
+    auto *lHallo = newAction(FGridPopup, QStringLiteral("actHalloWelt"), QStringLiteral("Hallo Welt!"));
+    lHallo->setData(2);
+    connect(lHallo, &QAction::triggered, this, [this] {
+        const auto lActions = FGridPopup->actions();
+        for (QAction *lAction : lActions)
+            if (lAction->data().toInt() != 2)
+                FGridPopup->removeAction(lAction);
+    });
+    FGridPopup->addAction(lHallo);
+    // Tree list page (unbound).
+    auto *lTree = new QTreeWidget(FDataPages->widget(2));
+    lTree->setObjectName(QStringLiteral("tlData"));
+    FDataPages->widget(2)->layout()->addWidget(lTree);
+    // Spreadsheet previewer page: nothing to preview here.
+    auto *lFlex = new QLabel(FDataPages->widget(3));
+    lFlex->setObjectName(QStringLiteral("flexPreview"));
+    FDataPages->widget(3)->layout()->addWidget(lFlex);
+    // Module not set up yet.
+    auto *lInvalidPage = FDataPages->widget(4);
+    auto *lInvalid = new QLabel(QStringLiteral("Dieses Modul ist noch nicht eingerichtet."), lInvalidPage);
+    lInvalid->setObjectName(QStringLiteral("lblModuleConfigInvalid"));
+    lInvalid->setAlignment(Qt::AlignCenter);
+    auto *lSetup = new QPushButton(QStringLiteral("Modul einrichten"), lInvalidPage);
+    lSetup->setObjectName(QStringLiteral("btnModuleSetup"));
+    auto *lInvalidBox = static_cast<QVBoxLayout *>(lInvalidPage->layout());
+    lInvalidBox->addStretch(1);
+    lInvalidBox->addWidget(lInvalid);
+    lInvalidBox->addWidget(lSetup, 0, Qt::AlignHCenter);
+    lInvalidBox->addStretch(1);
+
+    lDataBox->addWidget(FDataPages);
+    lBox->addWidget(FDataPane, 1);
+}
+
+void TformMain::BuildPresetPane()
+{
+    auto *lGroup = new QGroupBox(QStringLiteral("Voreinstellungen"), this);
+    lGroup->setObjectName(QStringLiteral("lgPresetPane"));
+    FPresetPane = lGroup;
+    auto *lBox = new QVBoxLayout(lGroup);
+    lBox->setContentsMargins(2, 2, 2, 2);
+    FPresetToolBar = new QToolBar(QStringLiteral("toolbarpresets"), lGroup);
+    FPresetToolBar->setObjectName(QStringLiteral("toolbarpresets"));
+    auto *lSettingsLabel = new QLabel(QStringLiteral("Settings"), FPresetToolBar);
+    lSettingsLabel->setObjectName(QStringLiteral("lblPresetSettings"));
+    FPresetToolBar->addWidget(lSettingsLabel);
+    FActSavePreset = newAction(FPresetToolBar, QStringLiteral("actSavePreset"), QStringLiteral("Einstellungen speichern"));
+    FActDeletePreset = newAction(FPresetToolBar, QStringLiteral("actDeletePreset"), QStringLiteral("Einstellungen löschen"));
+    FPresetToolBar->addAction(FActSavePreset);
+    FPresetToolBar->addAction(FActDeletePreset);
+    FPresetToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    lBox->addWidget(FPresetToolBar);
+    FPresetList = new QListWidget(lGroup);
+    FPresetList->setObjectName(QStringLiteral("gridPresets"));
+    lBox->addWidget(FPresetList, 1);
+    FConnectionsCombo = new QComboBox(lGroup);
+    FConnectionsCombo->setObjectName(QStringLiteral("ccbConnections"));
+    FConnectionsCombo->setPlaceholderText(QStringLiteral("Datenverbindung(en)"));
+    FConnectionsCombo->setToolTip(QStringLiteral("Datenverbindung(en)"));
+    lBox->addWidget(FConnectionsCombo);
+    lGroup->resize(200, lGroup->height());
+}
+
+void TformMain::BuildMenus()
+{
+    auto *lConfigure = newAction(this, QStringLiteral("actModuleConfig"), QStringLiteral("Module konfigurieren"));
+    lConfigure->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    auto *lSettings = newAction(this, QStringLiteral("actSettings"), QStringLiteral("Einstellungen"));
+    connect(lSettings, &QAction::triggered, this, &TformMain::SendTreeToLog);
+    FMenuDatei->insertAction(FActBeenden, lConfigure);
+    FMenuDatei->insertAction(FActBeenden, lSettings);
+    FMenuDatei->insertSeparator(FActBeenden);
+    FActBeenden->setText(QStringLiteral("Beenden"));
+
+    QMenu *lBeta = menuBar()->addMenu(QStringLiteral("Beta"));
+    lBeta->setObjectName(QStringLiteral("mnuBeta"));
+    auto *lReset = newAction(this, QStringLiteral("actBetaRemoveEverything"),
+                             QStringLiteral("Alle Datenbankeinträge zurücksetzen"));
+    connect(lReset, &QAction::triggered, this, &TformMain::BetaRemoveEverything);
+    lBeta->addAction(lReset);
+
+    QMenu *lHelp = menuBar()->addMenu(QStringLiteral("Hilfe"));
+    lHelp->setObjectName(QStringLiteral("mnuHilfe"));
+    auto *lStartLog = newAction(this, QStringLiteral("actShowStartupLog"), QStringLiteral("Startprotokoll anzeigen"));
+    connect(lStartLog, &QAction::triggered, this, &TformMain::ShowStartupLog);
+    lHelp->addAction(lStartLog);
+
+    auto *lShowAll = newAction(this, QStringLiteral("actShowAllActiveModules"), QStringLiteral("alle aktiven Module"));
+    lShowAll->setShortcut(QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_0));
+    addAction(lShowAll);
+
+    FMainToolBar->addAction(newAction(FMainToolBar, QStringLiteral("actNewButton"), QStringLiteral("New Button")));
+    auto *lConfigSave = newAction(FMainToolBar, QStringLiteral("actConfigSave"), QStringLiteral("ConfigSave"));
+    connect(lConfigSave, &QAction::triggered, this, &TformMain::ConfigSave);
+    auto *lConfigLoad = newAction(FMainToolBar, QStringLiteral("actConfigLoad"), QStringLiteral("ConfigLoad"));
+    connect(lConfigLoad, &QAction::triggered, this, &TformMain::ConfigLoad);
+    FMainToolBar->addAction(lConfigSave);
+    FMainToolBar->addAction(lConfigLoad);
+    FMainToolBar->addAction(lConfigure);
+    FMainToolBar->addAction(newAction(FMainToolBar, QStringLiteral("actRestTest"), QStringLiteral("REST-Test")));
+}
+
+// ---- start-up ---------------------------------------------------------------------------------
+
+void TformMain::InitializeWindow()
+{
+    FInitialized = false;
+    FDataGrid->SetEmptyText(QStringLiteral("Keine Daten vorhanden"));
+    FServices->StartupMessage(QStringLiteral("Datenmodul erstellt"));
+    kz::TkzLog::Send(QStringLiteral("Datenmodul erstellt"));
+
+    // Items hidden on creation.
+    FModuleFormItem->setVisible(false);
+    FTreeList->setHeaderHidden(true);
+    FFavorites->horizontalHeader()->setVisible(false);
+    FMainToolBar->setVisible(false);
+    FConnectionsCombo->setVisible(false);
+    FTreeList->setColumnHidden(colId, true);
+    FTreeList->setColumnHidden(colParentId, true);
+    FTreeList->setColumnHidden(colModuleId, true);
+    FTreeToolBar->setVisible(false);
+    FGroupPanel->setVisible(false);
+    FModuleCaption->clear();
+
+    if (QScreen *lScreen = screen()) {
+        const QRect lWork = lScreen->availableGeometry();
+        const QSize lSize(lWork.width() * 80 / 100, lWork.height() * 80 / 100);
+        resize(lSize);
+        move(lWork.left() + (lWork.width() - lSize.width()) / 2, lWork.top() + (lWork.height() - lSize.height()) / 2);
+    }
+
+    try {
+        FModuleCount = LoadModulesAndCategories(1);
+    } catch (const std::exception &lError) {
+        kz::TkzLog::SendException(QStringLiteral("LoadModulesAndCategories"), lError);
+        ShowError(QString::fromUtf8(lError.what()));
+    }
+    FServices->StartupMessage(QStringLiteral("Initialisierung abgeschlossen"));
+    kz::TkzLog::Send(QStringLiteral("Initialisierung abgeschlossen"));
+    FInitialized = true;
+
+    QSettings lIni(settingsFile(), QSettings::IniFormat);
+    const int lLast = lIni.value(QStringLiteral("Settings/LastModuleID"), 0).toInt();
+    if (lLast > 0)
+        FocusTreeNode(lLast);
+    FStartTimer->start();
+}
+
+void TformMain::StartupTimer()
+{
+    FStartTimer->stop();
+    if (FModuleCount == 0) {
+        kz::TkzLog::Send(QStringLiteral("Keine aktiven Module"));
+        return;
+    }
+    if (FTreeList->topLevelItemCount() == 0)
+        return;
+    OnTreeCurrentChanged(FTreeList->currentItem());
+    FTreeList->setFocus();
+    if (IzentriveModulePtr lModule = CurrentModule()) {
+        try {
+            TMain::ScanForNewModules(lModule);
+        } catch (const std::exception &lError) {
+            kz::TkzLog::SendException(QStringLiteral("ScanForNewModules"), lError);
+        }
+    }
+}
+
+void TformMain::Shutdown()
+{
+    if (FShutDown)
+        return;
+    FShutDown = true;
+    FStartTimer->stop();
+    if (FTreeList->topLevelItemCount() > 0) {
+        QSettings lIni(settingsFile(), QSettings::IniFormat);
+        lIni.setValue(QStringLiteral("Settings/LastModuleID"), FocusedNodeID());
+    }
+    FInitialized = false;
+    const QList<qint32> lIDs = FModuleList.keys();
+    for (qint32 lID : lIDs)
+        TMain::FreeModuleByID(*this, lID);
+    FCurrentModule.reset();
+    FModuleList.clear();
+}
+
+// ---- host database ----------------------------------------------------------------------------
+
+kz::TkzConnectionPtr TformMain::dbZentrive()
+{
+    kz::TkzConnectionPtr lConnection = FServices ? FServices->HostConnection() : nullptr;
+    if (!lConnection)
+        kz::kzRaise(QStringLiteral("Datenbank für zentrive nicht gefunden"));
+    return lConnection;
+}
+
+IzentriveModulePtr TformMain::CurrentModule()
+{
+    const qint32 lModuleID = FocusedModuleID();
+    return FModuleList.value(lModuleID);
+}
+
+// ---- tree -------------------------------------------------------------------------------------
+
+qint32 TformMain::FocusedNodeID() const
+{
+    QTreeWidgetItem *lItem = FTreeList->currentItem();
+    return lItem ? lItem->data(colId, Qt::DisplayRole).toInt() : 0;
+}
+
+qint32 TformMain::FocusedModuleID() const
+{
+    QTreeWidgetItem *lItem = FTreeList->currentItem();
+    return lItem ? lItem->data(colModuleId, Qt::DisplayRole).toInt() : 0;
+}
+
+bool TformMain::FocusTreeNode(qint32 mNodeID)
+{
+    const auto lItems = FTreeList->findItems(QString::number(mNodeID), Qt::MatchExactly | Qt::MatchRecursive, colId);
+    if (lItems.isEmpty())
+        return false;
+    FTreeList->setCurrentItem(lItems.first());
+    return true;
+}
+
+void TformMain::OnTreeCurrentChanged(QTreeWidgetItem *mCurrent)
+{
+    if (!FInitialized || !mCurrent)
+        return;
+    const qint32 lNodeID = mCurrent->data(colId, Qt::DisplayRole).toInt();
+    if (TMain::NodeType(lNodeID) != ntModule)
+        return;
+    kz::TkzLog::Send(QStringLiteral("Focused"), QString::number(lNodeID));
+    try {
+        ActivateModule(lNodeID % 10000);
+    } catch (const std::exception &lError) {
+        kz::TkzLog::SendException(QStringLiteral("ActivateModule"), lError);
+        ShowError(QString::fromUtf8(lError.what()));
+    }
+}
+
+int TformMain::LoadModulesAndCategories(int mGroupIndex)
+{
+    FInitialized = false;
+    const qint32 lFocused = FocusedNodeID();
+    FTreeList->setUpdatesEnabled(false);
+    FTreeList->setSortingEnabled(false);
+    int lModules = 0;
+    auto lFinish = qScopeGuard([&] {
+        FTreeList->setSortingEnabled(true);
+        FTreeList->sortByColumn(colCaption, Qt::AscendingOrder);
+        FTreeList->expandAll();
+        if (lFocused > 0)
+            FocusTreeNode(lFocused);
+        FTreeList->setUpdatesEnabled(true);
+        FInitialized = true;
+    });
+    FTreeList->clear();
+    kz::TkzConnectionPtr lDb = FServices ? FServices->HostConnection() : nullptr;
+    if (!lDb)
+        return 0;
+    QString lJoin;
+    if (mGroupIndex > 1)
+        lJoin = readMainSql(QStringLiteral("ActiveModulesJoin")).replace(QStringLiteral("#groupid#"), QString::number(mGroupIndex));
+    QMap<qint32, QTreeWidgetItem *> lCategories;
+    {
+        QSqlQuery lQuery(lDb->database());
+        const QString lSql = readMainSql(QStringLiteral("ActiveModulesCategories")).replace(QStringLiteral("#join#"), lJoin);
+        if (!lQuery.exec(lSql))
+            kz::kzRaise(QStringLiteral("Fehler beim Lesen der Kategorien: %1").arg(lQuery.lastError().text()));
+        while (lQuery.next()) {
+            const qint32 lCatID = lQuery.value(QStringLiteral("id")).toInt();
+            auto *lItem = new QTreeWidgetItem();
+            lItem->setText(colCaption, lQuery.value(QStringLiteral("caption")).toString());
+            lItem->setData(colId, Qt::DisplayRole, lCatID * 10000);
+            lItem->setData(colParentId, Qt::DisplayRole, lQuery.value(QStringLiteral("parentid")).toInt());
+            lItem->setData(colModuleId, Qt::DisplayRole, 0);
+            lItem->setData(colCatId, Qt::DisplayRole, lCatID);
+            lItem->setData(colFav, Qt::UserRole, 0);
+            FTreeList->addTopLevelItem(lItem);
+            lCategories.insert(lCatID, lItem);
+        }
+    }
+    {
+        QSqlQuery lQuery(lDb->database());
+        const QString lSql = readMainSql(QStringLiteral("ActiveModules")).replace(QStringLiteral("#join#"), lJoin);
+        if (!lQuery.exec(lSql))
+            kz::kzRaise(QStringLiteral("Fehler beim Lesen der Module: %1").arg(lQuery.lastError().text()));
+        while (lQuery.next()) {
+            ++lModules;
+            const qint32 lModuleID = lQuery.value(QStringLiteral("id")).toInt();
+            const qint32 lCatID = lQuery.value(QStringLiteral("catid")).toInt();
+            const int lFav = lQuery.value(QStringLiteral("fav")).toInt();
+            auto *lItem = new QTreeWidgetItem();
+            lItem->setText(colCaption, lQuery.value(QStringLiteral("caption")).toString());
+            lItem->setData(colId, Qt::DisplayRole, lCatID * 10000 + lModuleID);
+            lItem->setData(colParentId, Qt::DisplayRole, lCatID * 10000);
+            lItem->setData(colModuleId, Qt::DisplayRole, lModuleID);
+            lItem->setData(colCatId, Qt::DisplayRole, lCatID);
+            lItem->setData(colFav, Qt::UserRole, lFav);
+            lItem->setText(colFav, lFav == 1 ? QStringLiteral("★") : QString());
+            lItem->setForeground(colFav, QColor(0xE0, 0xA0, 0x00));
+            const QString lConnections = lQuery.value(QStringLiteral("connections")).toString();
+            if (!lConnections.isEmpty())
+                kz::TkzLog::Send(lItem->text(colCaption), lConnections);
+            if (QTreeWidgetItem *lParent = lCategories.value(lCatID))
+                lParent->addChild(lItem);
+            else
+                FTreeList->addTopLevelItem(lItem);
+        }
+    }
+    return lModules;
+}
+
+// ---- activation -------------------------------------------------------------------------------
+
+void TformMain::ActivateModule(qint32 mModuleID)
+{
+    kz::TkzLog::Send(QStringLiteral("ActivateModule"), QString::number(mModuleID));
+    IzentriveModulePtr lModule = TMain::ModuleByID(*this, mModuleID);
+    FCurrentModule = lModule;
+    QTreeWidgetItem *lItem = FTreeList->currentItem();
+    FModuleCaption->setText(lItem && lItem->data(colModuleId, Qt::DisplayRole).toInt() == mModuleID
+                                ? lItem->text(colCaption)
+                                : lModule->Info().FCaption);
+    FModuleFilename->setText(lModule->Info().FFilename);
+    ShowModuleConfigForm();
+    if (lModule->ResultSet())
+        TMain::ShowResultSet(*this, lModule);
+    TMain::ShowDataPane(*this, lModule->View().FShowDataPane);
+    lModule->SetTables(FServices ? FServices->CachedTables() : nullptr);
+    lModule->Init();
+    SetPresetControlsEnabled(lModule->Info().FActivePresets == 1);
+}
+
+void TformMain::SetPresetControlsEnabled(bool mEnabled)
+{
+    FPresetPane->setEnabled(mEnabled);
+    FPresetToolBar->setEnabled(mEnabled);
+    FActSavePreset->setEnabled(mEnabled);
+    FActDeletePreset->setEnabled(mEnabled);
+    FNewPreset->setEnabled(mEnabled);
+}
+
+void TformMain::ShowModuleConfigForm()
+{
+    if (!FCurrentModule)
+        return;
+    QWidget *lForm = FCurrentModule->ConfigForm();
+    if (!lForm)
+        return;
+    QWidget *lHeld = FModuleFormItem->Control();
+    if (lHeld && lHeld != lForm) {
+        lHeld->hide();
+        FModuleFormItem->TakeControl();
+    }
+    FLayoutControl->setUpdatesEnabled(false);
+    auto lEnd = qScopeGuard([this] { FLayoutControl->setUpdatesEnabled(true); });
+    const int lHeight = lForm->height();
+    kzLayout(FLayoutControl)->AttachControlToItem(lForm, FModuleFormItem, lHeight);
+    FModuleFormItem->SetCaptionVisible(false);
+    FModuleFormItem->setVisible(true);
+    FSettingsGroup->setVisible(true);
+    FEmbeddedForms.insert(FCurrentModule->ID(), lForm);
+    lForm->show();
+}
+
+void TformMain::SetView(int mView)
+{
+    if (mView >= vtEmpty && mView <= vtFlexcel)
+        FDataPages->setCurrentIndex(mView);
+}
+
+void TformMain::ShowModuleConfigInvalidPage()
+{
+    FDataPane->setTitle(QString());
+    FDataPages->setCurrentIndex(4);
+}
+
+void TformMain::AddPopupModuleButtonsToGrid()
+{
+    if (!FCurrentModule)
+        return;
+    if (QMenu *lMenu = FCurrentModule->GridPopupMenu())
+        FGridPopup->addActions(lMenu->actions());
+}
+
+// ---- module events ----------------------------------------------------------------------------
+
+void TformMain::DoResultSetChanged(IzentriveModule *)
+{
+    if (FCurrentModule)
+        TMain::ShowResultSet(*this, FCurrentModule);
+}
+
+void TformMain::DoDataViewConfig(IzentriveModule *)
+{
+    if (FCurrentModule && FCurrentModule->GridSelectWithCheckboxes())
+        FDataGrid->SetCheckboxSelection(true);
+}
+
+void TformMain::DoViewChange(IzentriveModule *)
+{
+    if (!FCurrentModule)
+        return;
+    const TzentriveModuleView &lView = FCurrentModule->View();
+    TMain::ShowPresetPane(*this, lView.FPresetPaneWidth);
+    TMain::ShowTreeListPane(*this, !lView.FHideTreeList);
+    TMain::ShowDataPane(*this, lView.FShowDataPane);
+}
+
+void TformMain::DoModuleListChanged(IzentriveModule *)
+{
+    try {
+        LoadModulesAndCategories(1);
+    } catch (const std::exception &lError) {
+        kz::TkzLog::SendException(QStringLiteral("DoModuleListChanged"), lError);
+        ShowError(QString::fromUtf8(lError.what()));
+    }
+}
+
+void TformMain::DoModuleRelease(qint32 mModuleID)
+{
+    // The module's own code is still running: release it once its call has returned.
+    QMetaObject::invokeMethod(
+        this, [this, mModuleID] { TMain::FreeModuleByID(*this, mModuleID); }, Qt::QueuedConnection);
+}
+
+void TformMain::DoConnectionEvent(const QString &mShort, qint32 mActive, const QString &mData)
+{
+    try {
+        kz::TkzConnectionPtr lDb = dbZentrive();
+        QSqlQuery lQuery(lDb->database());
+        lQuery.prepare(QStringLiteral("SELECT id FROM settings WHERE short = :short"));
+        lQuery.bindValue(QStringLiteral(":short"), mShort);
+        if (!lQuery.exec())
+            kz::kzRaise(QStringLiteral("Fehler beim Lesen der Einstellungen: %1").arg(lQuery.lastError().text()));
+        int lRows = 0;
+        while (lQuery.next())
+            ++lRows;
+        if (lRows != 1)
+            return;
+        TzentriveConnections lRegistry = FServices->Connections();
+        if (!lRegistry)
+            return;
+        const bool lIsDB = mShort.startsWith(QStringLiteral("db:"));
+        const bool lIsSSH = mShort.startsWith(QStringLiteral("ssh:"));
+        if (mActive == 1 && (lIsDB || lIsSSH) && lRegistry->ContainsKey(mShort)) {
+            kz::TkzLog::Send(QStringLiteral("Verbindung bereits registriert"), mShort);
+            return;
+        }
+        if (mActive == 1 && lIsDB)
+            TCommon::CreateUniConnectionAndAdd(lRegistry, lDb, mShort, mData);
+        else if (mActive == 1 && lIsSSH)
+            TCommon::CreateSSHConnectionAndAdd(lRegistry, lDb, mShort, mData);
+        else if (mActive == 0)
+            TCommon::DeleteConnectionAndRemove(lRegistry, mShort);
+    } catch (const std::exception &lError) {
+        kz::TkzLog::SendException(QStringLiteral("DoConnectionEvent"), lError);
+        ShowError(QString::fromUtf8(lError.what()));
+    }
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+void TformMain::BetaRemoveEverything()
+{
+    const auto lAnswer = QMessageBox::question(
+        this, QStringLiteral("Alle Datenbankeinträge zurücksetzen"),
+        QStringLiteral("Sollen wirklich alle gespeicherten Verbindungseinstellungen gelöscht werden?"),
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (lAnswer != QMessageBox::Ok)
+        return;
+    try {
+        kz::TkzConnectionPtr lDb = dbZentrive();
+        QSqlQuery lQuery(lDb->database());
+        if (!lQuery.exec(QStringLiteral("DELETE FROM settings")))
+            kz::kzRaise(QStringLiteral("Fehler beim Löschen der Einstellungen: %1").arg(lQuery.lastError().text()));
+        TzentriveConnections lRegistry = FServices->Connections();
+        for (TzentriveConnType lKind : {ctDB, ctSSH}) {
+            const QStringList lKeys = lRegistry->Keys();
+            for (const QString &lKey : lKeys) {
+                if (lKey == QLatin1String(cHostDatabase))
+                    continue;
+                IzentriveConnectionPtr lEntry = lRegistry->Value(lKey);
+                if (!lEntry || lEntry->ConnType() != lKind)
+                    continue;
+                TCommon::DeleteConnectionAndRemove(lRegistry, lKey);
+                kz::TkzLog::Send(QStringLiteral("dm.Connections"), QString::number(lRegistry->Count()));
+                kz::TkzLog::Send(QStringLiteral("mPair.Value.Short"), lKey);
+            }
+        }
+        kz::TkzLog::Send(QStringLiteral("dm.Connections"), QString::number(lRegistry->Count()));
+        const auto lItems = FTreeList->findItems(QStringLiteral("1002"), Qt::MatchExactly | Qt::MatchRecursive, colModuleId);
+        if (!lItems.isEmpty())
+            FTreeList->setCurrentItem(lItems.first());
+        if (IzentriveModulePtr lModule = CurrentModule())
+            lModule->RefreshData();
+    } catch (const std::exception &lError) {
+        kz::TkzLog::SendException(QStringLiteral("BetaRemoveEverything"), lError);
+        ShowError(QString::fromUtf8(lError.what()));
+    }
+}
+
+void TformMain::OnFilenameClicked()
+{
+    const QString lName = FModuleFilename->text();
+    QGuiApplication::clipboard()->setText(lName);
+    const QString lMessage = QStringLiteral("Modulename \"%1\" in Zwischenablage kopiert.").arg(lName);
+    if (MessageSink())
+        MessageSink()(this, lMessage);
+    else
+        QMessageBox::information(this, QStringLiteral("Zentrive"), lMessage);
+}
+
+void TformMain::OnGridPopup(const QPoint &mPos)
+{
+    FGridPopup->popup(FDataGrid->viewport()->mapToGlobal(mPos));
+}
+
+void TformMain::ConfigSave()
+{
+    QJsonArray lColumns;
+    QHeaderView *lHeader = FDataGrid->horizontalHeader();
+    QAbstractItemModel *lModel = FDataGrid->model();
+    const int lCount = lModel ? lModel->columnCount() : 0;
+    for (int lVisual = 0; lVisual < lCount; ++lVisual) {
+        const int lLogical = lHeader->logicalIndex(lVisual);
+        QJsonObject lColumn;
+        lColumn.insert(QStringLiteral("fieldname"), lModel->headerData(lLogical, Qt::Horizontal, Qt::UserRole).toString().isEmpty()
+                                                       ? lModel->headerData(lLogical, Qt::Horizontal).toString()
+                                                       : lModel->headerData(lLogical, Qt::Horizontal, Qt::UserRole).toString());
+        lColumn.insert(QStringLiteral("index"), lVisual);
+        const bool lVisible = !lHeader->isSectionHidden(lLogical);
+        if (lVisible)
+            lColumn.insert(QStringLiteral("width"), lHeader->sectionSize(lLogical));
+        lColumn.insert(QStringLiteral("visible"), lVisible);
+        lColumns.append(lColumn);
+    }
+    QJsonObject lGrid;
+    lGrid.insert(QStringLiteral("columns"), lColumns);
+    QJsonObject lRoot;
+    lRoot.insert(QStringLiteral("grid"), lGrid);
+    QFile lFile(programFolder() + QStringLiteral("/cols.json"));
+    if (!lFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ShowError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(lFile.fileName()));
+        return;
+    }
+    lFile.write(QJsonDocument(lRoot).toJson(QJsonDocument::Indented));
+}
+
+void TformMain::ConfigLoad()
+{
+    QFile lFile(programFolder() + QStringLiteral("/cols.json"));
+    if (!lFile.open(QIODevice::ReadOnly)) {
+        ShowError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(lFile.fileName()));
+        return;
+    }
+    QJsonParseError lError{};
+    const QJsonDocument lDoc = QJsonDocument::fromJson(lFile.readAll(), &lError);
+    if (lError.error != QJsonParseError::NoError || !lDoc.isObject()) {
+        ShowError(QStringLiteral("Die Datei \"%1\" enthält kein gültiges JSON.").arg(lFile.fileName()));
+        return;
+    }
+    QAbstractItemModel *lModel = FDataGrid->model();
+    if (!lModel)
+        return;
+    QHeaderView *lHeader = FDataGrid->horizontalHeader();
+    const QJsonArray lColumns = lDoc.object().value(QStringLiteral("grid")).toObject().value(QStringLiteral("columns")).toArray();
+    for (const QJsonValue &lValue : lColumns) {
+        const QJsonObject lColumn = lValue.toObject();
+        const QString lField = lColumn.value(QStringLiteral("fieldname")).toString();
+        for (int lLogical = 0; lLogical < lModel->columnCount(); ++lLogical) {
+            QString lName = lModel->headerData(lLogical, Qt::Horizontal, Qt::UserRole).toString();
+            if (lName.isEmpty())
+                lName = lModel->headerData(lLogical, Qt::Horizontal).toString();
+            if (lName.compare(lField, Qt::CaseInsensitive) != 0)
+                continue;
+            const bool lVisible = lColumn.value(QStringLiteral("visible")).toBool(true);
+            lHeader->setSectionHidden(lLogical, !lVisible);
+            if (lColumn.contains(QStringLiteral("width")))
+                lHeader->resizeSection(lLogical, lColumn.value(QStringLiteral("width")).toInt());
+        }
+    }
+}
+
+void TformMain::SendTreeToLog()
+{
+    QStringList lLines;
+    QTreeWidgetItemIterator lIt(FTreeList);
+    while (*lIt) {
+        QTreeWidgetItem *lItem = *lIt;
+        lLines << QStringLiteral("%1;%2;%3;%4;%5;%6")
+                      .arg(lItem->text(colId), lItem->text(colParentId), lItem->text(colModuleId),
+                           lItem->text(colCatId), lItem->text(colCaption), lItem->data(colFav, Qt::UserRole).toString());
+        ++lIt;
+    }
+    kz::TkzLog::Send(QStringLiteral("tree"), lLines.join(QLatin1Char('\n')));
+}
+
+void TformMain::ShowStartupLog()
+{
+    if (TformInit *lLog = formInitInstance())
+        lLog->ShowModal();
+}
+
+void TformMain::ShowError(const QString &mMessage)
+{
+    kz::TkzLog::SendError(mMessage);
+    if (ErrorSink())
+        ErrorSink()(mMessage);
+    else
+        QMessageBox::critical(this, QStringLiteral("Zentrive"), mMessage);
+}
+
+} // namespace zentrive::host

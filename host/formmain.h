@@ -1,0 +1,194 @@
+// The host's main window: module tree on the left, header row, the embedded module form
+// above the data pane, and the preset pane on the right; menus, tool bars and timers.
+#pragma once
+
+#include "framework/contract/zentrivemodule.h"
+#include "host/hostservices.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QListWidget;
+class QFrame;
+class QMenuBar;
+
+namespace zentrive::host {
+
+class TkzLayoutItem;
+class TDataGrid;
+
+// Base window: menu bar "mainmenu", tool bar "maintoolbar", status bar and the menu "&Datei".
+class TformMainTemplate : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TformMainTemplate(QWidget *mParent = nullptr);
+
+    QWidget *LayoutControl() const { return FLayoutControl; }
+    QMenuBar *MainMenu() const;
+    QToolBar *MainToolBar() const { return FMainToolBar; }
+    QMenu *MenuDatei() const { return FMenuDatei; }
+    QAction *ActBeenden() const { return FActBeenden; }
+
+protected:
+    QWidget *FLayoutControl = nullptr;
+    QToolBar *FMainToolBar = nullptr;
+    QMenu *FMenuDatei = nullptr;
+    QAction *FActBeenden = nullptr;
+};
+
+class TformMain : public TformMainTemplate
+{
+    Q_OBJECT
+public:
+    // mServices: the data module's side (registry, host database, ...); kept, not owned.
+    explicit TformMain(IHostServices *mServices, QWidget *mParent = nullptr);
+    ~TformMain() override;
+
+    // Loaded modules: module id -> module.
+    const QMap<qint32, IzentriveModulePtr> &ModuleList() const { return FModuleList; }
+    QMap<qint32, IzentriveModulePtr> &ModuleListRef() { return FModuleList; }
+    IzentriveModulePtr FCurrentModule;
+    qint32 FModuleCount = 0;
+    bool FInitialized = false;
+
+    IHostServices *Services() const { return FServices; }
+    // The host database; raises "Datenbank für zentrive nicht gefunden" when it is missing.
+    kz::TkzConnectionPtr dbZentrive();
+    // The loaded module of the tree's current row; none when it is not loaded.
+    IzentriveModulePtr CurrentModule();
+
+    // Activation and the module form.
+    void ActivateModule(qint32 mModuleID);
+    void ShowModuleConfigForm();
+    void SetView(int mView);
+    void ShowModuleConfigInvalidPage();
+    void AddPopupModuleButtonsToGrid();
+
+    // The six handlers installed in every module.
+    void DoResultSetChanged(IzentriveModule *mSender);
+    void DoDataViewConfig(IzentriveModule *mSender);
+    void DoViewChange(IzentriveModule *mSender);
+    void DoModuleListChanged(IzentriveModule *mSender);
+    void DoModuleRelease(qint32 mModuleID);
+    void DoConnectionEvent(const QString &mShort, qint32 mActive, const QString &mData);
+
+    // Tree.
+    QTreeWidget *TreeList() const { return FTreeList; }
+    // Moves the tree to the node with that id; false when there is none.
+    bool FocusTreeNode(qint32 mNodeID);
+    qint32 FocusedNodeID() const;
+    qint32 FocusedModuleID() const;
+    // Rebuilds the tree for a group index (0 all, 1 favourites, >1 that group), keeping the focus.
+    int LoadModulesAndCategories(int mGroupIndex);
+
+    // Start-up (creation handler steps after the window is built) and shutdown.
+    void InitializeWindow();
+    void StartupTimer();
+    void Shutdown();
+    void BetaRemoveEverything();
+
+    // Errors of handlers: shown (or handed to a test hook) and logged.
+    void ShowError(const QString &mMessage);
+    static std::function<void(const QString &)> &ErrorSink();
+
+    // Widgets (tests find them by object name as well).
+    QWidget *TreePane() const { return FTreePane; }
+    QWidget *PresetPane() const { return FPresetPane; }
+    QGroupBox *SettingsGroup() const { return FSettingsGroup; }
+    QGroupBox *DataPane() const { return FDataPane; }
+    QStackedWidget *DataPages() const { return FDataPages; }
+    TDataGrid *DataGrid() const { return FDataGrid; }
+    TkzLayoutItem *ModuleFormItem() const { return FModuleFormItem; }
+    QLabel *ModuleCaptionLabel() const { return FModuleCaption; }
+    QLabel *ModuleFilenameLabel() const { return FModuleFilename; }
+    QToolButton *TreeToggleButton() const { return FTreeToggle; }
+    QSplitter *TreeSplitter() const { return FTreeSplitter; }
+    QSplitter *PresetSplitter() const { return FPresetSplitter; }
+    QTimer *StartTimer() const { return FStartTimer; }
+    // The module whose result set the grid shows (none when unbound).
+    IzentriveModule *GridModule() const { return FGridModule; }
+    // Shows a message box (tests replace it).
+    static std::function<void(QWidget *, const QString &)> &MessageSink();
+
+protected:
+    void closeEvent(QCloseEvent *mEvent) override;
+    bool eventFilter(QObject *mWatched, QEvent *mEvent) override;
+
+private:
+    friend class TMain;
+
+    void BuildLayout();
+    void BuildMenus();
+    void BuildHeader(QWidget *mRight);
+    void BuildDataPane(QWidget *mModuleArea);
+    void BuildPresetPane();
+    void BuildTreePane();
+    void OnTreeCurrentChanged(QTreeWidgetItem *mCurrent);
+    void OnGridPopup(const QPoint &mPos);
+    void SetPresetControlsEnabled(bool mEnabled);
+    void ConfigSave();
+    void ConfigLoad();
+    void SendTreeToLog();
+    void ShowStartupLog();
+
+public:
+    void OnFilenameClicked();
+    QMenu *GridPopup() const { return FGridPopup; }
+    QListWidget *PresetList() const { return FPresetList; }
+
+private:
+
+    IHostServices *FServices;
+    QMap<qint32, IzentriveModulePtr> FModuleList;
+    // Forms embedded per module id, to detach them before a release.
+    QMap<qint32, QPointer<QWidget>> FEmbeddedForms;
+    IzentriveModule *FGridModule = nullptr;
+    bool FShutDown = false;
+
+    QWidget *FTreePane = nullptr;
+    QWidget *FGroupPanel = nullptr;
+    QComboBox *FModuleGroup = nullptr;
+    QTableView *FFavorites = nullptr;
+    QTreeWidget *FTreeList = nullptr;
+    QToolBar *FTreeToolBar = nullptr;
+    QSplitter *FTreeSplitter = nullptr;
+    QFrame *FHeader = nullptr;
+    QToolButton *FTreeToggle = nullptr;
+    QLabel *FModuleCaption = nullptr;
+    QLabel *FModuleFilename = nullptr;
+    QPushButton *FNewPreset = nullptr;
+    QGroupBox *FSettingsGroup = nullptr;
+    TkzLayoutItem *FModuleFormItem = nullptr;
+    QGroupBox *FDataPane = nullptr;
+    QStackedWidget *FDataPages = nullptr;
+    TDataGrid *FDataGrid = nullptr;
+    QMenu *FGridPopup = nullptr;
+    QSplitter *FPresetSplitter = nullptr;
+    QWidget *FPresetPane = nullptr;
+    QToolBar *FPresetToolBar = nullptr;
+    QAction *FActSavePreset = nullptr;
+    QAction *FActDeletePreset = nullptr;
+    QListWidget *FPresetList = nullptr;
+    QComboBox *FConnectionsCombo = nullptr;
+    QTimer *FStartTimer = nullptr;
+};
+
+} // namespace zentrive::host

@@ -1,0 +1,72 @@
+#include "host/hostservices.h"
+
+#include "Common/base/kzexception.h"
+#include "framework/connection/zentriveconnection.h"
+#include "host/startuplog.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace zentrive::host {
+
+TRegistryServices::TRegistryServices(TzentriveConnections mConnections, TzentriveTables mCachedTables)
+    : FConnections(std::move(mConnections)), FCachedTables(std::move(mCachedTables)),
+      FIcons(std::make_shared<QList<QIcon>>()), FRootZero(std::make_shared<TzentriveLookAndFeel>()),
+      FBig(std::make_shared<TzentriveLookAndFeel>())
+{
+    FRootZero->FRootOffsetHorz = 0;
+    FRootZero->FRootOffsetVert = 0;
+    QFont lBig(QStringLiteral("Segoe UI"));
+    lBig.setPixelSize(21);
+    lBig.setBold(true);
+    FBig->FCustomFonts = true;
+    FBig->FGroupCaptionFont = lBig;
+    FBig->FItemCaptionFont = lBig;
+    FBig->FGroupColor = QColor(Qt::darkBlue);
+    FBig->FItemCaptionColor = QColor(Qt::white);
+}
+
+kz::TkzConnectionPtr TRegistryServices::HostConnection()
+{
+    if (!FConnections)
+        return nullptr;
+    IzentriveConnectionPtr lEntry = FConnections->Value(QStringLiteral("db:sqlite:zentrive"));
+    return lEntry ? lEntry->Connection() : nullptr;
+}
+
+std::optional<TModuleRow> TRegistryServices::ModuleRow(qint32 mModuleID)
+{
+    kz::TkzConnectionPtr lDb = HostConnection();
+    if (!lDb)
+        return std::nullopt;
+    QSqlQuery lQuery(lDb->database());
+    lQuery.prepare(QStringLiteral("SELECT m.id, m.catid, m.filename, m.caption, m.active, c.caption AS catcaption "
+                                  "FROM modules m LEFT JOIN categories c ON m.catid = c.id WHERE m.id = :id"));
+    lQuery.bindValue(QStringLiteral(":id"), mModuleID);
+    if (!lQuery.exec())
+        kz::kzRaise(QStringLiteral("Fehler beim Lesen der Tabelle \"modules\": %1").arg(lQuery.lastError().text()));
+    if (!lQuery.next())
+        return std::nullopt;
+    TModuleRow lRow;
+    lRow.ID = lQuery.value(0).toInt();
+    lRow.CatID = lQuery.value(1).toInt();
+    lRow.Filename = lQuery.value(2).toString();
+    lRow.Caption = lQuery.value(3).toString();
+    lRow.Active = lQuery.value(4).toInt();
+    lRow.CatCaption = lQuery.value(5).toString();
+    return lRow;
+}
+
+void TRegistryServices::StartupMessage(const QString &mMessage)
+{
+    if (FLog)
+        FLog->SetMessage(mMessage);
+}
+
+void TRegistryServices::StartupLastMessage(const QString &mMessage)
+{
+    if (FLog)
+        FLog->SetLastMessage(mMessage);
+}
+
+} // namespace zentrive::host
