@@ -95,6 +95,11 @@ private:
 // Key-file lookup in the program folder: "<k>.key", "keys/<k>.key", "<k>.ppk", "keys/<k>.ppk";
 // the first existing file wins. Empty when none exists.
 QString zentriveFindKeyFile(const QString &mProgramFolder, const QString &mKeyName);
+// The lookup above for a client: ".key" files are OpenSSH/PEM keys, ".ppk" PuTTY keys, both unlocked
+// with mPassphrase. No file leaves the client without a key; a file that cannot be opened raises.
+// Returns the file used ("" for none).
+QString zentriveAssignKeyFile(const TzentriveSSHClientPtr &mClient, const QString &mProgramFolder,
+                              const QString &mKeyName, const QString &mPassphrase);
 
 // Host-key check of a connected session against mKnownHostsFile (no trust on first use).
 TzentriveHostKeyState zentriveCheckServerKey(ssh_session_struct *mSession, const QString &mKnownHostsFile);

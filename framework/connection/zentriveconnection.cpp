@@ -1,0 +1,241 @@
+#include "framework/connection/zentriveconnection.h"
+
+#include "Common/base/kzexception.h"
+#include "Common/ini/kzinifile.h"
+#include "Common/log/kzlog.h"
+#include "framework/connection/zentrivesettingsjson.h"
+#include "framework/ssh/zentriveprogramfolder.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace zentrive {
+
+namespace {
+
+constexpr double kUnixEpochAsDateTime = 25569.0; // 1970-01-01 in days since 1899-12-30
+
+kz::TDateTime nowDateTime()
+{
+    const QDateTime lNow = QDateTime::currentDateTime();
+    const qint64 lLocalMs = lNow.toMSecsSinceEpoch() + qint64(lNow.offsetFromUtc()) * 1000;
+    return kUnixEpochAsDateTime + double(lLocalMs) / 86400000.0;
+}
+
+// Whole seconds between two date-times (as the idle check counts them).
+qint64 secondsBetween(kz::TDateTime a, kz::TDateTime b)
+{
+    return qint64(std::floor(std::fabs(b - a) * 86400.0 + 1e-6));
+}
+
+class TzentriveConnection final : public IzentriveConnection, public std::enable_shared_from_this<TzentriveConnection>
+{
+public:
+    TzentriveConnection() : FLastUsed(nowDateTime()) {}
+    ~TzentriveConnection() override
+    {
+        // Database connection, tunnel and SSH client go in this order.
+        FConnection.reset();
+        FTunnel.reset();
+        FIOHandler.reset();
+        FSSHClient.reset();
+    }
+
+    TzentriveConnType ConnType() const override { return FConnType; }
+    IzentriveConnectionPtr ConnType(TzentriveConnType mValue) override { FConnType = mValue; return self(); }
+    QString Caption() const override { return FCaption; }
+    IzentriveConnectionPtr Caption(const QString &mValue) override { FCaption = mValue; return self(); }
+
+    kz::TkzConnectionPtr Connection() override
+    {
+        if (!FConnection)
+            return nullptr;
+        const kz::TDateTime lNow = nowDateTime();
+        if (secondsBetween(FLastUsed, lNow) > qint64(FTimeOutSeconds)) {
+            // Renewed in place: the same object (and the same tunnel) stays bound everywhere.
+            kz::TkzLog::Send(QStringLiteral("Connection renewed after idle time"), FCaption);
+            FConnection->Disconnect();
+        }
+        FLastUsed = lNow;
+        if (!FConnection->Connected())
+            FConnection->Connect();
+        return FConnection;
+    }
+
+    IzentriveConnectionPtr Connection(const kz::TkzConnectionPtr &mValue) override
+    {
+        if (mValue != FConnection)
+            FConnection = mValue; // the replaced one is released here (freed when no one else holds it)
+        return self();
+    }
+
+    IzentriveConnectionPtr CreateUniConnection(const kz::IkzIniFilePtr &mIniFile, const QString &mSection) override
+    {
+        FConnection.reset();
+        FConnection = kz::TkzConnection::Create();
+        if (mIniFile)
+            mIniFile->ReadUniConnection(mSection, FConnection, QStringLiteral("MySQL"));
+        return self();
+    }
+
+    IzentriveConnectionPtr CreateUniConnectionByJson(const QString &mJsonStr,
+                                                     const TzentriveSSHIOHandlerPtr &mHandler) override
+    {
+        kz::TkzConnectionPtr lConn = kz::TkzConnection::Create();
+        const QJsonObject lObj = zentriveParseSettings(mJsonStr);
+        kz::TkzLog::Send(QStringLiteral("lObj.AsJson"), zentriveSettingsForLog(mJsonStr));
+        FConnType = ctDB;
+        FShort = zentriveSettingsText(lObj, QStringLiteral("alias"));
+        lConn->ProviderName = zentriveSettingsText(lObj, QStringLiteral("provider"));
+        lConn->Server = zentriveSettingsText(lObj, QStringLiteral("host"));
+        lConn->Port = zentriveSettingsInt(lObj, QStringLiteral("port"));
+        lConn->Database = zentriveSettingsText(lObj, QStringLiteral("database"));
+        lConn->Username = zentriveSettingsText(lObj, QStringLiteral("username"));
+        lConn->Password = zentriveSettingsText(lObj, QStringLiteral("password"));
+        lConn->LoginPrompt = false;
+        FTunnel.reset();
+        if (mHandler) {
+            // The driver connects to the local end of the forward; the row's host and port are
+            // the destination as the SSH server sees it.
+            FTunnel = mHandler->Forward(lConn->Server, lConn->Port);
+            lConn->Server = FTunnel->LocalHost();
+            lConn->Port = FTunnel->LocalPort();
+        }
+        FConnection = lConn;
+        try {
+            FConnection->Connect();
+        } catch (const std::exception &e) {
+            kz::TkzLog::SendException(QStringLiteral("CreateUniConnectionByJson ") + FShort, e);
+        }
+        return self();
+    }
+
+    IzentriveConnectionPtr CreateSSHConnectionByJson(const QString &mJsonStr) override
+    {
+        const QJsonObject lObj = zentriveParseSettings(mJsonStr);
+        kz::TkzLog::Send(QStringLiteral("lSSHJson.AsJson"), zentriveSettingsForLog(mJsonStr));
+        FConnType = ctSSH;
+        FShort = zentriveSettingsText(lObj, QStringLiteral("alias"));
+        TzentriveSSHClientPtr lClient = TzentriveSSHClient::Create();
+        const QString lKeyName = zentriveSettingsText(lObj, QStringLiteral("privatekeyfile"));
+        const QString lPassword = zentriveSettingsText(lObj, QStringLiteral("password"));
+        zentriveAssignKeyFile(lClient, zentriveProgramFolder(), lKeyName, lPassword);
+        lClient->PrivateKeyName = lKeyName;
+        lClient->HostName = zentriveSettingsText(lObj, QStringLiteral("host"));
+        lClient->Port = zentriveSettingsInt(lObj, QStringLiteral("port"));
+        lClient->Password = lPassword;
+        lClient->User = zentriveSettingsText(lObj, QStringLiteral("username"));
+        lClient->Connect();
+        FSSHClient = lClient;
+        FIOHandler = TzentriveSSHIOHandler::Create(lClient);
+        return self();
+    }
+
+    QString DataFile() const override { return FDataFile; }
+    IzentriveConnectionPtr DataFile(const QString &mValue) override { FDataFile = mValue; return self(); }
+    QString Description() const override { return FDescription; }
+    IzentriveConnectionPtr Description(const QString &mValue) override { FDescription = mValue; return self(); }
+    TzentriveSSHIOHandlerPtr IOHandler() const override { return FIOHandler; }
+    kz::TDateTime LastUsed() const override { return FLastUsed; }
+    IzentriveConnectionPtr LastUsed(kz::TDateTime mValue) override { FLastUsed = mValue; return self(); }
+    QString Password() const override { return FPassword; }
+    IzentriveConnectionPtr Password(const QString &mValue) override { FPassword = mValue; return self(); }
+    QString RestUrl() const override { return FRestUrl; }
+    IzentriveConnectionPtr RestUrl(const QString &mValue) override { FRestUrl = mValue; return self(); }
+    QString Short() const override { return FShort; }
+    TzentriveSSHClientPtr SSHClient() const override { return FSSHClient; }
+    qint32 TimeOutSeconds() const override { return FTimeOutSeconds; }
+    IzentriveConnectionPtr TimeOutSeconds(qint32 mValue) override { FTimeOutSeconds = mValue; return self(); }
+    QString Token() const override { return FToken; }
+    IzentriveConnectionPtr Token(const QString &mValue) override { FToken = mValue; return self(); }
+    QString Username() const override { return FUsername; }
+    IzentriveConnectionPtr Username(const QString &mValue) override { FUsername = mValue; return self(); }
+
+    bool Connected() override
+    {
+        if (FConnection)
+            return FConnection->Connected();
+        if (FSSHClient)
+            return FSSHClient->Connected();
+        return false;
+    }
+
+    IzentriveConnectionPtr Init() override { return self(); }
+    TzentriveSSHForwardPtr Tunnel() const override { return FTunnel; }
+
+private:
+    IzentriveConnectionPtr self() { return shared_from_this(); }
+
+    TzentriveConnType FConnType = ctNone;
+    QString FCaption;
+    kz::TkzConnectionPtr FConnection;
+    TzentriveSSHClientPtr FSSHClient;
+    QString FDataFile;
+    QString FDescription;
+    TzentriveSSHIOHandlerPtr FIOHandler;
+    kz::TDateTime FLastUsed = 0;
+    QString FPassword;
+    QString FRestUrl;
+    qint32 FTimeOutSeconds = 600;
+    QString FToken;
+    QString FUsername;
+    QString FShort;
+    TzentriveSSHForwardPtr FTunnel; // a database holder's share of the SSH holder's tunnel
+};
+
+} // namespace
+
+IzentriveConnectionPtr zentriveConnection() { return std::make_shared<TzentriveConnection>(); }
+
+// ---- registry ----------------------------------------------------------------------------------
+
+void TzentriveConnectionDictionary::Add(const QString &mKey, const IzentriveConnectionPtr &mValue)
+{
+    if (FItems.contains(mKey))
+        kz::kzRaise(QStringLiteral("Die Verbindung „%1“ ist bereits eingetragen.").arg(mKey));
+    FItems.insert(mKey, mValue);
+    FKeys.append(mKey);
+}
+
+bool TzentriveConnectionDictionary::ContainsKey(const QString &mKey) const { return FItems.contains(mKey); }
+
+bool TzentriveConnectionDictionary::TryGetValue(const QString &mKey, IzentriveConnectionPtr &mValue) const
+{
+    const auto it = FItems.constFind(mKey);
+    if (it == FItems.cend()) {
+        mValue.reset();
+        return false;
+    }
+    mValue = it.value();
+    return true;
+}
+
+IzentriveConnectionPtr TzentriveConnectionDictionary::Items(const QString &mKey) const
+{
+    const auto it = FItems.constFind(mKey);
+    if (it == FItems.cend())
+        kz::kzRaise(QStringLiteral("Die Verbindung „%1“ ist nicht eingetragen.").arg(mKey));
+    return it.value();
+}
+
+IzentriveConnectionPtr TzentriveConnectionDictionary::Value(const QString &mKey) const { return FItems.value(mKey); }
+
+bool TzentriveConnectionDictionary::Remove(const QString &mKey)
+{
+    if (!FItems.remove(mKey))
+        return false;
+    FKeys.removeAll(mKey);
+    return true;
+}
+
+void TzentriveConnectionDictionary::Clear()
+{
+    FItems.clear();
+    FKeys.clear();
+}
+
+TzentriveConnections zentriveConnections() { return std::make_shared<TzentriveConnectionDictionary>(); }
+
+} // namespace zentrive

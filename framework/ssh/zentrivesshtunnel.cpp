@@ -1,0 +1,379 @@
+#include "framework/ssh/zentrivesshtunnel.h"
+
+#include "Common/base/kzexception.h"
+#include "Common/log/kzlog.h"
+
+#include <QByteArray>
+
+#include <libssh/libssh.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zentrive {
+
+namespace {
+
+constexpr int kChunk = 128 * 1024;       // bytes moved per read
+constexpr int kRoundLimit = 4 * kChunk;  // bytes per pair and direction in one round
+
+struct TListener
+{
+    int id = 0;
+    int fd = -1;
+    int localPort = 0;
+    QByteArray remoteHost;
+    int remotePort = 0;
+    bool removed = false;
+};
+
+struct TPair
+{
+    int forwardId = 0;
+    int sock = -1;
+    ssh_channel channel = nullptr;
+    QByteArray toSock;   // channel data the socket did not take yet
+    bool sockEof = false; // the local side sent FIN
+    bool chanEof = false; // the remote side sent EOF (passed on as FIN)
+    bool dead = false;
+};
+
+void closeFd(int &mFd)
+{
+    if (mFd >= 0)
+        ::close(mFd);
+    mFd = -1;
+}
+
+} // namespace
+
+struct TzentriveSSHIOHandler::TImpl
+{
+    TzentriveSSHClientPtr client;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    int wakeFd = -1;
+    std::mutex listMutex;
+    std::vector<TListener> listeners; // guarded by listMutex
+    int nextId = 1;
+    std::vector<TPair> pairs;         // I/O thread only
+    std::vector<char> buffer = std::vector<char>(kChunk);
+
+    void wake()
+    {
+        const uint64_t lOne = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeFd, &lOne, sizeof lOne);
+    }
+    void run();
+    void closePair(TPair &mPair);
+    void closeAllPairs();
+    void accept(const TListener &mListener);
+    bool serve(TPair &mPair, short mSockEvents);
+};
+
+void TzentriveSSHIOHandler::TImpl::closePair(TPair &mPair)
+{
+    if (mPair.channel) {
+        if (ssh_channel_is_open(mPair.channel))
+            ssh_channel_close(mPair.channel);
+        ssh_channel_free(mPair.channel);
+        mPair.channel = nullptr;
+    }
+    closeFd(mPair.sock);
+    mPair.dead = true;
+}
+
+void TzentriveSSHIOHandler::TImpl::closeAllPairs()
+{
+    std::lock_guard lLock(client->mutex());
+    for (TPair &p : pairs)
+        closePair(p);
+    pairs.clear();
+}
+
+void TzentriveSSHIOHandler::TImpl::accept(const TListener &mListener)
+{
+    for (;;) {
+        const int lSock = ::accept4(mListener.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (lSock < 0)
+            return;
+        int lOne = 1;
+        ::setsockopt(lSock, IPPROTO_TCP, TCP_NODELAY, &lOne, sizeof lOne);
+        std::lock_guard lLock(client->mutex());
+        ssh_channel lChannel = nullptr;
+        for (int lAttempt = 0; lAttempt < 2 && !lChannel; ++lAttempt) {
+            if (!client->Connected() || lAttempt > 0) {
+                // The session was lost while idle: a new one in place (same checks), old channels go first.
+                for (TPair &p : pairs)
+                    closePair(p);
+                pairs.clear();
+                try {
+                    client->Reconnect();
+                    kz::TkzLog::Send(QStringLiteral("SSH tunnel reconnected"), client->HostName);
+                } catch (const std::exception &e) {
+                    kz::TkzLog::SendException(QStringLiteral("SSH tunnel reconnect"), e);
+                    break;
+                }
+            }
+            ssh_channel lNew = ssh_channel_new(client->session());
+            if (lNew && ssh_channel_open_forward(lNew, mListener.remoteHost.constData(), mListener.remotePort,
+                                                 "127.0.0.1", mListener.localPort) == SSH_OK) {
+                lChannel = lNew;
+            } else {
+                if (lNew) {
+                    kz::TkzLog::SendWarning(QStringLiteral("SSH-Tunnel zu %1:%2 kann nicht geöffnet werden: %3")
+                                                .arg(QString::fromUtf8(mListener.remoteHost))
+                                                .arg(mListener.remotePort)
+                                                .arg(QString::fromUtf8(ssh_get_error(client->session()))));
+                    ssh_channel_free(lNew);
+                }
+                if (client->Connected())
+                    break; // the server refused this destination; a new session would not help
+            }
+        }
+        if (!lChannel) {
+            ::close(lSock);
+            continue;
+        }
+        TPair lPair;
+        lPair.forwardId = mListener.id;
+        lPair.sock = lSock;
+        lPair.channel = lChannel;
+        pairs.push_back(std::move(lPair));
+    }
+}
+
+// One round of copying for a pair; true while the pair lives.
+bool TzentriveSSHIOHandler::TImpl::serve(TPair &p, short mSockEvents)
+{
+    char *lBuf = buffer.data();
+    // socket -> channel
+    if (!p.sockEof && (mSockEvents & (POLLIN | POLLHUP | POLLERR))) {
+        int lMoved = 0;
+        while (lMoved < kRoundLimit) {
+            const ssize_t n = ::recv(p.sock, lBuf, kChunk, 0);
+            if (n > 0) {
+                if (ssh_channel_write(p.channel, lBuf, uint32_t(n)) != int(n))
+                    return false;
+                lMoved += int(n);
+                continue;
+            }
+            if (n == 0) {
+                p.sockEof = true;
+                ssh_channel_send_eof(p.channel);
+            } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                return false;
+            }
+            break;
+        }
+    }
+    // pending data -> socket
+    if (!p.toSock.isEmpty()) {
+        const ssize_t n = ::send(p.sock, p.toSock.constData(), size_t(p.toSock.size()), MSG_NOSIGNAL);
+        if (n > 0)
+            p.toSock.remove(0, int(n));
+        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+    }
+    // channel -> socket
+    int lMoved = 0;
+    while (p.toSock.isEmpty() && lMoved < kRoundLimit) {
+        const int n = ssh_channel_read_nonblocking(p.channel, lBuf, kChunk, 0);
+        if (n == SSH_ERROR)
+            return false;
+        if (n <= 0)
+            break;
+        lMoved += n;
+        const ssize_t w = ::send(p.sock, lBuf, size_t(n), MSG_NOSIGNAL);
+        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const int lWritten = w > 0 ? int(w) : 0;
+        if (lWritten < n)
+            p.toSock = QByteArray(lBuf + lWritten, n - lWritten);
+    }
+    if (p.toSock.isEmpty() && !p.chanEof && ssh_channel_is_eof(p.channel) && ssh_channel_poll(p.channel, 0) <= 0) {
+        p.chanEof = true;
+        ::shutdown(p.sock, SHUT_WR);
+    }
+    if (ssh_channel_is_closed(p.channel) && p.toSock.isEmpty())
+        return false;
+    return !(p.sockEof && p.chanEof);
+}
+
+void TzentriveSSHIOHandler::TImpl::run()
+{
+    std::vector<pollfd> lFds;
+    std::vector<TListener> lListeners;
+    bool lBusy = false;
+    while (!stop.load()) {
+        {
+            std::lock_guard lLock(listMutex);
+            for (auto it = listeners.begin(); it != listeners.end();) {
+                if (it->removed) {
+                    const int lId = it->id;
+                    std::lock_guard lSession(client->mutex());
+                    for (TPair &p : pairs)
+                        if (p.forwardId == lId)
+                            closePair(p);
+                    closeFd(it->fd);
+                    it = listeners.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            lListeners = listeners;
+        }
+        std::erase_if(pairs, [](const TPair &p) { return p.dead; });
+
+        lFds.clear();
+        lFds.push_back({wakeFd, POLLIN, 0});
+        for (const TListener &l : lListeners)
+            lFds.push_back({l.fd, POLLIN, 0});
+        const size_t lPairBase = lFds.size();
+        for (const TPair &p : pairs) {
+            short lEvents = 0;
+            if (!p.sockEof)
+                lEvents |= POLLIN;
+            if (!p.toSock.isEmpty())
+                lEvents |= POLLOUT;
+            lFds.push_back({p.sock, lEvents, 0});
+        }
+        int lSshFd = -1;
+        if (!pairs.empty()) {
+            std::lock_guard lSession(client->mutex());
+            if (client->session())
+                lSshFd = ssh_get_fd(client->session());
+        }
+        if (lSshFd >= 0)
+            lFds.push_back({lSshFd, POLLIN, 0});
+
+        const int lReady = ::poll(lFds.data(), nfds_t(lFds.size()), lBusy ? 0 : 250);
+        if (stop.load())
+            break;
+        if (lReady < 0 && errno != EINTR) {
+            kz::TkzLog::SendError(QStringLiteral("SSH-Tunnel: poll fehlgeschlagen: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        if (lFds[0].revents & POLLIN) {
+            uint64_t lCount = 0;
+            [[maybe_unused]] ssize_t n = ::read(wakeFd, &lCount, sizeof lCount);
+        }
+        // Existing pairs first (their poll entries match the current list), then new ones.
+        lBusy = false;
+        {
+            std::lock_guard lSession(client->mutex());
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                TPair &p = pairs[i];
+                if (p.dead)
+                    continue;
+                const short lEvents = (lPairBase + i < lFds.size()) ? lFds[lPairBase + i].revents : 0;
+                if (!serve(p, lEvents)) {
+                    closePair(p);
+                    continue;
+                }
+                if (p.toSock.isEmpty() && ssh_channel_poll(p.channel, 0) > 0)
+                    lBusy = true;
+            }
+        }
+        for (size_t i = 0; i < lListeners.size(); ++i)
+            if (lFds[1 + i].revents & POLLIN)
+                accept(lListeners[i]);
+    }
+    closeAllPairs();
+}
+
+TzentriveSSHIOHandlerPtr TzentriveSSHIOHandler::Create(const TzentriveSSHClientPtr &mClient)
+{
+    if (!mClient)
+        kz::kzRaise(QStringLiteral("Der SSH-Tunnel braucht einen SSH-Client."));
+    TzentriveSSHIOHandlerPtr lHandler(new TzentriveSSHIOHandler());
+    lHandler->FImpl = std::make_unique<TImpl>();
+    TImpl *lImpl = lHandler->FImpl.get();
+    lImpl->client = mClient;
+    lImpl->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (lImpl->wakeFd < 0)
+        kz::kzRaise(QStringLiteral("Der SSH-Tunnel kann nicht gestartet werden."));
+    lImpl->thread = std::thread([lImpl] { lImpl->run(); });
+    return lHandler;
+}
+
+TzentriveSSHIOHandler::~TzentriveSSHIOHandler()
+{
+    if (!FImpl)
+        return;
+    FImpl->stop = true;
+    FImpl->wake();
+    if (FImpl->thread.joinable())
+        FImpl->thread.join();
+    for (TListener &l : FImpl->listeners)
+        closeFd(l.fd);
+    closeFd(FImpl->wakeFd);
+}
+
+TzentriveSSHClientPtr TzentriveSSHIOHandler::Client() const { return FImpl->client; }
+
+TzentriveSSHForwardPtr TzentriveSSHIOHandler::Forward(const QString &mHost, int mPort)
+{
+    if (mHost.trimmed().isEmpty() || mPort <= 0 || mPort > 65535)
+        kz::kzRaise(QStringLiteral("Ungültiges Ziel für den SSH-Tunnel: %1:%2").arg(mHost).arg(mPort));
+    int lFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in lAddr{};
+    lAddr.sin_family = AF_INET;
+    lAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    lAddr.sin_port = 0;
+    socklen_t lLen = sizeof lAddr;
+    if (lFd < 0 || ::bind(lFd, reinterpret_cast<sockaddr *>(&lAddr), sizeof lAddr) != 0 || ::listen(lFd, 64) != 0 ||
+        ::getsockname(lFd, reinterpret_cast<sockaddr *>(&lAddr), &lLen) != 0) {
+        const QString lError = QString::fromLocal8Bit(strerror(errno));
+        closeFd(lFd);
+        kz::kzRaise(QStringLiteral("Für den SSH-Tunnel kann kein lokaler Port geöffnet werden: %1").arg(lError));
+    }
+    TListener lListener;
+    lListener.fd = lFd;
+    lListener.localPort = ntohs(lAddr.sin_port);
+    lListener.remoteHost = mHost.trimmed().toUtf8();
+    lListener.remotePort = mPort;
+    {
+        std::lock_guard lLock(FImpl->listMutex);
+        lListener.id = FImpl->nextId++;
+        FImpl->listeners.push_back(lListener);
+    }
+    FImpl->wake();
+
+    TzentriveSSHForwardPtr lForward(new TzentriveSSHForward());
+    lForward->FHandler = shared_from_this();
+    lForward->FId = lListener.id;
+    lForward->FLocalPort = lListener.localPort;
+    lForward->FRemoteHost = mHost.trimmed();
+    lForward->FRemotePort = mPort;
+    return lForward;
+}
+
+TzentriveSSHForward::~TzentriveSSHForward()
+{
+    if (!FHandler)
+        return;
+    {
+        std::lock_guard lLock(FHandler->FImpl->listMutex);
+        for (TListener &l : FHandler->FImpl->listeners)
+            if (l.id == FId)
+                l.removed = true;
+    }
+    FHandler->FImpl->wake();
+}
+
+} // namespace zentrive
