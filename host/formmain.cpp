@@ -3,6 +3,7 @@
 #include "Common/base/kzexception.h"
 #include "Common/log/kzlog.h"
 #include "host/datagrid.h"
+#include "host/datamodule.h"
 #include "host/formhelpers.h"
 #include "host/programfolder.h"
 #include "host/startuplog.h"
@@ -462,8 +463,23 @@ void TformMain::BuildMenus()
 
 void TformMain::InitializeWindow()
 {
+    {
+        QSettings lIni(settingsFile(), QSettings::IniFormat);
+        const QString lLogHost = lIni.value(QStringLiteral("Settings/CodeSiteIP")).toString().trimmed();
+        if (!lLogHost.isEmpty())
+            kz::TkzCodeSite::InitTcp(lLogHost);
+    }
     FInitialized = false;
     FDataGrid->SetEmptyText(QStringLiteral("Keine Daten vorhanden"));
+    if (!FServices) {
+        TformInit *lLog = formInit(this);
+        lLog->show();
+        FDm = new Tdm(this, lLog);
+        FOwnServices = ServicesOfDataModule(*FDm, lLog);
+        FServices = FOwnServices.get();
+        for (const QString &lError : FDm->StartupErrors())
+            kz::TkzLog::SendError(lError);
+    }
     FServices->StartupMessage(QStringLiteral("Datenmodul erstellt"));
     kz::TkzLog::Send(QStringLiteral("Datenmodul erstellt"));
 
@@ -495,6 +511,15 @@ void TformMain::InitializeWindow()
     }
     FServices->StartupMessage(QStringLiteral("Initialisierung abgeschlossen"));
     kz::TkzLog::Send(QStringLiteral("Initialisierung abgeschlossen"));
+    if (FDm) {
+        if (TformInit *lLog = formInitInstance()) {
+            try {
+                lLog->ShowFor(1000);
+            } catch (const std::exception &lError) {
+                kz::TkzLog::SendException(QStringLiteral("ShowFor"), lError);
+            }
+        }
+    }
     FInitialized = true;
 
     QSettings lIni(settingsFile(), QSettings::IniFormat);
@@ -540,6 +565,11 @@ void TformMain::Shutdown()
         TMain::FreeModuleByID(*this, lID);
     FCurrentModule.reset();
     FModuleList.clear();
+    // The data module goes after the modules: it empties the registry and the cached tables.
+    FServices = nullptr;
+    FOwnServices.reset();
+    delete FDm;
+    FDm = nullptr;
 }
 
 // ---- host database ----------------------------------------------------------------------------

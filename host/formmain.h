@@ -33,6 +33,7 @@ namespace zentrive::host {
 
 class TkzLayoutItem;
 class TDataGrid;
+class Tdm;
 
 // Base window: menu bar "mainmenu", tool bar "maintoolbar", status bar and the menu "&Datei".
 class TformMainTemplate : public QMainWindow
@@ -59,7 +60,8 @@ class TformMain : public TformMainTemplate
     Q_OBJECT
 public:
     // mServices: the data module's side (registry, host database, ...); kept, not owned.
-    explicit TformMain(IHostServices *mServices, QWidget *mParent = nullptr);
+    // Without it the window creates the start-up log and the data module itself.
+    explicit TformMain(IHostServices *mServices = nullptr, QWidget *mParent = nullptr);
     ~TformMain() override;
 
     // Loaded modules: module id -> module.
@@ -70,6 +72,8 @@ public:
     bool FInitialized = false;
 
     IHostServices *Services() const { return FServices; }
+    // The data module when the window created it itself.
+    Tdm *DataModule() const { return FDm; }
     // The host database; raises "Datenbank für zentrive nicht gefunden" when it is missing.
     kz::TkzConnectionPtr dbZentrive();
     // The loaded module of the tree's current row; none when it is not loaded.
@@ -157,6 +161,8 @@ public:
 private:
 
     IHostServices *FServices;
+    Tdm *FDm = nullptr;
+    std::unique_ptr<IHostServices> FOwnServices;
     QMap<qint32, IzentriveModulePtr> FModuleList;
     // Forms embedded per module id, to detach them before a release.
     QMap<qint32, QPointer<QWidget>> FEmbeddedForms;

@@ -2,6 +2,7 @@
 
 #include "Common/base/kzexception.h"
 #include "framework/connection/zentriveconnection.h"
+#include "host/datamodule.h"
 #include "host/startuplog.h"
 
 #include <QSqlError>
@@ -67,6 +68,24 @@ void TRegistryServices::StartupLastMessage(const QString &mMessage)
 {
     if (FLog)
         FLog->SetLastMessage(mMessage);
+}
+
+void TRegistryServices::SetLooks(TzentriveLookAndFeelPtr mRootZero, TzentriveLookAndFeelPtr mBig)
+{
+    if (mRootZero)
+        FRootZero = std::move(mRootZero);
+    if (mBig)
+        FBig = std::move(mBig);
+}
+
+std::unique_ptr<TRegistryServices> ServicesOfDataModule(Tdm &mDm, TformInit *mLog)
+{
+    auto lServices = std::make_unique<TRegistryServices>(mDm.Connections(), mDm.CachedTables());
+    lServices->SetStartupLog(mLog);
+    if (mDm.ilIcons)
+        lServices->SetModuleIcons(mDm.ilIcons);
+    lServices->SetLooks(mDm.dxLayoutCxLookAndFeelRootZero, mDm.layoutBig);
+    return lServices;
 }
 
 } // namespace zentrive::host

@@ -6,6 +6,7 @@
 #include "framework/contract/zentrivemodule.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace zentrive::host {
@@ -45,6 +46,7 @@ public:
 namespace zentrive::host {
 
 class TformInit;
+class Tdm;
 
 // Services over a registry that already holds "db:sqlite:zentrive" (the data module's,
 // or one a test builds); module rows are read from table `modules` on each request.
@@ -65,6 +67,7 @@ public:
 
     void SetStartupLog(TformInit *mLog) { FLog = mLog; }
     void SetModuleIcons(TzentriveIconList mIcons) { FIcons = std::move(mIcons); }
+    void SetLooks(TzentriveLookAndFeelPtr mRootZero, TzentriveLookAndFeelPtr mBig);
 
 private:
     TzentriveConnections FConnections;
@@ -74,5 +77,8 @@ private:
     TzentriveLookAndFeelPtr FBig;
     TformInit *FLog = nullptr;
 };
+
+// The services of the host's data module.
+std::unique_ptr<TRegistryServices> ServicesOfDataModule(Tdm &mDm, TformInit *mLog);
 
 } // namespace zentrive::host

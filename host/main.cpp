@@ -1,11 +1,27 @@
-#include <QApplication>
+// Zentrive: the host program.
+#include "Common/log/kzlog.h"
+#include "host/formmain.h"
+#include "host/hostapplication.h"
+
 #include <QMainWindow>
+#include <QMessageBox>
 
 int main(int argc, char **argv)
 {
-    QApplication lApp(argc, argv);
-    QMainWindow lWindow;
-    lWindow.setWindowTitle("zentrive");
-    lWindow.show();
-    return lApp.exec();
+    zentrive::host::TzentriveApplication lApp(argc, argv);
+    std::unique_ptr<zentrive::host::TformMain> lMain;
+    try {
+        lMain = std::make_unique<zentrive::host::TformMain>();
+        lMain->InitializeWindow();
+    } catch (const std::exception &lError) {
+        kz::TkzLog::SendException(QStringLiteral("Start"), lError);
+        QMessageBox::critical(nullptr, QStringLiteral("Zentrive"), QString::fromUtf8(lError.what()));
+        return 1;
+    }
+    // Created at start and never shown.
+    zentrive::host::TformMainTemplate lTemplate;
+    lMain->show();
+    const int lResult = lApp.exec();
+    lMain.reset();
+    return lResult;
 }

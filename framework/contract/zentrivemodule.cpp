@@ -95,7 +95,7 @@ QString ModuleLibraryInit(const QString &mLibraryName)
         lLogHost = lSettings.value(QStringLiteral("Settings/CodeSiteIP")).toString().trimmed();
     }
     if (!lLogHost.isEmpty())
-        kz::TkzLog::Send(QStringLiteral("CodeSiteIP"), lLogHost);
+        kz::TkzCodeSite::InitTcp(lLogHost);
     kz::TkzLog::Send(QStringLiteral("Module: ") + mLibraryName);
     return lLogHost;
 }
