@@ -65,9 +65,12 @@ QString groupThousands(const QString &mDigits, QChar mSep)
     return lOut;
 }
 
-QString fixed(double mValue, int mPrec, bool mGroup, const TkzFormatSettings &mS)
+QString fixed(const QVariant &mValue, int mPrec, bool mGroup, const TkzFormatSettings &mS)
 {
-    QString lText = QString::number(mValue, 'f', mPrec);
+    // Integers keep all their digits (a double would round beyond 2^53).
+    QString lText = isIntegral(mValue)
+        ? QString::number(mValue.toLongLong()) + (mPrec > 0 ? QStringLiteral(".") + QString(mPrec, QLatin1Char('0')) : QString())
+        : QString::number(mValue.toDouble(), 'f', mPrec);
     bool lNeg = lText.startsWith(QLatin1Char('-'));
     if (lNeg)
         lText.remove(0, 1);
@@ -233,7 +236,7 @@ QString Format(const QString &mFormat, const QVariantList &mArgs, const TkzForma
         case 'm': {
             if (!isFloating(v))
                 raiseFormat(mFormat);
-            lPiece = fixed(v.toDouble(), lPrec < 0 ? 2 : qMin(lPrec, 18), lType != QLatin1Char('f'), mSettings);
+            lPiece = fixed(v, lPrec < 0 ? 2 : qMin(lPrec, 18), lType != QLatin1Char('f'), mSettings);
             if (lType == QLatin1Char('m'))
                 lPiece += QStringLiteral(" €");
             break;
