@@ -176,7 +176,13 @@ QString Format(const QString &mFormat, const QVariantList &mArgs, const TkzForma
         // [index:]
         qsizetype lMark = i;
         int lNum = 0;
-        if (readNumber(lNum) && i < n && mFormat[i] == QLatin1Char(':')) {
+        bool lDigits = false;
+        while (i < n && mFormat[i].unicode() >= '0' && mFormat[i].unicode() <= '9') {
+            lNum = lNum * 10 + (mFormat[i].unicode() - '0');
+            ++i;
+            lDigits = true;
+        }
+        if (lDigits && i < n && mFormat[i] == QLatin1Char(':')) {
             lArg = lNum;
             ++i;
         } else {
