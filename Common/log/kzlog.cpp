@@ -78,9 +78,12 @@ QString maskText(const QString &mText)
     // "key": "value" inside texts that are not whole JSON documents.
     static const QRegularExpression lJsonPair(
         QStringLiteral("(\"%1\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\]\\s]+)").arg(lKey), ci);
-    // key=value and key: value (connection strings, URLs, ini lines).
+    // "key: value" lines: the rest of the line, blanks included.
+    static const QRegularExpression lLine(
+        QStringLiteral("(?<![A-Za-z0-9_.\\-])(%1)([ \\t]*:[ \\t]*)[^\\r\\n]*").arg(lKey), ci);
+    // key=value (connection strings, URLs, ini lines).
     static const QRegularExpression lPair(
-        QStringLiteral("(?<![A-Za-z0-9_.\\-])(%1)(\\s*[=:]\\s*)(\"[^\"]*\"|'[^']*'|[^\\s;&,\"'<>]*)").arg(lKey), ci);
+        QStringLiteral("(?<![A-Za-z0-9_.\\-])(%1)(\\s*=\\s*)(\"[^\"]*\"|'[^']*'|[^\\s;&,\"'<>]*)").arg(lKey), ci);
     // <Password>value</Password>
     static const QRegularExpression lXml(QStringLiteral("(<(?:\\w+:)?(%1)\\b[^>]*>)[^<]*(</)").arg(lKey), ci);
     // scheme://user:password@host
@@ -90,6 +93,7 @@ QString maskText(const QString &mText)
     lOut.replace(lHeader, QStringLiteral("\\1\\2") + kMask);
     lOut.replace(lBearer, QStringLiteral("\\1 ") + kMask);
     lOut.replace(lJsonPair, QStringLiteral("\\1\"") + kMask + QStringLiteral("\""));
+    lOut.replace(lLine, QStringLiteral("\\1\\2") + kMask);
     lOut.replace(lPair, QStringLiteral("\\1\\2") + kMask);
     lOut.replace(lXml, QStringLiteral("\\1") + kMask + QStringLiteral("\\3"));
     lOut.replace(lUserInfo, QStringLiteral("\\1:") + kMask + QStringLiteral("@"));
