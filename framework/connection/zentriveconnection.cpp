@@ -1,12 +1,12 @@
 #include "framework/connection/zentriveconnection.h"
 
 #include "Common/base/kzexception.h"
+#include "Common/datetime/kzdatetime.h"
 #include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
 #include "framework/connection/zentrivesettingsjson.h"
 #include "framework/ssh/zentriveprogramfolder.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 
 #include <cmath>
@@ -15,14 +15,7 @@ namespace zentrive {
 
 namespace {
 
-constexpr double kUnixEpochAsDateTime = 25569.0; // 1970-01-01 in days since 1899-12-30
-
-kz::TDateTime nowDateTime()
-{
-    const QDateTime lNow = QDateTime::currentDateTime();
-    const qint64 lLocalMs = lNow.toMSecsSinceEpoch() + qint64(lNow.offsetFromUtc()) * 1000;
-    return kUnixEpochAsDateTime + double(lLocalMs) / 86400000.0;
-}
+kz::TDateTime nowDateTime() { return kz::TkzDateTime::Now(); }
 
 // Whole seconds between two date-times (as the idle check counts them).
 qint64 secondsBetween(kz::TDateTime a, kz::TDateTime b)

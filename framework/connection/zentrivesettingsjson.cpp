@@ -1,6 +1,9 @@
 #include "framework/connection/zentrivesettingsjson.h"
 
 #include "Common/base/kzexception.h"
+#include "Common/strings/kzstr.h"
+#include "Common/json/kzjson.h"
+#include "Common/json/kzjsonnode.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,17 +14,9 @@ namespace zentrive {
 
 namespace {
 
-QString foldAZ(QString s)
-{
-    for (QChar &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = QChar(c.unicode() + 32);
-    return s;
-}
-
 bool isSecretKey(const QString &mKey)
 {
-    const QString k = foldAZ(mKey);
+    const QString k = kz::kzLowerAZ(mKey);
     return k.contains("password") || k.contains("passwort") || k.contains("passphrase") || k.contains("secret");
 }
 
@@ -50,11 +45,11 @@ QJsonValue withoutSecrets(const QJsonValue &mValue)
 
 QJsonObject zentriveParseSettings(const QString &mJsonStr)
 {
-    QJsonParseError lError;
-    const QJsonDocument lDoc = QJsonDocument::fromJson(mJsonStr.toUtf8(), &lError);
-    if (lError.error != QJsonParseError::NoError || !lDoc.isObject())
+    const kz::IkzJsonPtr lJson = kz::kzJson(mJsonStr);
+    const kz::TkzJsonNodePtr lNode = lJson->AsSO();
+    if (!lNode || !lNode->IsType(kz::jtObject))
         kz::kzRaise(QStringLiteral("Die Verbindungseinstellungen sind kein gültiges JSON-Objekt."));
-    return lDoc.object();
+    return lJson->AsJsonObject();
 }
 
 QString zentriveSettingsText(const QJsonObject &mObj, const QString &mKey)

@@ -3,6 +3,7 @@
 #include "Common/base/kzexception.h"
 #include "Common/data/kzsqlstr.h"
 #include "Common/log/kzlog.h"
+#include "Common/strings/kzstr.h"
 #include "framework/connection/zentrivesettingsjson.h"
 #include "framework/files/zentrivemodulefiles.h"
 #include "framework/ssh/zentriveprogramfolder.h"
@@ -20,14 +21,6 @@
 namespace zentrive {
 
 namespace {
-
-QString foldAZ(QString s)
-{
-    for (QChar &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = QChar(c.unicode() + 32);
-    return s;
-}
 
 QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -126,13 +119,13 @@ void TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
         if (!q.exec(QStringLiteral("SELECT filename FROM modules")))
             kz::kzRaise(QStringLiteral("Die Tabelle „modules“ kann nicht gelesen werden: %1").arg(q.lastError().text()));
         while (q.next())
-            lKnown.insert(foldAZ(q.value(0).toString()));
+            lKnown.insert(kz::kzLowerAZ(q.value(0).toString()));
     }
 
     const QDir lDir(lFiles->DllDirname());
     for (const QString &lEntry : lDir.entryList({kModuleMask}, QDir::Files, QDir::Name)) {
         const QString lName = QFileInfo(lEntry).completeBaseName();
-        if (lKnown.contains(foldAZ(lName)))
+        if (lKnown.contains(kz::kzLowerAZ(lName)))
             continue;
         const IzentriveModulePtr lModule = LoadModuleByFilename(lDir.filePath(lEntry));
         if (!lModule) {
@@ -142,7 +135,7 @@ void TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
             continue;
         }
         TzentriveModuleInfo &lInfo = lModule->Info();
-        const QString lFilename = foldAZ(lInfo.Filename());
+        const QString lFilename = kz::kzLowerAZ(lInfo.Filename());
         QSqlQuery lFind(lDatabase);
         lFind.prepare(QStringLiteral("SELECT id FROM modules WHERE lower(filename) = :filename"));
         lFind.bindValue(QStringLiteral(":filename"), lFilename);
@@ -160,7 +153,7 @@ void TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
                 kz::TkzLog::SendError(QStringLiteral("Das Modul „%1“ kann nicht eingetragen werden: %2")
                                           .arg(lFilename, lInsert.lastError().text()));
         }
-        lKnown.insert(foldAZ(lName));
+        lKnown.insert(kz::kzLowerAZ(lName));
         lKnown.insert(lFilename);
     }
 }

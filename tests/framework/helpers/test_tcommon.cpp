@@ -1,0 +1,168 @@
+#include "framework/helpers/tcommon.h"
+#include "framework/ssh/zentriveprogramfolder.h"
+
+#include "Common/data/kzsqlstr.h"
+#include "fakemodule.h"
+#include "tests/framework/connection/sshtestsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+using namespace zentrive;
+using namespace zt::test;
+
+namespace {
+
+QString scanDir() { return QString::fromLocal8Bit(qgetenv("ZT_SCAN_DIR")); }
+
+bool isLoaded(const QString &mPath)
+{
+    void *h = dlopen(QFile::encodeName(mPath).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (h)
+        dlclose(h);
+    return h != nullptr;
+}
+
+TEST(TCommonModules, LoadModuleByFilename)
+{
+    const IzentriveModulePtr m = TCommon::LoadModuleByFilename(scanDir() + "/ztscan_alpha.so");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Info().ID(), 9001);
+    EXPECT_EQ(m->ModuleName(), "ztscan_alpha");
+    EXPECT_FALSE(TCommon::LoadModuleByFilename(scanDir() + "/ztscan_noexport.so"));
+    EXPECT_FALSE(TCommon::LoadModuleByFilename(scanDir() + "/fehlt.so"));
+    QTemporaryDir d;
+    writeFile(d.filePath("kaputt.so"), "keine Bibliothek");
+    EXPECT_FALSE(TCommon::LoadModuleByFilename(d.filePath("kaputt.so")));
+}
+
+class ScanTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const QString &f : QDir(scanDir()).entryList({"*.so"}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(scanDir() + "/" + f, FDir.filePath("moduledir/" + f)) ||
+                        (QDir().mkpath(FDir.filePath("moduledir")) &&
+                         QFile::copy(scanDir() + "/" + f, FDir.filePath("moduledir/" + f))));
+        writeFile(FDir.filePath("moduledir/kaputt.so"), "keine Bibliothek");
+        writeFile(FDir.filePath("moduledir/notizen.txt"), "kein Modul");
+
+        FDb = kz::TkzConnection::Create();
+        FDb->ProviderName = "SQLite";
+        FDb->Database = FDir.filePath("zentrive.db");
+        FDb->Connect();
+        QSqlQuery q(FDb->database());
+        ASSERT_TRUE(q.exec("CREATE TABLE modules (id INTEGER PRIMARY KEY, catid INTEGER, moduletype INTEGER DEFAULT 1, "
+                           "filename TEXT, caption TEXT, description TEXT, version TEXT, active INTEGER DEFAULT 0, "
+                           "noclose INTEGER DEFAULT 0)"));
+        ASSERT_TRUE(q.exec("INSERT INTO modules (id, catid, filename, caption, active) "
+                           "VALUES (9003, 1, 'ztscan_gamma', 'schon da', 1)"));
+
+        auto lFiles = std::make_shared<FakeModuleFiles>();
+        lFiles->FDllDir = FDir.filePath("moduledir");
+        FModule = std::make_shared<FakeModule>();
+        FModule->FDb = FDb;
+        FModule->FFiles = lFiles;
+    }
+
+    QStringList rows()
+    {
+        QStringList r;
+        QSqlQuery q(FDb->database());
+        q.exec("SELECT id, catid, moduletype, filename, caption, active FROM modules ORDER BY id");
+        while (q.next())
+            r << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                     .arg(q.value(0).toInt())
+                     .arg(q.value(1).toInt())
+                     .arg(q.value(2).toInt())
+                     .arg(q.value(3).toString(), q.value(4).toString())
+                     .arg(q.value(5).toInt());
+        return r;
+    }
+
+    QTemporaryDir FDir;
+    kz::TkzConnectionPtr FDb;
+    std::shared_ptr<FakeModule> FModule;
+};
+
+TEST_F(ScanTest, RegistersNewLibrariesInactiveAndSkipsTheRest)
+{
+    TCommon::ScanForNewModules(FModule);
+    const QStringList lExpected = {
+        "9001|7|1|ztscan_alpha|Scan ztscan_alpha|0",
+        "9002|7|1|ztscan_beta|Scan ZtScan_Beta|0",
+        "9003|1|1|ztscan_gamma|schon da|1",
+    };
+    EXPECT_EQ(rows(), lExpected);
+    // a listed library is not loaded at all
+    EXPECT_FALSE(isLoaded(FDir.filePath("moduledir/ztscan_gamma.so")));
+    // the listed folder is the one loaded from
+    EXPECT_TRUE(isLoaded(FDir.filePath("moduledir/ztscan_alpha.so")));
+
+    // a second scan finds nothing new (file names with capitals included)
+    TCommon::ScanForNewModules(FModule);
+    EXPECT_EQ(rows(), lExpected);
+}
+
+TEST(TCommonObjects, SetPropertyValue)
+{
+    QObject o;
+    TCommon::SetPropertyValue(&o, "objectName", QStringLiteral("neu"));
+    EXPECT_EQ(o.objectName(), "neu");
+    TCommon::SetPropertyValue(&o, "gibtEsNicht", 5);
+    EXPECT_TRUE(o.dynamicPropertyNames().isEmpty());
+    TCommon::SetPropertyValue(nullptr, "objectName", QStringLiteral("x"));
+}
+
+TEST(TCommonPaths, UserDatabasePath)
+{
+    EXPECT_TRUE(TCommon::UserDatabasePath().endsWith("/zentrive/zentrive.db"));
+}
+
+TEST(TCommonPaths, SqlReadsFromTheModuleFolderOrMain)
+{
+    QTemporaryDir d;
+    writeFile(d.filePath("data/_main/abfrage.sql"), "SELECT 'main'");
+    writeFile(d.filePath("data/campus/abfrage.sql"), "SELECT 'campus'");
+    zentriveSetProgramFolderForTests(d.path());
+    const kz::IkzSqlStrPtr lMain = TCommon::Sql(QString(), "abfrage");
+    const kz::IkzSqlStrPtr lModule = TCommon::Sql("campus", "abfrage.sql");
+    zentriveSetProgramFolderForTests(QString());
+    ASSERT_TRUE(lMain && lModule);
+    EXPECT_TRUE(lMain->AsString().contains("'main'"));
+    EXPECT_TRUE(lModule->AsString().contains("'campus'"));
+}
+
+TEST(TCommonSsh, KeyLookupAndServerKeyCheck)
+{
+    const SshPeer p = sshPeer();
+    if (!p.valid())
+        GTEST_SKIP() << "sshd peer not running";
+    QTemporaryDir d;
+    zentriveSetProgramFolderForTests(d.path());
+    writeFile(d.filePath("keys/known_hosts"), readFile(p.knownHosts));
+    ASSERT_TRUE(makePpk(p.key, d.filePath("keys/k.ppk"), 3, "pp"));
+    TzentriveSSHClientPtr c = TzentriveSSHClient::Create();
+    c->HostName = p.host;
+    c->Port = p.port;
+    c->User = p.user;
+    TCommon::GetKeyConnectionForSSHClient(c, "k", "pp");
+    ASSERT_TRUE(c->KeyStorage());
+    EXPECT_TRUE(c->KeyStorage()->Filename().endsWith("keys/k.ppk"));
+    c->Connect();
+    EXPECT_TRUE(TCommon::ScSSHClient1ServerKeyValidate(c));
+    writeFile(d.filePath("keys/known_hosts"), "");
+    EXPECT_FALSE(TCommon::ScSSHClient1ServerKeyValidate(c));
+    TCommon::GetKeyConnectionForSSHClient(c, "fehlt", "pp");
+    EXPECT_FALSE(c->KeyStorage());
+    zentriveSetProgramFolderForTests(QString());
+}
+
+} // namespace
