@@ -4,6 +4,7 @@
 #include "framework/ssh/zentriveprogramfolder.h"
 
 #include "Common/base/kzexception.h"
+#include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
 #include "sshtestsupport.h"
 
@@ -324,6 +325,24 @@ TEST_F(ConnectionTest, RegistryOperations)
                      TCommon::CreateUniConnectionAndAdd(FConnections, nullptr, "db:dup", toJson(dbRow("db:dup")));
                  }).isEmpty());
     EXPECT_EQ(FConnections->Value("db:dup"), lFirst);
+}
+
+TEST_F(ConnectionTest, CreateUniConnectionFromASettingsFileSection)
+{
+    writeFile(FDir.filePath("test.ini"),
+              QStringLiteral("[Datenbank]\nServer=%1\nPort=%2\nDatabase=%3\nUsername=%4\nPassword=%5\n")
+                  .arg(FDb.value("HOST"), FDb.value("PORT"), FDb.value("DATABASE"), FDb.value("USER"),
+                       FDb.value("PASSWORD"))
+                  .toUtf8());
+    IzentriveConnectionPtr c = zentriveConnection();
+    c->CreateUniConnectionByJson(toJson(dbRow("db:ini")), nullptr);
+    std::weak_ptr<kz::TkzConnection> lOld = c->Connection();
+    c->CreateUniConnection(kz::kzIniFile(FDir.filePath("test.ini")), "Datenbank");
+    EXPECT_TRUE(lOld.expired()); // the previous connection is freed
+    const kz::TkzConnectionPtr lConn = c->Connection();
+    EXPECT_EQ(lConn->ProviderName, "MySQL"); // the default provider
+    EXPECT_EQ(lConn->Port, FDb.value("PORT").toInt());
+    EXPECT_EQ(scalar(lConn, "SELECT 5").toInt(), 5);
 }
 
 TEST_F(ConnectionTest, ConnectionWriterReleasesTheReplacedConnection)
