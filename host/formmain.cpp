@@ -4,6 +4,8 @@
 #include "Common/log/kzlog.h"
 #include "host/datagrid.h"
 #include "host/datamodule.h"
+#include "host/formmodules.h"
+#include "host/formmodulegroups.h"
 #include "host/formhelpers.h"
 #include "host/programfolder.h"
 #include "host/startuplog.h"
@@ -22,6 +24,8 @@
 #include <QScopeGuard>
 #include <QTreeWidgetItemIterator>
 #include <QMouseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -57,8 +61,50 @@ namespace {
 
 const char *const cHostDatabase = "db:sqlite:zentrive";
 
-// Tree columns: caption, star, then the hidden node fields.
-enum { colCaption, colFav, colId, colParentId, colModuleId, colCatId, colCount };
+// The module tree: drags stay inside it; a drop only reports its target node, the dragged
+// node keeps its place until the tree is reloaded.
+class TModuleTreeWidget : public QTreeWidget
+{
+public:
+    TModuleTreeWidget(QWidget *mParent, TformMain *mMain) : QTreeWidget(mParent), FMain(mMain)
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDefaultDropAction(Qt::CopyAction);
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *mEvent) override
+    {
+        if (mEvent->source() == this)
+            mEvent->acceptProposedAction();
+        else
+            mEvent->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent *mEvent) override
+    {
+        if (mEvent->source() == this) {
+            mEvent->setDropAction(Qt::CopyAction);
+            mEvent->accept();
+        } else {
+            mEvent->ignore();
+        }
+    }
+    void dropEvent(QDropEvent *mEvent) override
+    {
+        if (mEvent->source() != this) {
+            mEvent->ignore();
+            return;
+        }
+        mEvent->setDropAction(Qt::CopyAction);
+        mEvent->accept();
+        FMain->DropOnNode(itemAt(mEvent->position().toPoint()));
+    }
+
+private:
+    TformMain *FMain;
+};
 
 QAction *newAction(QObject *mOwner, const QString &mName, const QString &mText)
 {
@@ -181,6 +227,13 @@ bool TformMain::eventFilter(QObject *mWatched, QEvent *mEvent)
         OnFilenameClicked();
         return true;
     }
+    if (FPresetList && mWatched == FPresetList->viewport() && mEvent->type() == QEvent::MouseButtonDblClick) {
+        auto *lMouse = static_cast<QMouseEvent *>(mEvent);
+        QListWidgetItem *lItem = FPresetList->itemAt(lMouse->position().toPoint());
+        if (lItem)
+            RestorePreset(FPresetList->row(lItem), lMouse->modifiers().testFlag(Qt::ControlModifier));
+        return lItem != nullptr;
+    }
     return TformMainTemplate::eventFilter(mWatched, mEvent);
 }
 
@@ -244,6 +297,28 @@ void TformMain::BuildTreePane()
     auto *lEditGroups = new QToolButton(FGroupPanel);
     lEditGroups->setObjectName(QStringLiteral("btnEditModuleGroups"));
     lEditGroups->setText(QStringLiteral("..."));
+    connect(FModuleGroup, &QComboBox::currentIndexChanged, this, [this](int mIndex) {
+        if (FInGroupChange || mIndex < 0)
+            return;
+        try {
+            ShowModuleGroup(mIndex);
+            LoadModulesAndCategories(mIndex);
+            QTreeWidgetItem *lItem = FTreeList->currentItem();
+            if (lItem && TMain::NodeType(lItem->data(colId, Qt::DisplayRole).toInt()) == ntModule)
+                ActivateModule(lItem->data(colId, Qt::DisplayRole).toInt() % 10000);
+        } catch (const std::exception &lError) {
+            kz::TkzLog::SendException(QStringLiteral("Modulgruppe"), lError);
+            ShowError(QString::fromUtf8(lError.what()));
+        }
+    });
+    connect(lEditGroups, &QToolButton::clicked, this, [this] {
+        ModuleGroupsEditor()->exec();
+        try {
+            LoadModulesAndCategories(GroupIndex());
+        } catch (const std::exception &lError) {
+            ShowError(QString::fromUtf8(lError.what()));
+        }
+    });
     lGroupRow->addWidget(lGroupLabel);
     lGroupRow->addWidget(FModuleGroup, 1);
     lGroupRow->addWidget(lEditGroups);
@@ -252,13 +327,15 @@ void TformMain::BuildTreePane()
     lFavLabel->setObjectName(QStringLiteral("lblFavorites"));
     FFavorites = new QTableView(FGroupPanel);
     FFavorites->setObjectName(QStringLiteral("gridFavorites"));
+    FFavorites->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(FFavorites, &QTableView::clicked, this, [this](const QModelIndex &mIndex) { OnFavoriteClicked(mIndex.row()); });
     lGroupBox->addWidget(lFavLabel);
     lGroupBox->addWidget(FFavorites);
     lBox->addWidget(FGroupPanel);
 
     auto *lTreeItem = new TkzLayoutItem(FTreePane, QStringLiteral("Verfügbare Module"));
     lTreeItem->setObjectName(QStringLiteral("liTreeList"));
-    FTreeList = new QTreeWidget(lTreeItem);
+    FTreeList = new TModuleTreeWidget(lTreeItem, this);
     FTreeList->setObjectName(QStringLiteral("tlModules"));
     FTreeList->setColumnCount(colCount);
     FTreeList->setHeaderLabels({QStringLiteral("caption"), QStringLiteral("fav"), QStringLiteral("id"),
@@ -276,6 +353,11 @@ void TformMain::BuildTreePane()
                                   QStringLiteral("Zu aktueller Modulgruppe hinzufügen"));
     FTreeList->addAction(lAddToGroup);
     lTreeItem->SetControl(FTreeList);
+    connect(lAddToGroup, &QAction::triggered, this, &TformMain::AddToCurrentModuleGroup);
+    connect(FTreeList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *mItem, int mColumn) {
+        if (mColumn == colFav)
+            OnStarClicked(mItem);
+    });
     connect(FTreeList, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *mCurrent, QTreeWidgetItem *) { OnTreeCurrentChanged(mCurrent); });
     lBox->addWidget(lTreeItem, 1);
@@ -312,6 +394,7 @@ void TformMain::BuildHeader(QWidget *mRight)
     FModuleFilename->installEventFilter(this);
     FNewPreset = new QPushButton(QStringLiteral("Aktuelle Einstellungen speichern"), FHeader);
     FNewPreset->setObjectName(QStringLiteral("btnNewPreset"));
+    connect(FNewPreset, &QPushButton::clicked, this, &TformMain::NewPreset);
     lBox->addWidget(FTreeToggle);
     lBox->addWidget(FModuleCaption);
     lBox->addSpacing(12);
@@ -411,6 +494,9 @@ void TformMain::BuildPresetPane()
     lBox->addWidget(FPresetToolBar);
     FPresetList = new QListWidget(lGroup);
     FPresetList->setObjectName(QStringLiteral("gridPresets"));
+    FPresetList->viewport()->installEventFilter(this);
+    connect(FActSavePreset, &QAction::triggered, this, &TformMain::OverwritePreset);
+    connect(FActDeletePreset, &QAction::triggered, this, &TformMain::DeletePreset);
     lBox->addWidget(FPresetList, 1);
     FConnectionsCombo = new QComboBox(lGroup);
     FConnectionsCombo->setObjectName(QStringLiteral("ccbConnections"));
@@ -424,6 +510,7 @@ void TformMain::BuildMenus()
 {
     auto *lConfigure = newAction(this, QStringLiteral("actModuleConfig"), QStringLiteral("Module konfigurieren"));
     lConfigure->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    connect(lConfigure, &QAction::triggered, this, [this] { ModulesDialog()->exec(); });
     auto *lSettings = newAction(this, QStringLiteral("actSettings"), QStringLiteral("Einstellungen"));
     connect(lSettings, &QAction::triggered, this, &TformMain::SendTreeToLog);
     FMenuDatei->insertAction(FActBeenden, lConfigure);
@@ -446,6 +533,7 @@ void TformMain::BuildMenus()
 
     auto *lShowAll = newAction(this, QStringLiteral("actShowAllActiveModules"), QStringLiteral("alle aktiven Module"));
     lShowAll->setShortcut(QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_0));
+    connect(lShowAll, &QAction::triggered, this, [this] { ShowModuleGroup(0); });
     addAction(lShowAll);
 
     FMainToolBar->addAction(newAction(FMainToolBar, QStringLiteral("actNewButton"), QStringLiteral("New Button")));
@@ -504,7 +592,9 @@ void TformMain::InitializeWindow()
     }
 
     try {
+        InitModuleGroups();
         FModuleCount = LoadModulesAndCategories(1);
+        RefreshFavorites();
     } catch (const std::exception &lError) {
         kz::TkzLog::SendException(QStringLiteral("LoadModulesAndCategories"), lError);
         ShowError(QString::fromUtf8(lError.what()));
@@ -533,7 +623,7 @@ void TformMain::StartupTimer()
 {
     FStartTimer->stop();
     if (FModuleCount == 0) {
-        kz::TkzLog::Send(QStringLiteral("Keine aktiven Module"));
+        ShowModulesDialog();
         return;
     }
     if (FTreeList->topLevelItemCount() == 0)
@@ -712,6 +802,7 @@ void TformMain::ActivateModule(qint32 mModuleID)
                                 ? lItem->text(colCaption)
                                 : lModule->Info().FCaption);
     FModuleFilename->setText(lModule->Info().FFilename);
+    ReloadPresets();
     ShowModuleConfigForm();
     if (lModule->ResultSet())
         TMain::ShowResultSet(*this, lModule);
@@ -853,11 +944,12 @@ void TformMain::DoConnectionEvent(const QString &mShort, qint32 mActive, const Q
 
 void TformMain::BetaRemoveEverything()
 {
-    const auto lAnswer = QMessageBox::question(
-        this, QStringLiteral("Alle Datenbankeinträge zurücksetzen"),
-        QStringLiteral("Sollen wirklich alle gespeicherten Verbindungseinstellungen gelöscht werden?"),
-        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (lAnswer != QMessageBox::Ok)
+    const QString lCaption = QStringLiteral("Alle Datenbankeinträge zurücksetzen");
+    const QString lText = QStringLiteral("Sollen wirklich alle gespeicherten Verbindungseinstellungen gelöscht werden?");
+    const bool lOk = ConfirmSink() ? ConfirmSink()(this, lCaption, lText)
+                                   : QMessageBox::question(this, lCaption, lText, QMessageBox::Ok | QMessageBox::Cancel,
+                                                           QMessageBox::Cancel) == QMessageBox::Ok;
+    if (!lOk)
         return;
     try {
         kz::TkzConnectionPtr lDb = dbZentrive();
@@ -990,6 +1082,20 @@ void TformMain::ShowStartupLog()
 {
     if (TformInit *lLog = formInitInstance())
         lLog->ShowModal();
+}
+
+TformModules *TformMain::ModulesDialog()
+{
+    if (!FModulesDialog)
+        FModulesDialog = new TformModules(this);
+    return FModulesDialog;
+}
+
+void TformMain::ShowModulesDialog()
+{
+    TformModules *lDialog = ModulesDialog();
+    lDialog->show();
+    lDialog->raise();
 }
 
 void TformMain::ShowError(const QString &mMessage)

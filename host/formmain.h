@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -34,6 +35,8 @@ namespace zentrive::host {
 class TkzLayoutItem;
 class TDataGrid;
 class Tdm;
+class TformModules;
+class TformModuleGroups;
 
 // Base window: menu bar "mainmenu", tool bar "maintoolbar", status bar and the menu "&Datei".
 class TformMainTemplate : public QMainWindow
@@ -62,6 +65,9 @@ public:
     // mServices: the data module's side (registry, host database, ...); kept, not owned.
     // Without it the window creates the start-up log and the data module itself.
     explicit TformMain(IHostServices *mServices = nullptr, QWidget *mParent = nullptr);
+
+    // Columns of the module tree: caption, star, then the hidden node fields.
+    enum TTreeColumn { colCaption, colFav, colId, colParentId, colModuleId, colCatId, colCount };
     ~TformMain() override;
 
     // Loaded modules: module id -> module.
@@ -102,6 +108,44 @@ public:
     qint32 FocusedModuleID() const;
     // Rebuilds the tree for a group index (0 all, 1 favourites, >1 that group), keeping the focus.
     int LoadModulesAndCategories(int mGroupIndex);
+
+    // Module groups and favourites.
+    void InitModuleGroups();
+    void ShowModuleGroup(int mGroupIndex);
+    int GroupIndex() const;
+    void RefreshFavorites();
+    void SetFavoriteGridHeight();
+    void ToggleModuleFavoriteState(qint32 mModuleID);
+    void AddToCurrentModuleGroup();
+    // A tree node dropped onto mTarget (none = empty space).
+    void DropOnNode(QTreeWidgetItem *mTarget);
+    // Click into the star column of a tree row.
+    void OnStarClicked(QTreeWidgetItem *mItem);
+    void OnFavoriteClicked(int mRow);
+    TzentriveTable FDSFavorites;
+    QTableView *FavoritesGrid() const { return FFavorites; }
+    QComboBox *ModuleGroupCombo() const { return FModuleGroup; }
+
+    // Presets of the current module.
+    void ReloadPresets();
+    void NewPreset();
+    void OverwritePreset();
+    void DeletePreset();
+    // mCtrl: the Ctrl key was down at the double-click (also refreshes the module's data).
+    void RestorePreset(int mRow, bool mCtrl);
+
+    // The module configuration dialog (created on first use, owned by the window).
+    TformModules *ModulesDialog();
+    TformModules *ModulesDialogIfCreated() const { return FModulesDialog; }
+    void ShowModulesDialog();
+    TformModuleGroups *ModuleGroupsEditor();
+
+    // Dialog seams (tests replace them): text input (none = cancelled) and OK/Cancel.
+    using TInputSink = std::function<std::optional<QString>(QWidget *, const QString &mCaption,
+                                                            const QString &mPrompt, const QString &mDefault)>;
+    using TConfirmSink = std::function<bool(QWidget *, const QString &mCaption, const QString &mText)>;
+    static TInputSink &InputSink();
+    static TConfirmSink &ConfirmSink();
 
     // Start-up (creation handler steps after the window is built) and shutdown.
     void InitializeWindow();
@@ -195,6 +239,9 @@ private:
     QListWidget *FPresetList = nullptr;
     QComboBox *FConnectionsCombo = nullptr;
     QTimer *FStartTimer = nullptr;
+    TformModules *FModulesDialog = nullptr;
+    TformModuleGroups *FModuleGroupsEditor = nullptr;
+    bool FInGroupChange = false;
 };
 
 } // namespace zentrive::host

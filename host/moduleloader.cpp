@@ -2,6 +2,7 @@
 
 #include "Common/log/kzlog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -15,17 +16,72 @@ namespace zentrive::host {
 
 namespace {
 
-// Handle -> the library object behind it (main thread and the dialog's task share it).
-std::map<kz::Handle, std::unique_ptr<QLibrary>> &libraries()
+// One QLibrary per file, counted by the loads that share it; handles name single loads.
+struct TLibraryEntry
 {
-    static std::map<kz::Handle, std::unique_ptr<QLibrary>> lLibraries;
+    std::unique_ptr<QLibrary> Library;
+    int Count = 0;
+};
+
+struct TLibraries
+{
+    QMutex Lock;
+    std::map<QString, TLibraryEntry> ByPath;
+    std::map<kz::Handle, QString> ByHandle;
+    kz::Handle Next = 1;
+};
+
+TLibraries &libraries()
+{
+    static TLibraries lLibraries;
     return lLibraries;
 }
 
-QMutex &librariesLock()
+// Loads (or shares) the library of a path; none with mError set when it cannot be loaded.
+QLibrary *acquire(const QString &mPath, QString &mError)
 {
-    static QMutex lLock;
-    return lLock;
+    TLibraries &lAll = libraries();
+    QMutexLocker lLock(&lAll.Lock);
+    auto lIt = lAll.ByPath.find(mPath);
+    if (lIt != lAll.ByPath.end()) {
+        ++lIt->second.Count;
+        return lIt->second.Library.get();
+    }
+    auto lLibrary = std::make_unique<QLibrary>(mPath);
+    // Loaded on a worker, released on the main thread.
+    if (QCoreApplication::instance())
+        lLibrary->moveToThread(QCoreApplication::instance()->thread());
+    lLibrary->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!lLibrary->load()) {
+        mError = lLibrary->errorString();
+        return nullptr;
+    }
+    QLibrary *lResult = lLibrary.get();
+    lAll.ByPath[mPath] = TLibraryEntry{std::move(lLibrary), 1};
+    return lResult;
+}
+
+// Drops one load of a path; the last one unloads the library.
+bool release(const QString &mPath)
+{
+    std::unique_ptr<QLibrary> lLast;
+    {
+        TLibraries &lAll = libraries();
+        QMutexLocker lLock(&lAll.Lock);
+        auto lIt = lAll.ByPath.find(mPath);
+        if (lIt == lAll.ByPath.end())
+            return false;
+        if (--lIt->second.Count > 0)
+            return true;
+        lLast = std::move(lIt->second.Library);
+        lAll.ByPath.erase(lIt);
+    }
+    if (!lLast->unload()) {
+        kz::TkzLog::SendWarning(QStringLiteral("Moduldatei \"%1\" konnte nicht entladen werden: %2")
+                                    .arg(lLast->fileName(), lLast->errorString()));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -47,18 +103,18 @@ TModuleLoadResult TModuleLoader::Load(const QString &mLibraryPath)
         lResult.Error = QStringLiteral("Die Moduldatei \"%1\" fehlt.").arg(mLibraryPath);
         return lResult;
     }
-    auto lLibrary = std::make_unique<QLibrary>(lFile.absoluteFilePath());
-    lLibrary->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!lLibrary->load()) {
-        lResult.Error = QStringLiteral("Die Moduldatei \"%1\" kann nicht geladen werden: %2")
-                            .arg(mLibraryPath, lLibrary->errorString());
+    const QString lPath = lFile.canonicalFilePath();
+    QString lLoadError;
+    QLibrary *lLibrary = acquire(lPath, lLoadError);
+    if (!lLibrary) {
+        lResult.Error = QStringLiteral("Die Moduldatei \"%1\" kann nicht geladen werden: %2").arg(mLibraryPath, lLoadError);
         return lResult;
     }
     auto lCreate = reinterpret_cast<TCreateZentriveModule>(lLibrary->resolve(ZENTRIVE_EXPORT_NAME));
     if (!lCreate) {
         lResult.Error = QStringLiteral("Die Moduldatei \"%1\" exportiert \"%2\" nicht.")
                             .arg(mLibraryPath, QString::fromLatin1(ZENTRIVE_EXPORT_NAME));
-        lLibrary->unload();
+        release(lPath);
         return lResult;
     }
     try {
@@ -70,51 +126,51 @@ TModuleLoadResult TModuleLoader::Load(const QString &mLibraryPath)
     if (!lResult.Module) {
         if (lResult.Error.isEmpty())
             lResult.Error = QStringLiteral("Die Moduldatei \"%1\" liefert kein Modul.").arg(mLibraryPath);
-        lLibrary->unload();
+        release(lPath);
         return lResult;
     }
-    lResult.Handle = reinterpret_cast<kz::Handle>(lLibrary.get());
-    QMutexLocker lLock(&librariesLock());
-    libraries().emplace(lResult.Handle, std::move(lLibrary));
+    TLibraries &lAll = libraries();
+    QMutexLocker lLock(&lAll.Lock);
+    lResult.Handle = lAll.Next++;
+    lAll.ByHandle[lResult.Handle] = lPath;
     return lResult;
 }
 
 bool TModuleLoader::Unload(kz::Handle mHandle)
 {
-    std::unique_ptr<QLibrary> lLibrary;
+    QString lPath;
     {
-        QMutexLocker lLock(&librariesLock());
-        auto lIt = libraries().find(mHandle);
-        if (lIt == libraries().end())
+        TLibraries &lAll = libraries();
+        QMutexLocker lLock(&lAll.Lock);
+        auto lIt = lAll.ByHandle.find(mHandle);
+        if (lIt == lAll.ByHandle.end())
             return false;
-        lLibrary = std::move(lIt->second);
-        libraries().erase(lIt);
+        lPath = lIt->second;
+        lAll.ByHandle.erase(lIt);
     }
-    if (!lLibrary->unload()) {
-        kz::TkzLog::SendWarning(QStringLiteral("Moduldatei \"%1\" konnte nicht entladen werden: %2")
-                                    .arg(lLibrary->fileName(), lLibrary->errorString()));
-        return false;
-    }
-    return true;
+    return release(lPath);
 }
 
 bool TModuleLoader::IsLoaded(kz::Handle mHandle)
 {
-    QMutexLocker lLock(&librariesLock());
-    return libraries().count(mHandle) > 0;
+    TLibraries &lAll = libraries();
+    QMutexLocker lLock(&lAll.Lock);
+    return lAll.ByHandle.count(mHandle) > 0;
 }
 
 QString TModuleLoader::FileOf(kz::Handle mHandle)
 {
-    QMutexLocker lLock(&librariesLock());
-    auto lIt = libraries().find(mHandle);
-    return lIt == libraries().end() ? QString() : lIt->second->fileName();
+    TLibraries &lAll = libraries();
+    QMutexLocker lLock(&lAll.Lock);
+    auto lIt = lAll.ByHandle.find(mHandle);
+    return lIt == lAll.ByHandle.end() ? QString() : lIt->second;
 }
 
 int TModuleLoader::LoadedCount()
 {
-    QMutexLocker lLock(&librariesLock());
-    return int(libraries().size());
+    TLibraries &lAll = libraries();
+    QMutexLocker lLock(&lAll.Lock);
+    return int(lAll.ByHandle.size());
 }
 
 } // namespace zentrive::host

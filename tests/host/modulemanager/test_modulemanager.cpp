@@ -59,8 +59,11 @@ TEST_P(ModuleLoaderCases, LoadByIdGivesModuleOrNamedReason)
     if (!*lCase.Expected) {
         ASSERT_TRUE(lModule) << lError.toStdString();
         EXPECT_EQ(lMain.ModuleList().value(4711), lModule);
-        EXPECT_NE(lModule->Handle(), 0u);
+        const kz::Handle lHandle = lModule->Handle();
+        EXPECT_NE(lHandle, 0u);
+        lModule.reset();
         TMain::FreeModuleByID(lMain, 4711);
+        EXPECT_FALSE(TModuleLoader::IsLoaded(lHandle));
         return;
     }
     EXPECT_FALSE(lModule);
@@ -92,8 +95,8 @@ TEST(ModuleLoader, ExportCalledTwiceGivesTwoModules)
     const QString lPath = THostFixture::TestModulesDir() + QStringLiteral("/goodmodule.so");
     TModuleLoadResult lFirst = TModuleLoader::Load(lPath);
     TModuleLoadResult lSecond = TModuleLoader::Load(lPath);
-    ASSERT_TRUE(lFirst.Module);
-    ASSERT_TRUE(lSecond.Module);
+    ASSERT_TRUE(lFirst.Module) << lFirst.Error.toStdString();
+    ASSERT_TRUE(lSecond.Module) << lSecond.Error.toStdString();
     EXPECT_NE(lFirst.Module.get(), lSecond.Module.get());
     lFirst.Module->CurrentConfigFromJson(QStringLiteral("{\"name\":\"eins\"}"));
     EXPECT_EQ(ModuleState(lSecond.Module).value(QStringLiteral("name")).toString(), QStringLiteral("Vorgabe"));

@@ -1,0 +1,206 @@
+// Main window: presets of the current module (stored configuration JSON per module).
+#include "host/formmain.h"
+
+#include "Common/base/kzexception.h"
+#include "Common/log/kzlog.h"
+
+#include <QDateTime>
+#include <QInputDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace zentrive::host {
+
+namespace {
+
+constexpr int cPresetIdRole = Qt::UserRole;
+constexpr int cPresetDataRole = Qt::UserRole + 1;
+
+// Indented JSON with every non-ASCII character written as \uXXXX.
+QString indentedAsciiJson(const QJsonObject &mObject)
+{
+    const QString lText = QString::fromUtf8(QJsonDocument(mObject).toJson(QJsonDocument::Indented));
+    QString lOut;
+    lOut.reserve(lText.size());
+    for (QChar lChar : lText) {
+        if (lChar.unicode() < 0x80)
+            lOut += lChar;
+        else
+            lOut += QStringLiteral("\\u%1").arg(lChar.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return lOut;
+}
+
+QString stampNow()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QSqlQuery runBound(const kz::TkzConnectionPtr &mDb, const QString &mSql, const QVariantMap &mParams)
+{
+    QSqlQuery lQuery(mDb->database());
+    lQuery.prepare(mSql);
+    for (auto lIt = mParams.cbegin(); lIt != mParams.cend(); ++lIt)
+        lQuery.bindValue(QLatin1Char(':') + lIt.key(), lIt.value());
+    if (!lQuery.exec())
+        kz::kzRaise(QStringLiteral("Fehler beim Zugriff auf die Voreinstellungen: %1").arg(lQuery.lastError().text()));
+    return lQuery;
+}
+
+} // namespace
+
+TformMain::TInputSink &TformMain::InputSink()
+{
+    static TInputSink lSink;
+    return lSink;
+}
+
+TformMain::TConfirmSink &TformMain::ConfirmSink()
+{
+    static TConfirmSink lSink;
+    return lSink;
+}
+
+namespace {
+
+std::optional<QString> askText(QWidget *mOwner, const QString &mCaption, const QString &mPrompt, const QString &mDefault)
+{
+    if (TformMain::InputSink())
+        return TformMain::InputSink()(mOwner, mCaption, mPrompt, mDefault);
+    bool lOk = false;
+    const QString lText = QInputDialog::getText(mOwner, mCaption, mPrompt, QLineEdit::Normal, mDefault, &lOk);
+    if (!lOk)
+        return std::nullopt;
+    return lText;
+}
+
+bool confirm(QWidget *mOwner, const QString &mCaption, const QString &mText)
+{
+    if (TformMain::ConfirmSink())
+        return TformMain::ConfirmSink()(mOwner, mCaption, mText);
+    return QMessageBox::question(mOwner, mCaption, mText, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
+           QMessageBox::Ok;
+}
+
+} // namespace
+
+void TformMain::ReloadPresets()
+{
+    FPresetList->clear();
+    kz::TkzConnectionPtr lDb = FServices ? FServices->HostConnection() : nullptr;
+    if (!lDb || !FCurrentModule)
+        return;
+    QSqlQuery lQuery = runBound(lDb, QStringLiteral("SELECT id, caption, data FROM presets WHERE moduleid = :moduleid ORDER BY id"),
+                                {{QStringLiteral("moduleid"), FCurrentModule->ID()}});
+    while (lQuery.next()) {
+        auto *lItem = new QListWidgetItem(lQuery.value(1).toString(), FPresetList);
+        lItem->setData(cPresetIdRole, lQuery.value(0));
+        lItem->setData(cPresetDataRole, lQuery.value(2));
+    }
+}
+
+void TformMain::NewPreset()
+{
+    if (!FCurrentModule || FCurrentModule->Info().FActivePresets != 1)
+        return;
+    try {
+        const std::optional<QString> lCaption =
+            askText(this, QStringLiteral("Aktuelle Einstellungen speichern"),
+                    QStringLiteral("Bezeichnung der gespeicherten Einstellungen"), QStringLiteral("Preset1"));
+        if (!lCaption)
+            return;
+        kz::TkzConnectionPtr lDb = dbZentrive();
+        FCurrentModule->Preset().FID = 0;
+        FCurrentModule->Preset().FCaption = *lCaption;
+        QJsonObject lJson = QJsonDocument::fromJson(FCurrentModule->CurrentConfigToJson().toUtf8()).object();
+        QSqlQuery lInsert = runBound(lDb,
+                                     QStringLiteral("INSERT INTO presets (moduleid, caption, data, stamp) "
+                                                    "VALUES (:moduleid, :caption, :data, :stamp)"),
+                                     {{QStringLiteral("moduleid"), FCurrentModule->ID()},
+                                      {QStringLiteral("caption"), *lCaption},
+                                      {QStringLiteral("data"), indentedAsciiJson(lJson)},
+                                      {QStringLiteral("stamp"), stampNow()}});
+        // The stored JSON carries the preset's own id, known once the row exists.
+        const QVariant lID = lInsert.lastInsertId();
+        QJsonObject lPreset = lJson.value(QStringLiteral("preset")).toObject();
+        lPreset.insert(QStringLiteral("id"), lID.toInt());
+        lPreset.insert(QStringLiteral("caption"), *lCaption);
+        lJson.insert(QStringLiteral("preset"), lPreset);
+        runBound(lDb, QStringLiteral("UPDATE presets SET data = :data WHERE id = :id"),
+                 {{QStringLiteral("data"), indentedAsciiJson(lJson)}, {QStringLiteral("id"), lID}});
+        ReloadPresets();
+    } catch (const std::exception &lError) {
+        kz::TkzLog::SendException(QStringLiteral("NewPreset"), lError);
+        ShowError(QString::fromUtf8(lError.what()));
+    }
+}
+
+void TformMain::OverwritePreset()
+{
+    QListWidgetItem *lItem = FPresetList->currentItem();
+    if (!FCurrentModule || FCurrentModule->Info().FActivePresets != 1 || !lItem || !lItem->isSelected())
+        return;
+    try {
+        const std::optional<QString> lCaption =
+            askText(this, QStringLiteral("Aktuelle Einstellungen speichern"),
+                    QStringLiteral("Bezeichnung der gespeicherten Einstellungen"), lItem->text());
+        if (!lCaption)
+            return;
+        kz::TkzConnectionPtr lDb = dbZentrive();
+        const int lID = lItem->data(cPresetIdRole).toInt();
+        FCurrentModule->Preset().FID = lID;
+        FCurrentModule->Preset().FCaption = *lCaption;
+        runBound(lDb,
+                 QStringLiteral("UPDATE presets SET stamp = :stamp, moduleid = :moduleid, caption = :caption, "
+                                "data = :data WHERE id = :id"),
+                 {{QStringLiteral("stamp"), stampNow()},
+                  {QStringLiteral("moduleid"), FCurrentModule->ID()},
+                  {QStringLiteral("caption"), *lCaption},
+                  {QStringLiteral("data"), FCurrentModule->CurrentConfigToJson()},
+                  {QStringLiteral("id"), lID}});
+        ReloadPresets();
+    } catch (const std::exception &lError) {
+        kz::TkzLog::SendException(QStringLiteral("OverwritePreset"), lError);
+        ShowError(QString::fromUtf8(lError.what()));
+    }
+}
+
+void TformMain::DeletePreset()
+{
+    QListWidgetItem *lItem = FPresetList->currentItem();
+    if (!FCurrentModule || FCurrentModule->Info().FActivePresets != 1 || !lItem || !lItem->isSelected())
+        return;
+    if (!confirm(this, QStringLiteral("Einstellungen löschen"),
+                 QStringLiteral("Sollen die Voreinstellungen wirklich gelöscht werden?")))
+        return;
+    try {
+        runBound(dbZentrive(), QStringLiteral("DELETE FROM presets WHERE id = :id"),
+                 {{QStringLiteral("id"), lItem->data(cPresetIdRole)}});
+        ReloadPresets();
+    } catch (const std::exception &lError) {
+        kz::TkzLog::SendException(QStringLiteral("DeletePreset"), lError);
+        ShowError(QString::fromUtf8(lError.what()));
+    }
+}
+
+void TformMain::RestorePreset(int mRow, bool mCtrl)
+{
+    QListWidgetItem *lItem = FPresetList->item(mRow);
+    if (!FCurrentModule || !lItem)
+        return;
+    kz::TkzLog::Send(QStringLiteral("restore"), lItem->text());
+    try {
+        FCurrentModule->CurrentConfigFromJson(lItem->data(cPresetDataRole).toString());
+        if (mCtrl)
+            FCurrentModule->RefreshData();
+    } catch (const std::exception &lError) {
+        kz::TkzLog::SendException(QStringLiteral("RestorePreset"), lError);
+        ShowError(QString::fromUtf8(lError.what()));
+    }
+}
+
+} // namespace zentrive::host
