@@ -1,0 +1,324 @@
+// The data module against a real program folder: zentrive.db from the shipped schema,
+// settings rows pointing at the test MariaDB and sshd servers.
+#include "host/datamodule.h"
+
+#include "Common/base/kzexception.h"
+#include "Common/data/kzdataset.h"
+#include "Common/data/kzmemdata.h"
+#include "Common/data/kzsqlquery.h"
+#include "Common/log/kzlog.h"
+#include "Common/path/kzpath.h"
+#include "host/startuplog.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zentrive;
+using namespace zentrive::host;
+
+namespace {
+
+const char *const cSecret = "Geheim-7f3a";
+
+// A port on 127.0.0.1 where nothing listens.
+int ClosedPort()
+{
+    QTcpServer lServer;
+    lServer.listen(QHostAddress::LocalHost, 0);
+    const int lPort = lServer.serverPort();
+    lServer.close();
+    return lPort;
+}
+
+QString Json(const QJsonObject &mObject) { return QString::fromUtf8(QJsonDocument(mObject).toJson(QJsonDocument::Compact)); }
+
+struct TRow
+{
+    QString Short, Caption, Type, Data;
+    int Active;
+};
+
+// A program folder with zentrive.db built from the shipped schema.
+class ProgramFolder
+{
+public:
+    explicit ProgramFolder(bool mWithDatabase = true)
+    {
+        QDir(FDir.path()).mkpath("keys");
+        kz::TkzPath::SetProgramDirForTests(FDir.path());
+        if (mWithDatabase)
+            CreateDatabase();
+    }
+    ~ProgramFolder() { kz::TkzPath::SetProgramDirForTests(QString()); }
+
+    QString Path() const { return FDir.path(); }
+    QString Db() const { return FDir.filePath("zentrive.db"); }
+
+    void CreateDatabase()
+    {
+        QFile lSchema(zt::test::sourceDir() + "/host/schema/zentrive.sql");
+        ASSERT_TRUE(lSchema.open(QIODevice::ReadOnly));
+        int lExit = -1;
+        zt::test::runProgram("sqlite3", {Db()}, &lExit, lSchema.readAll());
+        ASSERT_EQ(lExit, 0);
+        QFile::setPermissions(Db(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // Runs statements on zentrive.db outside the data module.
+    void Exec(const QStringList &mSQL, const QList<TRow> &mRows = {})
+    {
+        {
+            QSqlDatabase lDb = QSqlDatabase::addDatabase("QSQLITE", "fixture");
+            lDb.setDatabaseName(Db());
+            ASSERT_TRUE(lDb.open());
+            for (const QString &s : mSQL) {
+                QSqlQuery q(lDb);
+                ASSERT_TRUE(q.exec(s)) << q.lastError().text().toStdString();
+            }
+            for (const TRow &r : mRows) {
+                QSqlQuery q(lDb);
+                q.prepare("INSERT INTO settings (short, caption, settingstype, data, active) VALUES (?, ?, ?, ?, ?)");
+                q.addBindValue(r.Short);
+                q.addBindValue(r.Caption);
+                q.addBindValue(r.Type);
+                q.addBindValue(r.Data);
+                q.addBindValue(r.Active);
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+        }
+        QSqlDatabase::removeDatabase("fixture");
+    }
+
+private:
+    QTemporaryDir FDir;
+};
+
+// Collects every log line (already masked by the facade) while alive.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        kz::TkzLog::SetTestSink([this](const QString &mLine) { FLines << mLine; });
+    }
+    ~LogCapture() { kz::TkzLog::SetTestSink({}); }
+    QString All() const { return FLines.join('\n'); }
+
+private:
+    QStringList FLines;
+};
+
+} // namespace
+
+TEST(DataModule, MissingDatabaseIsAnErrorAndNoFileIsCreated)
+{
+    ProgramFolder lFolder(false);
+    TformInit lLog;
+    try {
+        Tdm lDm(nullptr, &lLog, lFolder.Path());
+        FAIL() << "no error";
+    } catch (const kz::EkzException &e) {
+        EXPECT_EQ(e.message(), QString("Datenbank für zentrive nicht gefunden: ") + lFolder.Db());
+    }
+    EXPECT_FALSE(QFileInfo::exists(lFolder.Db()));
+    ASSERT_EQ(lLog.Lines().size(), 1);
+    EXPECT_TRUE(lLog.Lines().at(0).startsWith("Verbindung zur App-Datenbank konnte nicht hergestellt werden: "));
+}
+
+TEST(DataModule, NoActiveRowsRegistersOnlyTheHostDatabase)
+{
+    ProgramFolder lFolder;
+    lFolder.Exec({}, {{"db:mysql:off", "Aus", "db", "{}", 0}, {"ssh:off", "Aus", "ssh", "{}", 0}});
+    TformInit lLog;
+    Tdm lDm(nullptr, &lLog, lFolder.Path());
+    EXPECT_EQ(lDm.Connections()->Keys(), QStringList({"db:sqlite:zentrive"}));
+    EXPECT_TRUE(lDm.Connections()->Value("db:sqlite:zentrive")->Connected());
+    EXPECT_EQ(lLog.Lines(), QStringList({"Verbindung zur App-Datenbank ist hergestellt."}));
+    EXPECT_TRUE(lDm.StartupErrors().isEmpty());
+}
+
+TEST(DataModule, QueriesTablesAndLooksAfterCreation)
+{
+    ProgramFolder lFolder;
+    Tdm lDm(nullptr, nullptr, lFolder.Path());
+
+    ASSERT_NE(lDm.qModules, nullptr);
+    EXPECT_TRUE(lDm.qModules->Active());
+    EXPECT_EQ(lDm.qModules->RecordCount(), 9);
+    ASSERT_TRUE(lDm.qModules->Locate("id", 1002));
+    EXPECT_EQ(lDm.qModules->FieldByName("filename")->AsString(), QString("mgmt_hub_setupdesk"));
+    EXPECT_EQ(lDm.qModules->FieldByName("catcaption")->AsString(), QString("Einstellungen"));
+    EXPECT_TRUE(lDm.qModules->HasMacro("where"));
+
+    EXPECT_TRUE(lDm.qGroups->Active());
+    ASSERT_EQ(lDm.qGroups->RecordCount(), 1);
+    lDm.qGroups->First();
+    EXPECT_EQ(lDm.qGroups->FieldByName("caption")->AsString(), QString("Favoriten"));
+
+    EXPECT_FALSE(lDm.qPresets->Active()); // opened per module
+    EXPECT_TRUE(lDm.qPresets->HasMacro("where"));
+
+    EXPECT_TRUE(lDm.tModules->Active());
+    EXPECT_EQ(lDm.tModules->FieldNames(),
+              QStringList({"id", "parentid", "moduleid", "catid", "caption", "pos", "fav"}));
+
+    EXPECT_EQ(lDm.ilIcons->size(), 19);
+    EXPECT_EQ(lDm.ilActive->size(), 11);
+    EXPECT_TRUE(lDm.FavoriteIcon(0).isNull());
+    EXPECT_FALSE(lDm.FavoriteIcon(1).isNull());
+    EXPECT_EQ(lDm.dxLayoutCxLookAndFeelRootZero->FRootOffsetHorz, 0);
+    EXPECT_EQ(lDm.dxLayoutCxLookAndFeelRootZero->FRootOffsetVert, 0);
+    EXPECT_EQ(lDm.layoutBig->FItemCaptionFont.pixelSize(), 21);
+    EXPECT_TRUE(lDm.layoutBig->FItemCaptionFont.bold());
+    EXPECT_EQ(lDm.layoutBig->FItemCaptionColor, QColor(Qt::white));
+    EXPECT_EQ(lDm.layoutBig->FGroupColor, QColor(0, 0, 128));
+}
+
+TEST(DataModule, ActiveConnectionSqlFileSelectsMatchingActiveRows)
+{
+    ProgramFolder lFolder;
+    lFolder.Exec({}, {{"db:mysql:p7:b", "B", "db", "{}", 1},
+                      {"db:mysql:p7:a", "A", "db", "{}", 0},
+                      {"db:mysql:other", "O", "db", "{}", 1},
+                      {"db:mysql:p7:c", "C", "db", "{}", 1}});
+    QFile lFile(zt::test::sourceDir() + "/host/data/_main/ActiveConnectionStrByIndex.sql");
+    ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+    const QString lSQL = QString::fromUtf8(lFile.readAll());
+    kz::TkzConnectionPtr lConn = kz::TkzConnection::Create();
+    lConn->ProviderName = "SQLite";
+    lConn->Database = lFolder.Db();
+    kz::TkzSqlQuery lQuery(lConn);
+    lQuery.SetSQL(lSQL);
+    lQuery.SetParam("short", "db:mysql:p7:%");
+    lQuery.Open();
+    QStringList lShorts;
+    for (lQuery.First(); !lQuery.Eof(); lQuery.Next())
+        lShorts << lQuery.FieldByName("short")->AsString();
+    EXPECT_EQ(lShorts, QStringList({"db:mysql:p7:b", "db:mysql:p7:c"}));
+    // A pattern with a quote stays a value.
+    lQuery.Close();
+    lQuery.SetParam("short", "x' OR '1'='1");
+    lQuery.Open();
+    EXPECT_EQ(lQuery.RecordCount(), 0);
+}
+
+TEST(DataModule, SettingsRowsAgainstRealServers)
+{
+    const auto lSsh = zt::test::peerEnv("sshd");
+    const auto lDb = zt::test::peerEnv("mariadb");
+    ASSERT_FALSE(lSsh.isEmpty()) << "sshd fixture not running";
+    ASSERT_FALSE(lDb.isEmpty()) << "mariadb fixture not running";
+
+    ProgramFolder lFolder;
+    ASSERT_TRUE(QFile::copy(lSsh["KEY"], lFolder.Path() + "/keys/zttest.key"));
+    ASSERT_TRUE(QFile::copy(lSsh["KNOWN_HOSTS"], lFolder.Path() + "/keys/known_hosts"));
+
+    const QJsonObject lSshRow{{"alias", "ssh:test"}, {"host", lSsh["HOST"]}, {"port", lSsh["PORT"]},
+                              {"username", lSsh["USER"]}, {"password", ""}, {"privatekeyfile", "zttest"}};
+    QJsonObject lSshDown = lSshRow;
+    lSshDown["alias"] = "ssh:down";
+    lSshDown["port"] = QString::number(ClosedPort());
+    const QJsonObject lDbRow{{"alias", "db:mysql:direct"}, {"provider", "MySQL"}, {"host", lDb["HOST"]},
+                             {"port", lDb["PORT"]}, {"database", lDb["DATABASE"]}, {"username", lDb["USER"]},
+                             {"password", lDb["PASSWORD"]}, {"usessh", false}};
+    QJsonObject lTunnelRow = lDbRow;
+    lTunnelRow["alias"] = "db:mysql:p7:tunnel";
+    lTunnelRow["host"] = "127.0.0.1";
+    lTunnelRow["usessh"] = true;
+    lTunnelRow["sshshort"] = "ssh:test";
+    QJsonObject lViaDown = lTunnelRow;
+    lViaDown["alias"] = "db:mysql:viadown";
+    lViaDown["sshshort"] = "ssh:down";
+    QJsonObject lRefused = lDbRow;
+    lRefused["alias"] = "db:mysql:refused";
+    lRefused["port"] = QString::number(ClosedPort());
+    const QString lBroken = QString("{\"alias\": \"ssh:broken\", \"password\": \"%1\", ").arg(cSecret);
+
+    // The shipped table keeps `short` unique; an older file without the constraint may hold twins.
+    lFolder.Exec({"DROP TABLE settings",
+                  "CREATE TABLE settings (id INTEGER PRIMARY KEY AUTOINCREMENT, short TEXT, caption TEXT, "
+                  "settingstype TEXT, data TEXT, active INTEGER)"},
+                 {{"ssh:test", "Tunnel", "ssh", Json(lSshRow), 1},
+                  {"db:mysql:p7:tunnel", "Campus über SSH", "db", Json(lTunnelRow), 1},
+                  {"ssh:down", "Tunnel tot", "ssh", Json(lSshDown), 1},
+                  {"db:mysql:direct", "Direkt", "db", Json(lDbRow), 1},
+                  {"db:mysql:direct", "Doppelt", "db", Json(lDbRow), 1},
+                  {"db:mysql:inactive", "Inaktiv", "db", Json(lDbRow), 0},
+                  {"ssh:broken", "Kaputt", "ssh", lBroken, 1},
+                  {"db:mysql:viadown", "Über toten Tunnel", "db", Json(lViaDown), 1},
+                  {"db:mysql:refused", "Abgewiesen", "db", Json(lRefused), 1}});
+
+    LogCapture lCapture;
+    TformInit lLog;
+    auto lDm = std::make_unique<Tdm>(nullptr, &lLog, lFolder.Path());
+
+    const TzentriveConnections lReg = lDm->Connections();
+    EXPECT_EQ(lReg->Keys(), QStringList({"db:sqlite:zentrive", "ssh:test", "db:mysql:p7:tunnel", "db:mysql:direct",
+                                         "db:mysql:refused"}));
+    const QMap<QString, bool> lConnected{{"db:sqlite:zentrive", true},
+                                         {"ssh:test", true},
+                                         {"db:mysql:p7:tunnel", true},
+                                         {"db:mysql:direct", true},
+                                         {"db:mysql:refused", false}};
+    for (auto it = lConnected.cbegin(); it != lConnected.cend(); ++it) {
+        IzentriveConnectionPtr lHolder = lReg->Value(it.key());
+        ASSERT_NE(lHolder, nullptr) << it.key().toStdString();
+        EXPECT_EQ(lHolder->Connected(), it.value()) << it.key().toStdString();
+    }
+
+    const QStringList lLines = lLog.Lines();
+    ASSERT_EQ(lLines.size(), 8) << lLines.join("\n").toStdString();
+    EXPECT_EQ(lLines[0], "Verbindung zur App-Datenbank ist hergestellt.");
+    EXPECT_EQ(lLines[1], "SSH-Verbindung zu \"Tunnel\" ist hergestellt.");
+    EXPECT_TRUE(lLines[2].startsWith("SSH-Verbindung zu \"Tunnel tot\" konnte nicht hergestellt werden: ")) << lLines[2].toStdString();
+    EXPECT_GT(lLines[2].size(), QString("SSH-Verbindung zu \"Tunnel tot\" konnte nicht hergestellt werden: ").size());
+    EXPECT_EQ(lLines[3], "SSH-Verbindung zu \"Kaputt\" konnte nicht hergestellt werden: die gespeicherten "
+                         "Einstellungen sind kein gültiges JSON");
+    EXPECT_EQ(lLines[4], "Datenbank-Verbindung zu \"Campus über SSH\" ist hergestellt.");
+    EXPECT_EQ(lLines[5], "Datenbank-Verbindung zu \"Direkt\" ist hergestellt.");
+    EXPECT_EQ(lLines[6], "Datenbank-Verbindung zu \"Über toten Tunnel\" konnte nicht hergestellt werden: "
+                         "SSH-Verbindung \"ssh:down\" ist nicht verfügbar");
+    EXPECT_EQ(lLines[7], "Datenbank-Verbindung zu \"Abgewiesen\" konnte nicht hergestellt werden: keine Verbindung "
+                         "zum Server");
+    EXPECT_EQ(lDm->StartupErrors().size(), 4);
+
+    // The tunnelled connection reaches the server.
+    {
+        kz::TkzSqlQuery lQuery(lReg->Value("db:mysql:p7:tunnel")->Connection());
+        lQuery.SetSQL("SELECT DATABASE() AS db");
+        lQuery.Open();
+        EXPECT_EQ(lQuery.FieldByName("db")->AsString(), lDb["DATABASE"]);
+    }
+
+    // Nothing secret reached the log.
+    EXPECT_FALSE(lCapture.All().contains(cSecret));
+    if (!lDb["PASSWORD"].isEmpty())
+        EXPECT_FALSE(lCapture.All().contains(lDb["PASSWORD"]));
+
+    // Shutdown: registry emptied, holders and cached tables freed.
+    std::weak_ptr<IzentriveConnection> lSshHolder = lReg->Value("ssh:test");
+    std::weak_ptr<IzentriveConnection> lDbHolder = lReg->Value("db:mysql:p7:tunnel");
+    std::weak_ptr<kz::IkzDataset> lCached;
+    {
+        TzentriveTable lTable = kz::kzDSFromSQL(lDm->dbZentrive(), "SELECT * FROM categories");
+        lDm->CachedTables()->insert("categories", lTable);
+        lCached = lTable;
+    }
+    const TzentriveTables lTables = lDm->CachedTables();
+    lDm.reset();
+    EXPECT_EQ(lReg->Count(), 0);
+    EXPECT_TRUE(lTables->isEmpty());
+    EXPECT_TRUE(lSshHolder.expired());
+    EXPECT_TRUE(lDbHolder.expired());
+    EXPECT_TRUE(lCached.expired());
+}
