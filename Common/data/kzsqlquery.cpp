@@ -412,11 +412,11 @@ void ReadNativeMetadata(const QSqlQuery &q, bool mSQLite, bool mMySQL, QVector<T
         }
         return;
     }
-    if (mMySQL && lTypeName.contains("MYSQL_RES")) {
+    if (mMySQL && (lTypeName.contains("MYSQL_RES") || lTypeName.contains("st_mysql_res"))) {
         ReadMysqlFields(static_cast<MYSQL_RES *>(p), mCols);
         return;
     }
-    if (mMySQL && lTypeName.contains("MYSQL_STMT")) {
+    if (mMySQL && (lTypeName.contains("MYSQL_STMT") || lTypeName.contains("st_mysql_stmt"))) {
         MYSQL_RES *lMeta = mysql_stmt_result_metadata(static_cast<MYSQL_STMT *>(p));
         if (lMeta) {
             ReadMysqlFields(lMeta, mCols);

@@ -1,0 +1,163 @@
+#include "Common/base/kzexception.h"
+#include "Common/data/kzdataset.h"
+#include "Common/data/kzdbcmd.h"
+#include "Common/data/kzdsrecord.h"
+#include "Common/data/kzsqlquery.h"
+#include "datatest.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz;
+using zt::test::data::sqlite3;
+
+namespace {
+
+class SqliteDataset : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FFile = FDir.filePath("t.db");
+        int lExit = 0;
+        sqlite3(FFile,
+                "CREATE TABLE person (id INTEGER PRIMARY KEY AUTOINCREMENT, name varchar(40) NOT NULL, "
+                "born datetime, active boolean DEFAULT 0, score float, note text);"
+                "INSERT INTO person (name, born, active, score) VALUES ('Anna', '1990-05-06 07:08:09', -1, 1.5),"
+                "('Bert', '1985-01-02 00:00:00', 0, NULL), ('Cleo', NULL, 1, 3);"
+                "CREATE TABLE nokey (a integer, b text); INSERT INTO nokey VALUES (1, 'x'), (2, 'y');",
+                &lExit);
+        ASSERT_EQ(lExit, 0);
+        FConn = zt::test::data::sqliteConnection(FFile);
+    }
+    QTemporaryDir FDir;
+    QString FFile;
+    TkzConnectionPtr FConn;
+};
+
+} // namespace
+
+TEST_F(SqliteDataset, TypesFromDeclarationsAndStoredForms)
+{
+    auto ds = kzDSTable(FConn, "person");
+    EXPECT_EQ(ds->RecordCount(), 3);
+    EXPECT_EQ(FieldTypeName(ds->FieldByName("born")->DataType()), "ftDateTime");
+    EXPECT_EQ(FieldTypeName(ds->FieldByName("active")->DataType()), "ftBoolean");
+    EXPECT_EQ(ds->FieldByName("name")->Size(), 40);
+    EXPECT_TRUE(ds->AsB("active"));  // -1 is true
+    EXPECT_EQ(ds->AsDTIso("born"), "1990-05-06T07:08:09");
+    ds->Next();
+    EXPECT_EQ(ds->AsS("born"), "02.01.1985");
+    EXPECT_FALSE(ds->AsB("active"));
+}
+
+TEST_F(SqliteDataset, EditPostAndInsertSeenBySqlite3)
+{
+    auto ds = kzDSTable(FConn, "person", "name = :n", false, {{"n", "Bert"}});
+    ASSERT_EQ(ds->RecordCount(), 1);
+    ds->SetS("name", "Bernd")->SetDT("born", "1985-01-02 10:11:12")->SetB("active", true, true);
+    EXPECT_EQ(sqlite3(FFile, "SELECT name, born, active FROM person WHERE id = 2"), "Bernd|1985-01-02 10:11:12|1");
+
+    ds->Append()->SetS("name", "Dora")->SetF("score", 2.25, true);
+    EXPECT_EQ(ds->AsI("id"), 4);  // new key filled
+    EXPECT_EQ(sqlite3(FFile, "SELECT id, name, score, active FROM person WHERE name = 'Dora'"), "4|Dora|2.25|0");
+
+    ds->Delete();
+    EXPECT_EQ(sqlite3(FFile, "SELECT count(*) FROM person"), "3");
+
+    // a rejected insert (NOT NULL) raises and keeps the insert state
+    ds->Append()->SetF("score", 1);
+    EXPECT_THROW(ds->Post(), EkzException);
+    EXPECT_EQ(ds->DS()->State(), TkzDataSetState::dsInsert);
+    ds->Cancel();
+}
+
+TEST_F(SqliteDataset, TableWithoutKeyUsesRowid)
+{
+    auto ds = kzDSTable(FConn, "nokey");
+    EXPECT_EQ(ds->FieldCount(), 2);  // the rowid stays hidden
+    ds->Last()->SetS("b", "z", true);
+    EXPECT_EQ(sqlite3(FFile, "SELECT a, b FROM nokey ORDER BY a"), "1|x\n2|z");
+    ds->First()->Delete();
+    EXPECT_EQ(sqlite3(FFile, "SELECT a FROM nokey"), "2");
+    ds->Append()->SetI("a", 9, true);
+    EXPECT_EQ(sqlite3(FFile, "SELECT count(*) FROM nokey WHERE a = 9"), "1");
+}
+
+TEST_F(SqliteDataset, ReadOnlyQueriesRaiseOnEdit)
+{
+    for (const char *lSql : {"SELECT p.name, n.b FROM person p, nokey n", "SELECT count(*) AS c FROM person",
+                             "SELECT name FROM person GROUP BY name", "SELECT DISTINCT name FROM person"}) {
+        SCOPED_TRACE(lSql);
+        auto ds = kzDSFromSQL(FConn, lSql);
+        EXPECT_THROW(ds->Edit(), EkzException);
+        EXPECT_EQ(ds->DS()->State(), TkzDataSetState::dsBrowse);
+    }
+    EXPECT_THROW(kzDSFromSQL(FConn, "SELECT nope FROM person"), EkzException);
+}
+
+TEST_F(SqliteDataset, ConditionsParamsAndMacros)
+{
+    struct C { const char *Cond; int Rows; };
+    for (const C &c : {C{"", 3}, C{"1 = 0", 0}, C{"WHERE name = 'Anna'", 1}, C{"  where name = 'Anna'", 1},
+                       C{"id IN (SELECT id FROM person where name <> 'Anna')", 2},
+                       C{"name = 'where x'", 0}}) {
+        SCOPED_TRACE(c.Cond);
+        EXPECT_EQ(kzDSTable(FConn, "person", c.Cond)->RecordCount(), c.Rows);
+    }
+    EXPECT_EQ(kzDSTableSQL(FConn, "person", "id = 1"), "SELECT * FROM \"person\" WHERE id = 1");
+    EXPECT_EQ(kzDSTableSQL(FConn, "person", " WHERE id = 1"), "SELECT * FROM \"person\" WHERE id = 1");
+    EXPECT_EQ(kzDSEmptyTable(FConn, "person")->FieldCount(), 6);
+    EXPECT_EQ(kzDSByID(FConn, "person", 3)->AsS("name"), "Cleo");
+    EXPECT_EQ(kzDSValueByID(FConn, "person", "name", 1).toString(), "Anna");
+    EXPECT_THROW(kzDSValueByID(FConn, "person", "nope", 1), EkzException);
+
+    auto ds = kzDS(FConn);
+    auto *q = qobject_cast<TkzSqlQuery *>(ds->DS());
+    q->SetSQL("SELECT * FROM person &where ORDER BY id");
+    ds->SetParam("n", "B%")->WhereMacro("WHERE name LIKE :n");
+    EXPECT_EQ(ds->RecordCount(), 1);
+    ds->SetMacro("where", "")->Open();
+    EXPECT_EQ(ds->RecordCount(), 3);
+    ds->SetMacro("unknown", "x");
+    EXPECT_EQ(kzDSFromSQLFmt(FConn, "SELECT * FROM person WHERE id > %d", {1})->RecordCount(), 2);
+    // a value that carries SQL stays a value
+    EXPECT_EQ(kzDSTable(FConn, "person", "name = :n", false, {{"n", "x' OR '1'='1"}})->RecordCount(), 0);
+}
+
+TEST_F(SqliteDataset, RefreshRecordAndRefresh)
+{
+    auto ds = kzDSTable(FConn, "person");
+    ds->Next();
+    sqlite3(FFile, "UPDATE person SET name = 'Berta' WHERE id = 2; INSERT INTO person (name) VALUES ('Emil')");
+    ds->RefreshRecord();
+    EXPECT_EQ(ds->AsS("name"), "Berta");
+    EXPECT_EQ(ds->RecordCount(), 3);
+    ds->Refresh();
+    EXPECT_EQ(ds->RecordCount(), 4);
+    sqlite3(FFile, "DELETE FROM person WHERE id = 2");
+    EXPECT_THROW(ds->RefreshRecord(), EkzException);
+}
+
+TEST_F(SqliteDataset, CommandsAppendDeleteAndCopySkipping)
+{
+    sqlite3(FFile, "CREATE TABLE ids (id INTEGER PRIMARY KEY, caption varchar(20) DEFAULT 'neu')");
+    auto cmd = kzDBCmd(FConn);
+    EXPECT_EQ(cmd->Append("ids", "id"), 1);
+    EXPECT_EQ(cmd->Append("ids", "id"), 2);
+    EXPECT_EQ(sqlite3(FFile, "SELECT id, caption FROM ids"), "1|neu\n2|neu");
+    cmd->DeleteByID("ids", 77, "id");
+    EXPECT_EQ(cmd->RowsAffected(), 0);
+    cmd->DeleteWhere("ids", "caption = :c AND id = :i", {{"c", "neu"}, {"i", 1}});
+    EXPECT_EQ(sqlite3(FFile, "SELECT id FROM ids"), "2");
+    EXPECT_EQ(cmd->Debug(), "DELETE FROM \"ids\" WHERE caption = :c AND id = :i");
+    EXPECT_THROW(kzDBCmd(FConn, "INSERT INTO nothere VALUES (1)")->Execute(), EkzException);
+
+    // copy into a table whose key rejects one row: the rest arrives, one skip reported
+    auto src = kzDSFromFieldDefs("i_id;s20_caption");
+    for (int i : {5, 2, 6})
+        src->Append()->SetI("id", i)->SetS("caption", QString::number(i), true);
+    auto dst = kzDSTable(FConn, "ids");
+    src->CopyAllRecordsTo(dst->DS());
+    EXPECT_EQ(src->CopySkipped(), 1);
+    EXPECT_EQ(sqlite3(FFile, "SELECT id, caption FROM ids ORDER BY id"), "2|neu\n5|5\n6|6");
+}
