@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -160,6 +161,9 @@ void TzentriveSSHIOHandler::TImpl::accept(const TListener &mListener)
 bool TzentriveSSHIOHandler::TImpl::serve(TPair &p, short mSockEvents)
 {
     char *lBuf = buffer.data();
+    // the local side is gone altogether (not just half-closed)
+    if (p.sockEof && (mSockEvents & (POLLHUP | POLLERR)))
+        return false;
     // socket -> channel
     if (!p.sockEof && (mSockEvents & (POLLIN | POLLHUP | POLLERR))) {
         int lMoved = 0;
@@ -251,8 +255,11 @@ void TzentriveSSHIOHandler::TImpl::run()
                 lEvents |= POLLOUT;
             lFds.push_back({p.sock, lEvents, 0});
         }
+        // The session socket only counts while some pair can take channel data; otherwise a
+        // full local socket would make poll return at once, again and again.
+        const bool lCanTake = std::any_of(pairs.begin(), pairs.end(), [](const TPair &p) { return p.toSock.isEmpty(); });
         int lSshFd = -1;
-        if (!pairs.empty()) {
+        if (lCanTake) {
             std::lock_guard lSession(client->mutex());
             if (client->session())
                 lSshFd = ssh_get_fd(client->session());
