@@ -1,6 +1,7 @@
 #include "host/startuplog.h"
 
 #include "Common/base/kzexception.h"
+#include "Common/base/kzformat.h"
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
@@ -41,29 +42,7 @@ TformInit::~TformInit() = default;
 
 QString TformInit::FormatMessage(const QString &mMessage, const QVariantList &mArgs)
 {
-    QString lResult;
-    lResult.reserve(mMessage.size() + 64);
-    qsizetype lArg = 0;
-    for (qsizetype i = 0; i < mMessage.size(); ++i) {
-        const QChar c = mMessage.at(i);
-        if (c == '%' && i + 1 < mMessage.size()) {
-            const QChar n = mMessage.at(i + 1);
-            if (n == '%') {
-                lResult += '%';
-                ++i;
-                continue;
-            }
-            if (n == 's') {
-                if (lArg >= mArgs.size())
-                    kz::kzRaise(QStringLiteral("Zu wenige Argumente für \"%1\"").arg(mMessage));
-                lResult += mArgs.at(lArg++).toString();
-                ++i;
-                continue;
-            }
-        }
-        lResult += c;
-    }
-    return lResult;
+    return kz::Format(mMessage, mArgs);
 }
 
 void TformInit::SetMessage(const QString &mMessage) { FMemo->appendPlainText(mMessage); }

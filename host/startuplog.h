@@ -22,7 +22,7 @@ public:
 
     // Appends a new last line.
     void SetMessage(const QString &mMessage);
-    // Formats first: every "%s" takes the next argument in turn, "%%" is a percent sign.
+    // Formats first (Delphi-style placeholders: %s, %d, %%, ...).
     void SetMessage(const QString &mMessage, const QVariantList &mArgs);
     // Replaces the last line; on an empty log the line is appended.
     void SetLastMessage(const QString &mMessage);

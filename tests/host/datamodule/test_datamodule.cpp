@@ -145,6 +145,11 @@ TEST(DataModule, NoActiveRowsRegistersOnlyTheHostDatabase)
     EXPECT_TRUE(lDm.Connections()->Value("db:sqlite:zentrive")->Connected());
     EXPECT_EQ(lLog.Lines(), QStringList({"Verbindung zur App-Datenbank ist hergestellt."}));
     EXPECT_TRUE(lDm.StartupErrors().isEmpty());
+
+    LogCapture lCapture;
+    lDm.ListAllConnectionsToCodeSite();
+    EXPECT_TRUE(lCapture.All().contains("db:sqlite:zentrive")) << lCapture.All().toStdString();
+    EXPECT_TRUE(lCapture.All().contains(lFolder.Db())) << lCapture.All().toStdString();
 }
 
 TEST(DataModule, QueriesTablesAndLooksAfterCreation)

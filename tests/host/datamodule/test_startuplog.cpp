@@ -33,9 +33,9 @@ TEST(StartupLog, MessagesAppendAndLastLineIsReplaced)
     lForm.SetLastMessage("Verbindung zur App-Datenbank ist hergestellt.");
     lForm.SetMessage("SSH-Verbindung zu \"%s\" wird hergestellt...", {"Tunnel Süd"});
     lForm.SetLastMessage("SSH-Verbindung zu \"%s\" ist hergestellt.", {"Tunnel Süd"});
-    lForm.SetMessage("100%% von %s", {QVariant(3)});
+    lForm.SetMessage("%d%% von %s", {QVariant(100), "drei"});
     EXPECT_EQ(lForm.Lines(), QStringList({"Verbindung zur App-Datenbank ist hergestellt.",
-                                          "SSH-Verbindung zu \"Tunnel Süd\" ist hergestellt.", "100% von 3"}));
+                                          "SSH-Verbindung zu \"Tunnel Süd\" ist hergestellt.", "100% von drei"}));
 }
 
 TEST(StartupLog, LastMessageOnEmptyLogAppends)
