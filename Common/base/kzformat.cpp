@@ -35,7 +35,9 @@ namespace {
     kzRaise(QStringLiteral("Format '%1' ungültig oder nicht kompatibel mit dem Argument").arg(mFormat));
 }
 
-bool isIntegral(const QVariant &v)
+} // namespace
+
+bool IsIntegerVariant(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
@@ -47,10 +49,12 @@ bool isIntegral(const QVariant &v)
     }
 }
 
-bool isFloating(const QVariant &v)
+bool IsNumberVariant(const QVariant &v)
 {
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float || isIntegral(v);
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float || IsIntegerVariant(v);
 }
+
+namespace {
 
 // Inserts thousands separators into the integral digits of a "-123456.78"-style text.
 QString groupThousands(const QString &mDigits, QChar mSep)
@@ -68,7 +72,7 @@ QString groupThousands(const QString &mDigits, QChar mSep)
 QString fixed(const QVariant &mValue, int mPrec, bool mGroup, const TkzFormatSettings &mS)
 {
     // Integers keep all their digits (a double would round beyond 2^53).
-    QString lText = isIntegral(mValue)
+    QString lText = IsIntegerVariant(mValue)
         ? QString::number(mValue.toLongLong()) + (mPrec > 0 ? QStringLiteral(".") + QString(mPrec, QLatin1Char('0')) : QString())
         : QString::number(mValue.toDouble(), 'f', mPrec);
     bool lNeg = lText.startsWith(QLatin1Char('-'));
@@ -145,7 +149,7 @@ QString Format(const QString &mFormat, const QVariantList &mArgs, const TkzForma
     auto readNumber = [&](int &mValue) -> bool {
         if (i < n && mFormat[i] == QLatin1Char('*')) {
             const QVariant &v = nextArg();
-            if (!isIntegral(v))
+            if (!IsIntegerVariant(v))
                 raiseFormat(mFormat);
             mValue = v.toInt();
             ++i;
@@ -211,7 +215,7 @@ QString Format(const QString &mFormat, const QVariantList &mArgs, const TkzForma
         switch (lType.unicode()) {
         case 'd':
         case 'u': {
-            if (!isIntegral(v))
+            if (!IsIntegerVariant(v))
                 raiseFormat(mFormat);
             qint64 lValue = v.toLongLong();
             if (lType == QLatin1Char('u') && lValue < 0)
@@ -224,7 +228,7 @@ QString Format(const QString &mFormat, const QVariantList &mArgs, const TkzForma
             break;
         }
         case 'x': {
-            if (!isIntegral(v))
+            if (!IsIntegerVariant(v))
                 raiseFormat(mFormat);
             qint64 lValue = v.toLongLong();
             QString lDigits = lValue < 0 && lValue >= INT_MIN
@@ -240,7 +244,7 @@ QString Format(const QString &mFormat, const QVariantList &mArgs, const TkzForma
         case 'f':
         case 'n':
         case 'm': {
-            if (!isFloating(v))
+            if (!IsNumberVariant(v))
                 raiseFormat(mFormat);
             lPiece = fixed(v, lPrec < 0 ? 2 : qMin(lPrec, 18), lType != QLatin1Char('f'), mSettings);
             if (lType == QLatin1Char('m'))
@@ -248,12 +252,12 @@ QString Format(const QString &mFormat, const QVariantList &mArgs, const TkzForma
             break;
         }
         case 'e':
-            if (!isFloating(v))
+            if (!IsNumberVariant(v))
                 raiseFormat(mFormat);
             lPiece = scientific(v.toDouble(), lPrec, mSettings);
             break;
         case 'g':
-            if (!isFloating(v))
+            if (!IsNumberVariant(v))
                 raiseFormat(mFormat);
             lPiece = general(v.toDouble(), lPrec, mSettings);
             break;

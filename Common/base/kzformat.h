@@ -28,6 +28,10 @@ struct TkzFormatSettings
     static const TkzFormatSettings &Invariant();
 };
 
+// Whether a variant holds an integer type, or any number type (integers and floating point).
+bool IsIntegerVariant(const QVariant &mValue);
+bool IsNumberVariant(const QVariant &mValue);
+
 // Formats mFormat with mArgs; a bad directive or a missing argument raises EkzException.
 QString Format(const QString &mFormat, const QVariantList &mArgs);
 QString Format(const QString &mFormat, const QVariantList &mArgs, const TkzFormatSettings &mSettings);

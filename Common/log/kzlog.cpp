@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace kz {
@@ -197,10 +198,12 @@ struct TkzLogState
     std::shared_ptr<spdlog::async_logger> Network;
 };
 
+// Never destroyed: logging stays possible from static destructors; the network sink is
+// stopped (and its queue sent) by an exit handler instead.
 TkzLogState &state()
 {
-    static TkzLogState lState;
-    return lState;
+    static TkzLogState *lState = new TkzLogState;
+    return *lState;
 }
 
 std::string jsonLine(const char *mLevel, const QString &mTitle, const QString &mValue)
@@ -307,6 +310,8 @@ void TkzCodeSite::InitTcp(const QString &mIP)
         lHost = lHost.mid(1, lHost.size() - 2);
     if (lHost.isEmpty())
         return;
+    static std::once_flag lExitHandler;
+    std::call_once(lExitHandler, [] { std::atexit([] { TkzCodeSite::Stop(); }); });
     auto lPool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
     auto lSink = std::make_shared<TkzTcpSink>(lHost.toStdString(), lPort);
     auto lLogger = std::make_shared<spdlog::async_logger>("kzcodesite", lSink, lPool,

@@ -13,19 +13,6 @@ namespace kz {
 
 namespace {
 
-bool isNumberType(int mType)
-{
-    switch (mType) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
-    case QMetaType::Double: case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isDateType(int mType)
 {
     return mType == QMetaType::QDate || mType == QMetaType::QDateTime || mType == QMetaType::QTime;
@@ -53,7 +40,7 @@ bool tryDateTime(const QVariant &v, TDateTime &mResult)
         mResult = 0;
         return true;
     }
-    if (isNumberType(v.typeId()) || v.typeId() == QMetaType::Bool) {
+    if (IsNumberVariant(v) || v.typeId() == QMetaType::Bool) {
         mResult = v.toDouble();
         return std::isfinite(mResult);
     }
@@ -100,7 +87,7 @@ int TkzVariant::ToIntDef(const QVariant &mVar, int mDefault)
             return mDefault;
         return int(std::nearbyint(d));
     }
-    if (isNumberType(t)) {
+    if (IsNumberVariant(mVar)) {
         bool ok = false;
         const qlonglong v = mVar.toLongLong(&ok);
         return ok && v >= INT_MIN && v <= INT_MAX ? int(v) : mDefault;
@@ -125,7 +112,7 @@ double TkzVariant::ToDoubleDef(const QVariant &mVar, double mDefault)
     if (!mVar.isValid())
         return 0;
     const int t = mVar.typeId();
-    if (isNumberType(t))
+    if (IsNumberVariant(mVar))
         return mVar.toDouble();
     if (t == QMetaType::Bool)
         return mVar.toBool() ? -1 : 0;

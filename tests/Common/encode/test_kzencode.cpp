@@ -37,7 +37,7 @@ TEST(Encode, Base64Strings)
 {
     EXPECT_EQ(TkzEncode::StringToBase64("abc"), "YWJj");
     EXPECT_EQ(TkzEncode::Base64ToString("YWJj"), "abc");
-    for (const QString s : {QStringLiteral("€ und ł"), QStringLiteral("Grüße"), QString()})
+    for (const QString &s : {QStringLiteral("€ und ł"), QStringLiteral("Grüße"), QString()})
         EXPECT_EQ(TkzEncode::Base64ToString(TkzEncode::StringToBase64(s)), s);
     // Bytes that are not UTF-8 are read as Windows-1252.
     EXPECT_EQ(TkzEncode::Base64ToString(TkzEncode::BytesToBase64("\x80\xFC")), QStringLiteral("€ü"));

@@ -29,8 +29,9 @@ TEST(SList, InitSplits)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(items(kzSList()->Init(c.text, c.delim)), c.expected) << c.text.toStdString();
-        if (c.delim.size() == 1)
+        if (c.delim.size() == 1) {
             EXPECT_EQ(items(kzSList()->Init(c.text, c.delim[0])), c.expected) << c.text.toStdString();
+        }
     }
     EXPECT_EQ(items(kzSListSplit("a,,b", ',')), (QStringList{"a", "", "b"}));
     EXPECT_EQ(items(kzSListSplitStr("a--b", "--")), (QStringList{"a", "b"}));
