@@ -21,7 +21,7 @@ QDateTime ToQDateTime(TDateTime mValue)
         lMs -= 86400000;
         lDayCount += (mValue < 0 ? -1 : 1);
     }
-    return QDateTime(kBaseDate.addDays(lDayCount), QTime::fromMSecsSinceStartOfDay(int(lMs)));
+    return QDateTime(kBaseDate.addDays(lDayCount), QTime::fromMSecsSinceStartOfDay(int(lMs)), Qt::UTC);
 }
 
 TDateTime FromQDateTime(const QDateTime &mValue)
@@ -76,20 +76,75 @@ bool ParseDateTimeText(const QString &mText, QDateTime &mValue)
     const QTime lTime2(h, mi, s, ms);
     if (!lDate.isValid() || !lTime2.isValid())
         return false;
-    mValue = QDateTime(lDate, lTime2);
+    mValue = QDateTime(lDate, lTime2, Qt::UTC);
     return true;
 }
 
+QDateTime Naive(const QDateTime &mValue)
+{
+    if (mValue.timeSpec() == Qt::UTC)
+        return mValue;
+    return QDateTime(mValue.date(), mValue.time(), Qt::UTC);
+}
+
+namespace {
+inline void Put2(QChar *&p, int v)
+{
+    *p++ = QChar('0' + v / 10);
+    *p++ = QChar('0' + v % 10);
+}
+inline void Put4(QChar *&p, int v)
+{
+    Put2(p, (v / 100) % 100);
+    Put2(p, v % 100);
+}
+} // namespace
+
 QString DbDateTimeText(const QDateTime &mValue)
 {
-    return mValue.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDate d = mValue.date();
+    const QTime t = mValue.time();
+    if (d.year() < 0 || d.year() > 9999)
+        return mValue.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QString r(19, Qt::Uninitialized);
+    QChar *p = r.data();
+    Put4(p, d.year());
+    *p++ = '-';
+    Put2(p, d.month());
+    *p++ = '-';
+    Put2(p, d.day());
+    *p++ = ' ';
+    Put2(p, t.hour());
+    *p++ = ':';
+    Put2(p, t.minute());
+    *p++ = ':';
+    Put2(p, t.second());
+    return r;
 }
 
 QString DisplayDateTimeText(const QDateTime &mValue)
 {
-    if (mValue.time() == QTime(0, 0))
-        return mValue.toString(QStringLiteral("dd.MM.yyyy"));
-    return mValue.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    const QDate d = mValue.date();
+    const QTime t = mValue.time();
+    if (d.year() < 0 || d.year() > 9999)
+        return mValue.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    const bool lMidnight = t.msecsSinceStartOfDay() < 1000;
+    QString r(lMidnight ? 10 : 19, Qt::Uninitialized);
+    QChar *p = r.data();
+    Put2(p, d.day());
+    *p++ = '.';
+    Put2(p, d.month());
+    *p++ = '.';
+    Put4(p, d.year());
+    if (!lMidnight) {
+        *p++ = ' ';
+        Put2(p, t.hour());
+        *p++ = ':';
+        Put2(p, t.minute());
+        *p++ = ':';
+        Put2(p, t.second());
+    }
+    return r;
 }
 
 QString FormatDateTimeCodes(const QString &mFormat, const QDateTime &mValue)

@@ -14,6 +14,9 @@ QDateTime ToQDateTime(TDateTime mValue);
 TDateTime FromQDateTime(const QDateTime &mValue);
 // "yyyy-mm-dd[ T]hh:nn[:ss[.zzz]]", "yyyy-mm-dd", "dd.mm.yyyy[ hh:nn[:ss]]", "hh:nn[:ss]".
 bool ParseDateTimeText(const QString &mText, QDateTime &mValue);
+// Date-times are held as naive values (date and time as written, no zone); Qt::UTC is only
+// the carrier so that no daylight-saving rule shifts them.
+QDateTime Naive(const QDateTime &mValue);
 // "yyyy-mm-dd hh:nn:ss"
 QString DbDateTimeText(const QDateTime &mValue);
 // German display form "dd.mm.yyyy hh:nn:ss", the time left out at midnight.

@@ -319,9 +319,9 @@ QVariant TkzField::Coerce(const QVariant &v) const
     }
     case TkzFieldType::ftDate: case TkzFieldType::ftTime: case TkzFieldType::ftDateTime: case TkzFieldType::ftTimeStamp:
         switch (lId) {
-        case QMetaType::QDateTime: return v;
-        case QMetaType::QDate: return QVariant(QDateTime(v.toDate(), QTime(0, 0)));
-        case QMetaType::QTime: return QVariant(QDateTime(QDate(1899, 12, 30), v.toTime()));
+        case QMetaType::QDateTime: return QVariant(Naive(v.toDateTime()));
+        case QMetaType::QDate: return QVariant(QDateTime(v.toDate(), QTime(0, 0), Qt::UTC));
+        case QMetaType::QTime: return QVariant(QDateTime(QDate(1899, 12, 30), v.toTime(), Qt::UTC));
         case QMetaType::Double: case QMetaType::LongLong: case QMetaType::Int:
             return QVariant(ToQDateTime(v.toDouble()));
         default: {

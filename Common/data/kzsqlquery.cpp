@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <charconv>
 #include <dlfcn.h>
 #include <mysql.h>
 
@@ -446,7 +447,7 @@ QVariant ReadValue(const TkzField *f, int mStorage, QVariant &&v)
 {
     if (v.isNull())
         return QVariant();
-    if (v.typeId() == mStorage)
+    if (v.typeId() == mStorage && mStorage != QMetaType::QDateTime)
         return std::move(v);
     try {
         return f->Coerce(v);
@@ -569,20 +570,17 @@ QVariant BindValue(const TkzConnectionPtr &c, const QVariant &v, TkzFieldType t 
     switch (v.typeId()) {
     case QMetaType::Bool:
         return QVariant(qint64(v.toBool() ? 1 : 0));
-    case QMetaType::QDateTime:
-        if (lSQLite) {
-            const QDateTime d = v.toDateTime();
-            if (t == TkzFieldType::ftTime)
-                return QVariant(d.time().toString(QStringLiteral("HH:mm:ss")));
-            if (t == TkzFieldType::ftDate)
-                return QVariant(d.date().toString(QStringLiteral("yyyy-MM-dd")));
-            return QVariant(DbDateTimeText(d));
-        }
+    case QMetaType::QDateTime: {
+        // naive date-times go as text: no driver applies a time zone
+        const QDateTime d = v.toDateTime();
         if (t == TkzFieldType::ftTime)
-            return QVariant(v.toDateTime().time());
+            return QVariant(d.time().toString(QStringLiteral("HH:mm:ss")));
         if (t == TkzFieldType::ftDate)
-            return QVariant(v.toDateTime().date());
-        return v;
+            return QVariant(d.date().toString(QStringLiteral("yyyy-MM-dd")));
+        if (d.time().msec() != 0)
+            return QVariant(d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        return QVariant(DbDateTimeText(d));
+    }
     case QMetaType::QDate:
         if (lSQLite)
             return QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
@@ -680,6 +678,9 @@ void TkzSqlQuery::DoOpen()
         }
     }
 
+    if (lMySQL && ScanSql(lSql, false, true).isEmpty() && OpenMysqlNative(lSql))
+        return;
+
     QSqlQuery q(db);
     q.setForwardOnly(true);
     RunQuery(q, FConnection, lSql, FParams, QStringLiteral("Fehler beim Öffnen der Abfrage"));
@@ -762,7 +763,7 @@ void TkzSqlQuery::DoOpen()
             QVariant x = q.value(i);
             if (x.isNull())
                 continue;
-            if (x.typeId() == lStorage[i] || !lFieldPtr[i])
+            if ((x.typeId() == lStorage[i] && lStorage[i] != QMetaType::QDateTime) || !lFieldPtr[i])
                 v[i] = std::move(x);
             else
                 v[i] = ReadValue(lFieldPtr[i], lStorage[i], std::move(x));
@@ -774,6 +775,178 @@ void TkzSqlQuery::DoOpen()
 }
 
 void TkzSqlQuery::DoClose() {}
+
+namespace {
+
+enum class TkzRawKind { Int, Bool, Double, DateTime, Time, Bit, String, Bytes };
+
+inline bool Digits(const char *p, int n, int &v)
+{
+    v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+        v = v * 10 + (p[i] - '0');
+    }
+    return true;
+}
+
+// "YYYY-MM-DD[ HH:MM:SS[.ffffff]]"; invalid (zero) dates give Null.
+QVariant RawDateTime(const char *p, unsigned long n)
+{
+    int y, mo, d, h = 0, mi = 0, s = 0, ms = 0;
+    if (n < 10 || !Digits(p, 4, y) || !Digits(p + 5, 2, mo) || !Digits(p + 8, 2, d))
+        return QVariant(QString::fromUtf8(p, qsizetype(n)));
+    if (n >= 19 && (!Digits(p + 11, 2, h) || !Digits(p + 14, 2, mi) || !Digits(p + 17, 2, s)))
+        return QVariant(QString::fromUtf8(p, qsizetype(n)));
+    if (n > 20 && p[19] == '.') {
+        int f = 0, k = 0;
+        for (unsigned long i = 20; i < n && k < 3; ++i, ++k)
+            f = f * 10 + (p[i] - '0');
+        while (k++ < 3)
+            f *= 10;
+        ms = f;
+    }
+    const QDate lDate(y, mo, d);
+    if (!lDate.isValid())
+        return QVariant();
+    return QVariant(QDateTime(lDate, QTime(h, mi, s, ms), Qt::UTC));
+}
+
+QVariant RawTime(const char *p, unsigned long n)
+{
+    int h, mi, s;
+    if (n >= 8 && Digits(p, 2, h) && p[2] == ':' && Digits(p + 3, 2, mi) && Digits(p + 6, 2, s) && h < 24)
+        return QVariant(QDateTime(QDate(1899, 12, 30), QTime(h, mi, s), Qt::UTC));
+    return QVariant(QString::fromUtf8(p, qsizetype(n)));
+}
+
+QVariant RawInt(const char *p, unsigned long n)
+{
+    qint64 v = 0;
+    const auto r = std::from_chars(p, p + n, v);
+    if (r.ec == std::errc() && r.ptr == p + n)
+        return QVariant(v);
+    double d = 0;
+    const auto r2 = std::from_chars(p, p + n, d);
+    if (r2.ec == std::errc())
+        return QVariant(d);
+    return QVariant(QString::fromUtf8(p, qsizetype(n)));
+}
+
+QVariant RawDouble(const char *p, unsigned long n)
+{
+    double d = 0;
+    const auto r = std::from_chars(p, p + n, d);
+    if (r.ec == std::errc())
+        return QVariant(d);
+    return QVariant(QString::fromUtf8(p, qsizetype(n)));
+}
+
+} // namespace
+
+bool TkzSqlQuery::OpenMysqlNative(const QString &mSQL)
+{
+    QSqlDatabase db = FConnection->database();
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    const QByteArray lType = h.typeName() ? QByteArray(h.typeName()) : QByteArray();
+    if (!(lType.contains("MYSQL") || lType.contains("st_mysql")) || lType.contains("RES") || lType.contains("res") ||
+        lType.contains("STMT") || lType.contains("stmt"))
+        return false;
+    MYSQL *m = static_cast<MYSQL *>(HandlePtr(h));
+    if (!m)
+        return false;
+    const QByteArray lSql = mSQL.toUtf8();
+    if (mysql_real_query(m, lSql.constData(), static_cast<unsigned long>(lSql.size())) != 0)
+        kzRaise(QStringLiteral("Fehler beim Öffnen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m))));
+    MYSQL_RES *lRes = mysql_use_result(m);
+    if (!lRes) {
+        if (mysql_field_count(m) == 0)
+            kzRaise(QStringLiteral("Die Abfrage liefert keine Datenmenge."));
+        kzRaise(QStringLiteral("Fehler beim Öffnen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m))));
+    }
+    struct TkzResGuard
+    {
+        MYSQL *M;
+        MYSQL_RES *R;
+        ~TkzResGuard()
+        {
+            if (R) {
+                while (mysql_fetch_row(R))
+                    ;
+                mysql_free_result(R);
+            }
+            while (mysql_more_results(M) && mysql_next_result(M) == 0)
+                if (MYSQL_RES *r = mysql_use_result(M)) {
+                    while (mysql_fetch_row(r))
+                        ;
+                    mysql_free_result(r);
+                }
+        }
+    } lGuard{m, lRes};
+
+    const unsigned n = mysql_num_fields(lRes);
+    MYSQL_FIELD *lFields = mysql_fetch_fields(lRes);
+    QVector<TkzColInfo> lCols(static_cast<int>(n));
+    for (unsigned i = 0; i < n; ++i)
+        lCols[int(i)].Name = QString::fromUtf8(lFields[i].name, int(lFields[i].name_length));
+    ReadMysqlFields(lRes, lCols);
+    QList<TkzFieldDesc> lDescs;
+    QVector<TkzRawKind> lKinds(static_cast<int>(n));
+    for (unsigned i = 0; i < n; ++i) {
+        const TkzColInfo &c = lCols[int(i)];
+        TkzFieldDesc d;
+        d.Name = c.Name;
+        d.Type = c.Type;
+        d.Size = c.Size;
+        d.AutoIncrement = c.AutoInc;
+        const bool lOwn = c.Table.isEmpty() || SameTextAZ(c.Table, FUpdateTable.section('.', -1));
+        d.Origin = lOwn ? c.Origin : QString();
+        lDescs << d;
+        TkzRawKind k;
+        switch (c.Type) {
+        case TkzFieldType::ftBoolean: k = TkzRawKind::Bool; break;
+        case TkzFieldType::ftLargeint: k = lFields[i].type == MYSQL_TYPE_BIT ? TkzRawKind::Bit : TkzRawKind::Int; break;
+        case TkzFieldType::ftFloat: k = TkzRawKind::Double; break;
+        case TkzFieldType::ftDate: case TkzFieldType::ftDateTime: k = TkzRawKind::DateTime; break;
+        case TkzFieldType::ftTime: k = TkzRawKind::Time; break;
+        case TkzFieldType::ftBlob: k = TkzRawKind::Bytes; break;
+        default: k = TkzRawKind::String;
+        }
+        lKinds[int(i)] = k;
+    }
+    SetFields(lDescs);
+    while (MYSQL_ROW r = mysql_fetch_row(lRes)) {
+        const unsigned long *lLen = mysql_fetch_lengths(lRes);
+        QVector<QVariant> v(static_cast<int>(n));
+        for (unsigned i = 0; i < n; ++i) {
+            const char *p = r[i];
+            if (!p)
+                continue;
+            const unsigned long l = lLen[i];
+            switch (lKinds[int(i)]) {
+            case TkzRawKind::Int: v[int(i)] = RawInt(p, l); break;
+            case TkzRawKind::Bool: v[int(i)] = QVariant(!(l == 1 && p[0] == '0')); break;
+            case TkzRawKind::Double: v[int(i)] = RawDouble(p, l); break;
+            case TkzRawKind::DateTime: v[int(i)] = RawDateTime(p, l); break;
+            case TkzRawKind::Time: v[int(i)] = RawTime(p, l); break;
+            case TkzRawKind::Bit: {
+                qint64 x = 0;
+                for (unsigned long k = 0; k < l; ++k)
+                    x = (x << 8) | static_cast<unsigned char>(p[k]);
+                v[int(i)] = QVariant(x);
+                break;
+            }
+            case TkzRawKind::Bytes: v[int(i)] = QVariant(QByteArray(p, qsizetype(l))); break;
+            case TkzRawKind::String: v[int(i)] = QVariant(QString::fromUtf8(p, qsizetype(l))); break;
+            }
+        }
+        AddRow(std::move(v));
+    }
+    if (mysql_errno(m) != 0)
+        kzRaise(QStringLiteral("Fehler beim Lesen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m))));
+    return true;
+}
 
 void TkzSqlQuery::DetectKey()
 {

@@ -71,6 +71,8 @@ protected:
 
 private:
     void AnalyseUpdateTable();
+    // MySQL without parameters: rows streamed through the client library (mysql_use_result).
+    bool OpenMysqlNative(const QString &mSQL);
     void DetectKey();
 
     TkzConnectionPtr FConnection;
