@@ -196,6 +196,7 @@ struct TkzLogState
     TkzLog::TkzLogSink TestSink;
     std::shared_ptr<spdlog::details::thread_pool> Pool;
     std::shared_ptr<spdlog::async_logger> Network;
+    QString Target;
 };
 
 // Never destroyed: logging stays possible from static destructors; the network sink is
@@ -294,8 +295,15 @@ void TkzLog::SetTestSink(TkzLogSink mSink)
 
 void TkzCodeSite::InitTcp(const QString &mIP)
 {
-    Stop();
     QString lHost = mIP.trimmed();
+    {
+        // Host and every module library start logging; the same destination stays as it is.
+        auto &s = state();
+        std::lock_guard<std::mutex> lLock(s.Lock);
+        if (s.Network && s.Target == lHost)
+            return;
+    }
+    Stop();
     quint16 lPort = DefaultPort;
     static const QRegularExpression lWithPort(QStringLiteral("^(\\[[^\\]]+\\]|[^:]+):(\\d{1,5})$"));
     const auto m = lWithPort.match(lHost);
@@ -321,6 +329,7 @@ void TkzCodeSite::InitTcp(const QString &mIP)
     std::lock_guard<std::mutex> lLock(s.Lock);
     s.Pool = lPool;
     s.Network = lLogger;
+    s.Target = mIP.trimmed();
 }
 
 void TkzCodeSite::Stop()
@@ -332,6 +341,7 @@ void TkzCodeSite::Stop()
         std::lock_guard<std::mutex> lLock(s.Lock);
         lPool = std::move(s.Pool);
         lLogger = std::move(s.Network);
+        s.Target.clear();
     }
     // Releasing the pool lets its worker send what is queued, then join.
     lLogger.reset();

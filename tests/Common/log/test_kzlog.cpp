@@ -107,6 +107,7 @@ public:
         });
     }
     quint16 Port() const { return FServer.serverPort(); }
+    QTcpServer *Server() { return &FServer; }
     bool WaitFor(int mCount) { return QTest::qWaitFor([&] { return Lines.size() >= mCount; }, 10000); }
     bool Ok = false;
     QStringList Lines;
@@ -134,6 +135,23 @@ TEST(CodeSite, LinesReachTheViewerWithoutSecrets)
     }
     EXPECT_EQ(QJsonDocument::fromJson(viewer.Lines[0].toUtf8())["title"].toString(), "Verbindung");
     EXPECT_EQ(QJsonDocument::fromJson(viewer.Lines[2].toUtf8())["level"].toString(), "error");
+}
+
+TEST(CodeSite, SameDestinationKeepsTheConnection)
+{
+    Viewer viewer;
+    ASSERT_TRUE(viewer.Ok);
+    int connections = 0;
+    QObject::connect(viewer.Server(), &QTcpServer::newConnection, [&] { ++connections; });
+    const QString target = QString("127.0.0.1:%1").arg(viewer.Port());
+    TkzCodeSite::InitTcp(target);
+    TkzLog::Send("eins");
+    ASSERT_TRUE(viewer.WaitFor(1));
+    TkzCodeSite::InitTcp(target);
+    TkzLog::Send("zwei");
+    ASSERT_TRUE(viewer.WaitFor(2));
+    TkzCodeSite::Stop();
+    EXPECT_EQ(connections, 1);
 }
 
 TEST(CodeSite, StopSendsWhatIsQueued)

@@ -101,6 +101,8 @@ TEST(System, ModifierKeysOffscreen)
     EXPECT_FALSE(TkzSystem::CtrlDown());
     EXPECT_FALSE(TkzSystem::ShiftDown());
     EXPECT_FALSE(TkzSystem::AltDown());
+    // Offscreen there is no screen content to read; the call still answers.
+    (void)TkzSystem::ColorOfPixel(0, 0);
 }
 
 TEST(Utils, FormatInt)
