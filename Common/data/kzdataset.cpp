@@ -383,11 +383,22 @@ public:
                 TkzLog::SendWarning(QStringLiteral("CopyAllRecordsTo: Abschluss der Transaktion fehlgeschlagen."));
         };
         try {
+            // source field -> target field, resolved once
+            const QStringList lExcept = NameList(e);
+            QVector<QPair<TkzField *, TkzField *>> lPairs;
+            for (int i = 0; i < FDataset->FieldCount(); ++i) {
+                TkzField *f = FDataset->Field(i);
+                if (NameListContains(lExcept, f->FieldName()))
+                    continue;
+                if (TkzField *tf = t->FindField(MapName(m, f->FieldName())))
+                    lPairs << qMakePair(f, tf);
+            }
             ForEach(
                 [&](const IkzDSRecordPtr &r) {
                     t->Append();
                     try {
-                        CopyValues(FDataset, t, m, e);
+                        for (const auto &p : lPairs)
+                            p.second->SetValue(p.first->Value());
                     } catch (const EkzException &x) {
                         t->Cancel();
                         ++lSkipped;

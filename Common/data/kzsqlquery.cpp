@@ -465,7 +465,7 @@ TkzSqlQuery::TkzSqlQuery(const TkzConnectionPtr &mConnection, QObject *mParent)
 {
 }
 
-TkzSqlQuery::~TkzSqlQuery() = default;
+TkzSqlQuery::~TkzSqlQuery() { FInsert.reset(); }
 
 void TkzSqlQuery::SetConnection(const TkzConnectionPtr &mConnection)
 {
@@ -774,7 +774,11 @@ void TkzSqlQuery::DoOpen()
         RaiseSql(q, QStringLiteral("Fehler beim Lesen der Abfrage"));
 }
 
-void TkzSqlQuery::DoClose() {}
+void TkzSqlQuery::DoClose()
+{
+    FInsert.reset();
+    FInsertSignature.clear();
+}
 
 namespace {
 
@@ -988,27 +992,47 @@ void TkzSqlQuery::CheckCanModify()
 void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
 {
     CheckCanModify();
-    QStringList lCols, lMarks;
-    QVariantMap lParams;
-    int n = 0;
+    QStringList lCols;
+    QVector<int> lIdx;
     for (int i = 0; i < FieldCount(); ++i) {
         const TkzField *f = Field(i);
         if (f->Origin().isEmpty() || !mValues[i].isValid() || mValues[i].isNull())
             continue;
-        lCols << QuoteIdent(FConnection, f->Origin());
-        const QString p = QStringLiteral("kzp%1").arg(n++);
-        lMarks << ":" + p;
-        lParams.insert(p, BindValue(FConnection, mValues[i], f->DataType()));
+        lIdx << i;
+        lCols << f->Origin();
     }
-    const QString lTable = QuoteIdent(FConnection, FUpdateTable);
-    QString lSql;
-    if (lCols.isEmpty())
-        lSql = FConnection->isMySQL() ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(lTable)
-                                      : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(lTable);
-    else
-        lSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(lTable, lCols.join(", "), lMarks.join(", "));
-    qint64 lId = 0;
-    ExecSQL(FConnection, lSql, lParams, &lId);
+    QSqlDatabase db = OpenDb(FConnection);
+    const QString lSignature = FConnection->connectionName() + "|" + FUpdateTable + "|" + lCols.join('|');
+    if (!FInsert || FInsertSignature != lSignature) {
+        FInsert.reset();
+        QStringList lQuoted, lMarks;
+        for (const QString &c : lCols) {
+            lQuoted << QuoteIdent(FConnection, c);
+            lMarks << QStringLiteral("?");
+        }
+        const QString lTable = QuoteIdent(FConnection, FUpdateTable);
+        QString lSql;
+        if (lCols.isEmpty())
+            lSql = FConnection->isMySQL() ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(lTable)
+                                          : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(lTable);
+        else
+            lSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(lTable, lQuoted.join(", "), lMarks.join(", "));
+        auto q = std::make_unique<QSqlQuery>(db);
+        if (!q->prepare(lSql))
+            RaiseSql(*q, QStringLiteral("SQL-Fehler"));
+        FInsert = std::move(q);
+        FInsertSignature = lSignature;
+    }
+    for (int k = 0; k < lIdx.size(); ++k)
+        FInsert->bindValue(k, BindValue(FConnection, mValues[lIdx[k]], Field(lIdx[k])->DataType()));
+    if (!FInsert->exec()) {
+        const QSqlError e = FInsert->lastError();
+        FInsert.reset();
+        kzRaise(QStringLiteral("SQL-Fehler: %1").arg(e.text().trimmed()));
+    }
+    const QVariant lIdVar = FInsert->lastInsertId();
+    FInsert->finish();
+    const qint64 lId = lIdVar.isValid() ? lIdVar.toLongLong() : 0;
     if (lId != 0) {
         if (FHasRowId) {
             mValues[FieldCount()] = QVariant(lId);

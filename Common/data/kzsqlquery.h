@@ -12,6 +12,9 @@
 
 #include <QMap>
 #include <QVariantMap>
+#include <memory>
+
+class QSqlQuery;
 
 namespace kz {
 
@@ -84,6 +87,9 @@ private:
     QStringList FKeyFields;
     bool FHasRowId = false;  // SQLite rowid fetched as hidden last column
     bool FForceReadOnly = false;
+    // the last INSERT, prepared once for rows with the same columns
+    std::unique_ptr<QSqlQuery> FInsert;
+    QString FInsertSignature;
 };
 
 } // namespace kz
