@@ -36,20 +36,31 @@ void TkzGridColumn::SetCaption(const QString &mCaption)
 bool TkzGridColumn::Visible() const { return !FView->FTree->header()->isSectionHidden(FLogical); }
 void TkzGridColumn::SetVisible(bool mVisible)
 {
-    FView->FTree->header()->setSectionHidden(FLogical, !mVisible);
+    QHeaderView *h = FView->FTree->header();
+    if (mVisible == !h->isSectionHidden(FLogical))
+        return;
+    if (!mVisible)
+        FHiddenWidth = h->sectionSize(FLogical);
+    h->setSectionHidden(FLogical, !mVisible);
+    if (mVisible && FHiddenWidth > 0)
+        h->resizeSection(FLogical, FHiddenWidth);
     FView->UpdateFindColumns();
     FView->FooterChanged();
 }
 int TkzGridColumn::Width() const
 {
     QHeaderView *h = FView->FTree->header();
-    // A hidden section reports 0: keep the width it will get back.
-    return h->isSectionHidden(FLogical) ? h->sectionSize(FLogical) ? h->sectionSize(FLogical) : h->defaultSectionSize()
-                                        : h->sectionSize(FLogical);
+    if (h->isSectionHidden(FLogical))
+        return FHiddenWidth > 0 ? FHiddenWidth : h->defaultSectionSize();
+    return h->sectionSize(FLogical);
 }
 void TkzGridColumn::SetWidth(int mWidth)
 {
-    if (mWidth > 0)
+    if (mWidth <= 0)
+        return;
+    if (FView->FTree->header()->isSectionHidden(FLogical))
+        FHiddenWidth = mWidth;
+    else
         FView->FTree->header()->resizeSection(FLogical, mWidth);
 }
 int TkzGridColumn::Index() const { return FView->FTree->header()->visualIndex(FLogical); }
@@ -258,6 +269,9 @@ TkzGridView::TkzGridView(QWidget *mParent) : QWidget(mParent), FProxy(new TkzGri
 TkzGridView::~TkzGridView()
 {
     // The tree and proxy go before an owned source model.
+    disconnect(FProxy, nullptr, this, nullptr);
+    if (FSource)
+        disconnect(FSource, nullptr, this, nullptr);
     delete FTree;
     FTree = nullptr;
     FProxy->setSourceModel(nullptr);

@@ -48,6 +48,8 @@ public:
 private:
     TkzGridView *FView;
     int FLogical;
+    // A hidden section reports no width: the one it comes back with.
+    int FHiddenWidth = 0;
 };
 
 enum class TkzSummaryKind { Count, Sum, Min, Max, Average };

@@ -39,6 +39,9 @@ TkzTreeListView::TkzTreeListView(QWidget *mParent)
 
 TkzTreeListView::~TkzTreeListView()
 {
+    disconnect(FFilter, nullptr, this, nullptr);
+    if (FSource)
+        disconnect(FSource, nullptr, this, nullptr);
     setModel(nullptr);
     FFilter->setSourceModel(nullptr);
     FTree->setSourceModel(nullptr);
