@@ -10,9 +10,11 @@ namespace zentrive {
 
 bool p7OpenUrl(const QString &mUrl)
 {
-    const QUrl lUrl(mUrl, QUrl::StrictMode);
+    // Tolerant parsing: campus addresses carry a second "#" inside their fragment.
+    const QUrl lUrl(mUrl, QUrl::TolerantMode);
     const QString lScheme = lUrl.scheme().toLower();
-    if (!lUrl.isValid() || (lScheme != QLatin1String("http") && lScheme != QLatin1String("https"))) {
+    if (!lUrl.isValid() || lUrl.host().isEmpty()
+        || (lScheme != QLatin1String("http") && lScheme != QLatin1String("https"))) {
         kz::TkzLog::SendWarning(QStringLiteral("Adresse wird nicht geöffnet (nur http und https): ") + mUrl);
         return false;
     }

@@ -69,6 +69,8 @@ TformConfigForm::TformConfigForm(zentrive::IzentriveModuleP7 *mModule) : TformCa
     lSplitter->addWidget(listPane(lSplitter, LabelLeft, cxGrid2, QStringLiteral("cxGrid2")));
     lSplitter->addWidget(listPane(lSplitter, LabelRight, cxGrid1, QStringLiteral("cxGrid1")));
     lSplitter->setChildrenCollapsible(false);
+    LabelLeft->setObjectName(QStringLiteral("LabelLeft"));
+    LabelRight->setObjectName(QStringLiteral("LabelRight"));
     ContentLayout->addWidget(lSplitter, 1);
     cxGrid2->installEventFilter(this);
     cxGrid1->installEventFilter(this);
@@ -120,6 +122,22 @@ void TformConfigForm::ReloadMode()
     bbSelectModeClick(Mode() == 2 ? bbAlleBerechtigte : bbAlleFreigaben);
 }
 
+TformConfigForm::~TformConfigForm()
+{
+    // The grids' models go while the form still holds the datasets.
+    cxGrid2->SetSourceModel(nullptr);
+    cxGrid1->SetSourceModel(nullptr);
+}
+
+void TformConfigForm::setDataset(kz::TkzGridView *mGrid, kz::IkzDatasetPtr &mSlot, const kz::IkzDatasetPtr &mDS,
+                                 bool mShowCount)
+{
+    // The old model is released before its dataset, so it never holds the last reference.
+    mGrid->SetSourceModel(nullptr);
+    mSlot = mDS;
+    bindGrid(mGrid, mSlot, mShowCount);
+}
+
 void TformConfigForm::bindGrid(kz::TkzGridView *mGrid, const kz::IkzDatasetPtr &mDS, bool mShowCount)
 {
     if (!mDS) {
@@ -155,18 +173,16 @@ void TformConfigForm::bbSelectModeClick(QAction *mSender)
     FLoadedMode = 0;
     FLoadedID = -1;
     // The right list never shows the previous mode's rows.
-    FDS2.reset();
-    bindGrid(cxGrid1, nullptr, false);
+    setDataset(cxGrid1, FDS2, nullptr, false);
     if (lTag == 2) {
         LabelLeft->setText(QStringLiteral("Alle berechtigte Personen"));
         LabelRight->setText(QStringLiteral("Freigegebene Profile für diese Personen"));
-        FDS1 = OpenCampusSql(cEntitledPersons);
+        setDataset(cxGrid2, FDS1, OpenCampusSql(cEntitledPersons), true);
     } else {
         LabelLeft->setText(QStringLiteral("Alle freigegebenen Profile"));
         LabelRight->setText(QStringLiteral("Berechtigte Personen für diese Profile"));
-        FDS1 = OpenCampusSql(cReleasedProfiles);
+        setDataset(cxGrid2, FDS1, OpenCampusSql(cReleasedProfiles), true);
     }
-    bindGrid(cxGrid2, FDS1, true);
     FInitialize = false;
     if (FDS1)
         FDS1->First();
@@ -184,8 +200,7 @@ void TformConfigForm::loadRight()
     if (FInitialize)
         return;
     if (!FDS1 || FDS1->RecordCount() == 0) {
-        FDS2.reset();
-        bindGrid(cxGrid1, nullptr, false);
+        setDataset(cxGrid1, FDS2, nullptr, false);
         FLoadedMode = 0;
         FLoadedID = -1;
         return;
@@ -196,8 +211,7 @@ void TformConfigForm::loadRight()
         return;
     const QString lWhere = lMode == 1 ? QStringLiteral("WHERE profile_id = %1").arg(lID)
                                       : QStringLiteral("WHERE approval_id = %1").arg(lID);
-    FDS2 = OpenCampusSql(lMode == 1 ? cEntitledPersons : cReleasedProfiles, lWhere);
-    bindGrid(cxGrid1, FDS2, false);
+    setDataset(cxGrid1, FDS2, OpenCampusSql(lMode == 1 ? cEntitledPersons : cReleasedProfiles, lWhere), false);
     FLoadedMode = lMode;
     FLoadedID = lID;
     ++RightLoads;

@@ -21,6 +21,7 @@ class TformConfigForm : public zentrive::campus::TformCampusP7
     Q_OBJECT
 public:
     explicit TformConfigForm(zentrive::IzentriveModuleP7 *mModule);
+    ~TformConfigForm() override;
 
     // The profile id for the popup menus: the list the mouse entered last, before any the
     // focused list, else the left one; 0 without a row.
@@ -58,6 +59,7 @@ protected:
     bool eventFilter(QObject *mWatched, QEvent *mEvent) override;
 
 private:
+    void setDataset(kz::TkzGridView *mGrid, kz::IkzDatasetPtr &mSlot, const kz::IkzDatasetPtr &mDS, bool mShowCount);
     void bindGrid(kz::TkzGridView *mGrid, const kz::IkzDatasetPtr &mDS, bool mShowCount);
     void loadRight();
     int FLoadedMode = 0;
