@@ -18,9 +18,9 @@ class IkzPathComposer
 public:
     virtual ~IkzPathComposer() = default;
     virtual IkzPathComposerPtr Append(const QString &mValue) = 0;
-    // Delphi-style Format of mValue with mArgs.
+    // Appends Format(mValue, mArgs) (Common/base/kzformat.h).
     virtual IkzPathComposerPtr Append(const QString &mValue, const QVariantList &mArgs) = 0;
-    // mDateTime 0 means now; mTemplate is a Delphi date-time pattern ("yyyymmdd_hhnnss").
+    // mDateTime 0 means now; mTemplate is a date-time pattern of TkzDateTime::FormatDateTime ("yyyymmdd_hhnnss").
     virtual IkzPathComposerPtr AppendTimeStamp(TDateTime mDateTime, const QString &mTemplate) = 0;
     // The output; an empty output first becomes the input.
     virtual QString AsString() = 0;

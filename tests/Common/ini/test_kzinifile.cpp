@@ -4,6 +4,7 @@
 #include "Common/data/kzconnection.h"
 #include "Common/datetime/kzdatetime.h"
 #include "Common/ini/kzinifile.h"
+#include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
 #include "Common/system/kzsystem.h"
 #include "tests/support/testsupport.h"
@@ -358,4 +359,22 @@ TEST_F(IniTest, ProgramSettingsFile)
     write("Zentrive.ini", "[Settings]\r\nLastModuleID=12\r\n");
     EXPECT_EQ(kzIniFile()->ReadInteger("Settings", "LastModuleID", 0), 12);
     TkzPath::SetProgramDirForTests(QString());
+}
+
+TEST_F(IniTest, PasswordsNeverReachTheLog)
+{
+    QStringList lLines;
+    TkzLog::SetTestSink([&](const QString &mLine) { lLines << mLine; });
+    const QString lMain = write("prog.ini", "[LocalIP]\r\n10.20=lab\r\n");
+    write("prog_lab.ini", "[Db]\r\nProvider=MySQL\r\nPort=33o6\r\nPassword=Xy7-geheim\r\n");
+    auto lConn = kzIniFile(lMain)->ReadUniConnection("Db", TkzConnection::Create(), "MySQL");
+    kzIniFile(lMain)->ReadSection("Db");
+    TkzLog::SetTestSink(nullptr);
+    EXPECT_EQ(lConn->Password, "Xy7-geheim");
+    EXPECT_EQ(lConn->Port, 3306); // malformed: the default, with a warning
+    const QString lAll = lLines.join("\n");
+    EXPECT_TRUE(lAll.contains("prog_lab.ini")) << lAll.toStdString(); // the file in use is logged
+    EXPECT_TRUE(lAll.contains("Port")) << lAll.toStdString();
+    EXPECT_TRUE(lAll.contains("vor Section"));
+    EXPECT_FALSE(lAll.contains("geheim"));
 }

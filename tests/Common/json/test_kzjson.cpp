@@ -3,6 +3,7 @@
 #include "Common/json/kzjson.h"
 #include "Common/lists/kzilist.h"
 #include "Common/lists/kzslist.h"
+#include "Common/log/kzlog.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -417,4 +418,17 @@ TEST(KzJson, FilesAndStreams)
     ASSERT_TRUE(lBuffer.open(QIODevice::ReadOnly));
     lBuffer.seek(3);
     EXPECT_EQ(kzJson()->LoadFromStream(&lBuffer)->ArrayCount(), 2);
+}
+
+TEST(KzJson, ToCodeSiteSendsOneMaskedMessage)
+{
+    QStringList lLines;
+    TkzLog::SetTestSink([&](const QString &mLine) { lLines << mLine; });
+    const auto lJson = kzJson(R"({"caption":"Lab","conn":{"Password":"geheim","user":"M\u00fcller"}})");
+    EXPECT_EQ(lJson->ToCodeSite("Verbindung"), lJson);
+    TkzLog::SetTestSink(nullptr);
+    ASSERT_EQ(lLines.size(), 1);
+    EXPECT_TRUE(lLines.at(0).contains("Verbindung"));
+    EXPECT_TRUE(lLines.at(0).contains("Lab"));
+    EXPECT_FALSE(lLines.at(0).contains("geheim"));
 }
