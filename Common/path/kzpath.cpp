@@ -431,10 +431,9 @@ IkzPathPtr TkzPath::UniqueDirName(const QString &mRoot, const QString &mDirName,
 IkzPathPtr TkzPath::UniqueFileName(const QString &mFileName, const QString &mTemplate, int mDigits)
 {
     FPath = mFileName;
+    const bool lHasFolder = mFileName.contains(kSlash);
     for (int lCounter = 1; QFileInfo::exists(FPath); ++lCounter)
-        FPath = kzPathComposer(mFileName)
-                    ->Folder()
-                    ->BackSlash()
+        FPath = (lHasFolder ? kzPathComposer(mFileName)->Folder()->BackSlash() : kzPathComposer(mFileName))
                     ->FilenameWithoutExt()
                     ->Append(counterText(lCounter, mTemplate, mDigits))
                     ->Ext(QString())

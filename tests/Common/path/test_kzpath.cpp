@@ -186,6 +186,10 @@ TEST_F(PathTest, UniqueNames)
     touch("N_001.E");
     EXPECT_EQ(kzPath()->UniqueFileName(lFile, "_%s", 3)->AsString(), FDir.filePath("N_002.E"));
     EXPECT_EQ(kzPath()->UniqueFileName(lFile, "(%s)", 0)->AsString(), FDir.filePath("N(1).E"));
+    const QString lOldCwd = QDir::currentPath();
+    QDir::setCurrent(FDir.path());
+    EXPECT_EQ(kzPath()->UniqueFileName("N.E", "_%s", 3)->AsString(), "N_002.E");
+    QDir::setCurrent(lOldCwd);
 
     EXPECT_EQ(kzPath()->UniqueDirName(FDir.path(), "out", "_%s", 2)->AsString(), FDir.filePath("out"));
     mkdir("out");
