@@ -1,7 +1,9 @@
 // The path helper on temporary folders: program folder, search order, masks, deletions,
 // unique names, dir-up at the root.
 #include "Common/base/kzexception.h"
+#include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
+#include "Common/path/kzpathcomposer.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,4 +235,22 @@ TEST_F(PathTest, FolderListings)
     EXPECT_EQ(kzPath()->DirListFullRecurse(lRoot, 5)->AsArray(),
               (QStringList{lRoot + "/a", lRoot + "/a/a1", lRoot + "/a/a1/a2", lRoot + "/b", lRoot + "/b/b1"}));
     EXPECT_EQ(kzPath()->DirList(FDir.filePath("nope"))->Count(), 0);
+}
+
+TEST_F(PathTest, FailedRenamesAndFolderCreationsAreLogged)
+{
+    touch("d/a.txt");
+    touch("d/a.bak/blocker"); // a folder of the target name: the rename fails
+    touch("plainfile");
+    QStringList lLines;
+    TkzLog::SetTestSink([&](const QString &mLine) { lLines << mLine; });
+    kzPath()->FilesChangeExtension(FDir.filePath("d"), "*.txt", "bak");
+    kzPathComposer(FDir.filePath("plainfile/sub/"))->Fullname(false)->ForceDir();
+    kzPath()->FileList(FDir.filePath("d"), "../*");
+    TkzLog::SetTestSink(nullptr);
+    EXPECT_TRUE(QFile::exists(FDir.filePath("d/a.txt")));
+    ASSERT_EQ(lLines.size(), 3) << lLines.join("\n").toStdString();
+    EXPECT_TRUE(lLines.at(0).contains("umbenannt"));
+    EXPECT_TRUE(lLines.at(1).contains("nicht angelegt"));
+    EXPECT_TRUE(lLines.at(2).contains("abgelehnt"));
 }
