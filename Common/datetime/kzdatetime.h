@@ -10,7 +10,7 @@
 namespace kz {
 
 // The date-time renderings the date helpers and the JSON document write.
-enum TkzDateTimeFormat {
+enum TkzDateTimeFormat : int {
     dtfUnknown,
     dtfDateTimeSerial,
     dtfDateSerial,
