@@ -148,6 +148,19 @@ qint64 truncateDouble(double mValue)
     return qint64(mValue);
 }
 
+// QString::fromUtf8 drops a leading byte order mark; inside JSON strings it is data.
+QString fromUtf8Keeping(const std::string &mText)
+{
+    std::string_view lRest(mText);
+    QString lOut;
+    while (lRest.size() >= 3 && lRest.substr(0, 3) == "\xEF\xBB\xBF") {
+        lOut += QChar(0xFEFF);
+        lRest.remove_prefix(3);
+    }
+    lOut += QString::fromUtf8(lRest.data(), qsizetype(lRest.size()));
+    return lOut;
+}
+
 QString parseErrorText(const std::string &mWhat)
 {
     auto lHas = [&mWhat](const char *mPart) { return mWhat.find(mPart) != std::string::npos; };
@@ -231,13 +244,13 @@ public:
     bool number_float(number_float_t val, const string_t &) { return add(TkzJsonNode::CreateDouble(val)); }
     bool string(string_t &val)
     {
-        return add(TkzJsonNode::CreateString(QString::fromUtf8(val.data(), qsizetype(val.size()))));
+        return add(TkzJsonNode::CreateString(fromUtf8Keeping(val)));
     }
     bool binary(binary_t &) { return false; }
     bool start_object(std::size_t) { return open(TkzJsonNode::CreateObject()); }
     bool key(string_t &val)
     {
-        FKey = QString::fromUtf8(val.data(), qsizetype(val.size()));
+        FKey = fromUtf8Keeping(val);
         return true;
     }
     bool end_object()

@@ -131,9 +131,14 @@ TEST(KzJsonNode, DeepNestingIsRefusedWithoutCrash)
     EXPECT_FALSE(parseError(QByteArray("[").repeated(lDepth + 1) + QByteArray("]").repeated(lDepth + 1)).isEmpty());
 }
 
-TEST(KzJsonNode, BomIsSkipped)
+TEST(KzJsonNode, BomIsSkippedBeforeTheDocumentOnly)
 {
     EXPECT_EQ(TkzJsonNode::Parse(QByteArray("\xEF\xBB\xBF{\"a\":1}"))->Get("a")->AsInteger(), 1);
+    // Inside strings and names the character is data (found by the fuzz target).
+    const auto lNode = TkzJsonNode::Parse(QByteArray("{\"\xEF\xBB\xBFk\":\"\xEF\xBB\xBF\xEF\xBB\xBFv\"}"));
+    EXPECT_EQ(lNode->Keys(), QStringList{QString(QChar(0xFEFF)) + "k"});
+    EXPECT_EQ(lNode->Members().front().second->AsString(), QString(QChar(0xFEFF)) + QChar(0xFEFF) + "v");
+    EXPECT_EQ(TkzJsonNode::Parse(lNode->AsJson())->AsJson(), lNode->AsJson());
 }
 
 TEST(KzJsonNode, PathsReadAndCreate)
