@@ -1,9 +1,82 @@
 #include "Common/grid/kzgridproxy.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <numeric>
 
 namespace kz {
+
+namespace {
+
+// A cell value prepared once for sorting and grouping: no conversions per comparison.
+struct SortKey
+{
+    enum Kind : qint8 { Null, Number, Text, Other };
+    Kind K = Null;
+    double Num = 0;
+    qint64 Int = 0;
+    bool IsInt = false;
+    QString Str; // case-folded text
+    QVariant Raw;
+};
+
+SortKey MakeKey(const QVariant &v)
+{
+    SortKey k;
+    if (!v.isValid() || v.isNull())
+        return k;
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Bool: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        k.K = SortKey::Number;
+        k.IsInt = true;
+        k.Int = v.toLongLong();
+        k.Num = double(k.Int);
+        break;
+    case QMetaType::Double: case QMetaType::Float:
+        k.K = SortKey::Number;
+        k.Num = v.toDouble();
+        break;
+    case QMetaType::QDateTime:
+        k.K = SortKey::Number;
+        k.IsInt = true;
+        k.Int = v.toDateTime().toMSecsSinceEpoch();
+        k.Num = double(k.Int);
+        break;
+    case QMetaType::QString:
+        k.K = SortKey::Text;
+        k.Str = v.toString().toCaseFolded();
+        break;
+    default:
+        k.K = SortKey::Other;
+        k.Raw = v;
+    }
+    return k;
+}
+
+int CompareKeys(const SortKey &a, const SortKey &b)
+{
+    if (a.K == b.K) {
+        switch (a.K) {
+        case SortKey::Null:
+            return 0;
+        case SortKey::Number:
+            if (a.IsInt && b.IsInt)
+                return a.Int < b.Int ? -1 : (a.Int > b.Int ? 1 : 0);
+            return a.Num < b.Num ? -1 : (a.Num > b.Num ? 1 : 0);
+        case SortKey::Text:
+            return a.Str.compare(b.Str);
+        case SortKey::Other:
+            return kzCompareValues(a.Raw, b.Raw);
+        }
+    }
+    if (a.K == SortKey::Null || b.K == SortKey::Null)
+        return a.K == SortKey::Null ? -1 : 1;
+    return a.K < b.K ? -1 : 1;
+}
+
+} // namespace
 
 struct TkzGridProxy::Node
 {
@@ -227,15 +300,15 @@ void TkzGridProxy::Rebuild()
     }
 
     // Sort: group fields ascending first, then the sort keys; stable keeps source order.
-    struct Key { std::vector<QVariant> Values; bool Desc; };
+    struct Key { std::vector<SortKey> Values; bool Desc; };
     std::vector<Key> lKeys;
     auto lAddKey = [&](const QString &f, bool desc) {
         const int fi = FSource->FieldIndex(f);
         if (fi < 0)
             return;
-        Key k{std::vector<QVariant>(n), desc};
+        Key k{std::vector<SortKey>(n), desc};
         for (int r : lRows)
-            k.Values[r] = FSource->FieldValue(r, fi);
+            k.Values[r] = MakeKey(FSource->FieldValue(r, fi));
         lKeys.push_back(std::move(k));
     };
     for (const QString &g : FGroups)
@@ -246,7 +319,7 @@ void TkzGridProxy::Rebuild()
     if (!lKeys.empty())
         std::stable_sort(lRows.begin(), lRows.end(), [&](int a, int b) {
             for (const Key &k : lKeys) {
-                const int c = kzCompareValues(k.Values[a], k.Values[b]);
+                const int c = CompareKeys(k.Values[a], k.Values[b]);
                 if (c != 0)
                     return k.Desc ? c > 0 : c < 0;
             }
@@ -266,18 +339,20 @@ void TkzGridProxy::Rebuild()
     }
     const int lLevels = FGroups.size();
     std::vector<Node *> lOpen(lLevels, nullptr);
+    std::vector<SortKey> lOpenKey(lLevels);
     for (int r : lRows) {
         Node *lParent = FRoot.get();
         bool lNewBranch = false;
         for (int l = 0; l < lLevels; ++l) {
-            const QVariant &v = lKeys[l].Values[r];
+            const SortKey &v = lKeys[l].Values[r];
             Node *g = lOpen[l];
-            if (lNewBranch || !g || kzCompareValues(g->Key, v) != 0) {
+            if (lNewBranch || !g || CompareKeys(lOpenKey[l], v) != 0) {
                 auto lNode = std::make_unique<Node>();
                 lNode->Parent = lParent;
                 lNode->Row = int(lParent->Groups.size());
                 lNode->Level = l;
-                lNode->Key = v;
+                lNode->Key = FSource->FieldValue(r, FSource->FieldIndex(FGroups[l]));
+                lOpenKey[l] = v;
                 g = lNode.get();
                 lParent->Groups.push_back(g);
                 FNodes.push_back(std::move(lNode));

@@ -211,7 +211,8 @@ void TkzGridFooter::paintEvent(QPaintEvent *)
     p.setPen(palette().mid().color());
     p.drawLine(rect().topLeft(), rect().topRight());
     QHeaderView *h = FGrid->Tree()->header();
-    const int lOffset = FGrid->Tree()->viewport()->mapTo(this, QPoint(0, 0)).x();
+    // Footer and viewport are siblings below the grid: map through the grid.
+    const int lOffset = FGrid->Tree()->viewport()->mapTo(FGrid, QPoint(0, 0)).x() - x();
     p.setPen(palette().buttonText().color());
     for (const TkzSummaryItem &s : FGrid->FooterSummaries()) {
         TkzGridColumn *c = FGrid->ColumnByFieldName(s.FieldName);

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -277,6 +278,11 @@ TEST(Grid, FooterCountFollowsFilter)
     g.View->SetFilter(f);
     EXPECT_EQ(g.View->SummaryText(g.View->FooterSummaries()[0]), "2");
     EXPECT_EQ(g.View->SummaryText(g.View->FooterSummaries()[1]), "83");
+    // Painted under the columns of its fields (grouped, scrolled sideways).
+    g.View->SetFooterVisible(true);
+    g.View->SetGroupFields({"city"});
+    g.View->Tree()->horizontalScrollBar()->setValue(30);
+    EXPECT_FALSE(g.View->grab().isNull());
 }
 
 TEST(Grid, FindFieldFiltersVisibleColumns)
