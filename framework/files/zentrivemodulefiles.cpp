@@ -1,6 +1,7 @@
 #include "framework/files/zentrivemodulefiles.h"
 
 #include "Common/base/kzexception.h"
+#include "Common/data/kzdataset.h"
 #include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
 
@@ -131,6 +132,30 @@ public:
                 FCaption = SimpleModuleName();
         }
         return shared_from_this();
+    }
+
+    kz::IkzDatasetPtr GetCategoryDS() override
+    {
+        try {
+            kz::TkzLog::Send(QStringLiteral("groups"), GetGroupList(QString()).join(QLatin1Char('\n')));
+        } catch (const std::exception &e) {
+            kz::TkzLog::SendException(QStringLiteral("groups"), e);
+        }
+        return kz::kzDSFromFieldDefs(QStringLiteral("i_catid;s255_caption"));
+    }
+
+    QStringList GetGroupList(const QString &mFile) override
+    {
+        static const QRegularExpression lPattern(QStringLiteral(R"(//\s+cgc_(\w+);\s+// (\w+)\s*)"));
+        QStringList lGroups;
+        const QStringList lLines = regionContent(readLines(mFile.isEmpty() ? ConstantsFilename() : mFile),
+                                                 QStringLiteral("groups"));
+        for (const QString &lLine : lLines) {
+            const auto lMatch = lPattern.match(lLine);
+            if (lMatch.hasMatch() && lMatch.capturedLength() > 0)
+                lGroups << lMatch.captured(1).toLower();
+        }
+        return lGroups;
     }
 
     IzentriveModuleFilesPtr TemplateDir(const QString &mFolder) override

@@ -7,6 +7,11 @@
 #include <QStringList>
 #include <memory>
 
+namespace kz {
+class IkzDataset;
+using IkzDatasetPtr = std::shared_ptr<IkzDataset>;
+} // namespace kz
+
 namespace zentrive {
 
 class IzentriveConstantsFile;
@@ -31,6 +36,11 @@ public:
     virtual QString GroupDir() const = 0;  // modules/<group>
     virtual QString ModuleDir() const = 0; // modules/<group>/<module name>
     virtual QString TempDir() const = 0;   // Temp
+    // A new, empty in-memory table "i_catid;s255_caption"; logs the constants file's groups.
+    virtual kz::IkzDatasetPtr GetCategoryDS() = 0;
+    // Group short names of region "groups" of the constants file (mFile or the program's);
+    // raises when the file cannot be read.
+    virtual QStringList GetGroupList(const QString &mFile = QString()) = 0;
     // Parses the name; raises EkzException with cModuleNameError for a bad name.
     virtual IzentriveModuleFilesPtr Init(const QString &mName) = 0;
     virtual IzentriveModuleFilesPtr TemplateDir(const QString &mFolder) = 0;

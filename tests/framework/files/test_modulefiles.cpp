@@ -3,6 +3,7 @@
 #include "framework/files/zentrivemodulefiles.h"
 
 #include "Common/base/kzexception.h"
+#include "Common/data/kzdataset.h"
 #include "Common/path/kzpath.h"
 
 #include <QDir>
@@ -128,4 +129,24 @@ TEST_F(ModuleFilesTest, ModuleIDByNameTakesTheLastLine)
     EXPECT_EQ(c->ModuleIDByName(QStringLiteral("mgmt_hub_setupdesk")), 1001);
     EXPECT_EQ(c->ModuleIDByName(QStringLiteral("p7_hub_setupdesk")), 0);
     EXPECT_EQ(c->ModuleIDByName(QStringLiteral("xx_a_b")), 0);
+}
+
+TEST_F(ModuleFilesTest, CategoryTableAndGroups)
+{
+    const IzentriveModuleFilesPtr f = zentriveModuleFiles(QStringLiteral("p7_geo_regions"));
+    // Without a constants file the groups cannot be read, the empty table still comes.
+    EXPECT_THROW(f->GetGroupList(), kz::EkzException);
+    kz::IkzDatasetPtr lDS = f->GetCategoryDS();
+    ASSERT_NE(lDS, nullptr);
+    EXPECT_EQ(lDS->RecordCount(), 0);
+    EXPECT_EQ(lDS->Fieldnames(QStringLiteral(";")), QStringLiteral("catid;caption"));
+
+    write("zentrive.constants",
+          "{$REGION 'groups'}\n"
+          "//  cgc_p7;            // Pq7\n"
+          "//  cgc_MGMT;          // Verwaltung\n"
+          "   kein Gruppeneintrag\n"
+          "{$ENDREGION}\n");
+    EXPECT_EQ(f->GetGroupList(), (QStringList{"p7", "mgmt"}));
+    EXPECT_EQ(f->GetCategoryDS()->RecordCount(), 0);
 }
