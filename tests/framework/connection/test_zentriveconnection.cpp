@@ -160,6 +160,27 @@ TEST_F(ConnectionTest, UnreachableDatabaseIsRegisteredUnconnected)
     EXPECT_FALSE(raisedMessage([&] { c->Connection(); }).isEmpty());
 }
 
+TEST_F(ConnectionTest, TunnelledDatabaseThatCannotBeReachedIsRegisteredUnconnected)
+{
+    TCommon::CreateSSHConnectionAndAdd(FConnections, nullptr, "ssh:test", sshRow("ssh:test"));
+    QJsonObject o = dbRow("db:tdown");
+    o["port"] = "1";
+    o["usessh"] = true;
+    o["sshshort"] = "ssh:test";
+    TCommon::CreateUniConnectionAndAdd(FConnections, nullptr, "db:tdown", toJson(o));
+    ASSERT_TRUE(FConnections->ContainsKey("db:tdown"));
+    IzentriveConnectionPtr c = FConnections->Items("db:tdown");
+    EXPECT_FALSE(c->Connected());
+    EXPECT_FALSE(raisedMessage([&] { c->Connection(); }).isEmpty());
+    // the tunnel itself stays usable
+    EXPECT_TRUE(FConnections->Items("ssh:test")->Connected());
+    QJsonObject ok = dbRow("db:tup");
+    ok["usessh"] = true;
+    ok["sshshort"] = "ssh:test";
+    TCommon::CreateUniConnectionAndAdd(FConnections, nullptr, "db:tup", toJson(ok));
+    EXPECT_EQ(scalar(FConnections->Items("db:tup")->Connection(), "SELECT 3").toInt(), 3);
+}
+
 TEST_F(ConnectionTest, SshHolderHasClientAndTunnelButNoDatabase)
 {
     TCommon::CreateSSHConnectionAndAdd(FConnections, nullptr, "ssh:test", sshRow("ssh:test"));
