@@ -33,6 +33,28 @@ public:
     static void SetTestSink(TkzLogSink mSink);
 };
 
+// Collects the log lines while alive (tests); removes the test sink afterwards.
+class TkzLogCapture
+{
+public:
+    TkzLogCapture() { TkzLog::SetTestSink([this](const QString &mLine) { FLines << mLine; }); }
+    ~TkzLogCapture() { TkzLog::SetTestSink({}); }
+    TkzLogCapture(const TkzLogCapture &) = delete;
+    TkzLogCapture &operator=(const TkzLogCapture &) = delete;
+    const QStringList &Lines() const { return FLines; }
+    // Whether any line contains mText.
+    bool Contains(const QString &mText) const
+    {
+        for (const QString &l : FLines)
+            if (l.contains(mText))
+                return true;
+        return false;
+    }
+
+private:
+    QStringList FLines;
+};
+
 // The network log viewer: lines go by TCP to host[:port] (port DefaultPort when none),
 // connecting lazily in the background, silent when nothing listens; the caller never waits.
 // The stream is clear text: use trusted hosts only.

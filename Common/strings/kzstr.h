@@ -31,6 +31,7 @@ public:
     virtual IkzStrPtr Init(const QString &mString) = 0;
     // Text files: BOM, else UTF-8, else Windows-1252; raise EkzException when unreadable.
     virtual IkzStrPtr LoadFromFile(const QString &mFilename, bool mAppend = false) = 0;
+    // The file's lines, each followed by CR LF.
     virtual IkzStrPtr LoadStrFromFile(const QString &mFilename, bool mAppend = false) = 0;
     virtual IkzStrPtr LowerCase() = 0;
     virtual IkzStrPtr ReplaceIAll(const QString &mSearch, const QString &mReplace) = 0;

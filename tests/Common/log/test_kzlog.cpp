@@ -79,11 +79,18 @@ TEST_F(LogCapture, LinesAreJsonObjects)
     EXPECT_EQ(QJsonDocument::fromJson(captured[4].toUtf8())["value"].toString(), "a\npassword=***");
 }
 
-TEST_F(LogCapture, TitlesAreMaskedToo)
+TEST(LogCaptureGuard, TitlesAreMaskedToo)
 {
-    TkzLog::SendWarning("Anmeldung mit password=geheim fehlgeschlagen");
-    ASSERT_EQ(captured.size(), 1);
-    EXPECT_FALSE(captured[0].contains("geheim"));
+    {
+        TkzLogCapture capture;
+        TkzLog::SendWarning("Anmeldung mit password=geheim fehlgeschlagen");
+        ASSERT_EQ(capture.Lines().size(), 1);
+        EXPECT_TRUE(capture.Contains("Anmeldung"));
+        EXPECT_FALSE(capture.Contains("geheim"));
+    }
+    captured.clear();
+    TkzLog::Send("nach dem Ende");
+    EXPECT_TRUE(captured.isEmpty());
 }
 
 // A local log viewer: collects the lines it receives.
