@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace kz;
 
 namespace {
@@ -159,6 +161,27 @@ TEST(CodeSite, SameDestinationKeepsTheConnection)
     ASSERT_TRUE(viewer.WaitFor(2));
     TkzCodeSite::Stop();
     EXPECT_EQ(connections, 1);
+}
+
+TEST(CodeSite, ReconnectsWhenTheViewerComesBack)
+{
+    auto first = std::make_unique<Viewer>();
+    ASSERT_TRUE(first->Ok);
+    const quint16 port = first->Port();
+    TkzCodeSite::InitTcp(QString("127.0.0.1:%1").arg(port));
+    TkzLog::Send("vorher");
+    ASSERT_TRUE(first->WaitFor(1));
+    first.reset();
+    Viewer second(port);
+    ASSERT_TRUE(second.Ok);
+    const bool arrived = QTest::qWaitFor([&] {
+        TkzLog::Send("nachher");
+        QTest::qWait(100);
+        return !second.Lines.isEmpty();
+    }, 15000);
+    TkzCodeSite::Stop();
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(second.Lines.last().contains("nachher"));
 }
 
 TEST(CodeSite, StopSendsWhatIsQueued)

@@ -74,6 +74,13 @@ TEST(Opener, ProgramsStartWithoutShell)
     EXPECT_EQ(args, (QStringList{"a", "b c", "x;touch", pwned, "$(touch", pwned + ")"}));
     EXPECT_FALSE(QFileInfo::exists(pwned));
     EXPECT_TRUE(rec.Urls().isEmpty());
+    QFile::remove(out);
+    ASSERT_TRUE(TkzSystem::OpenApp(script, "%s-%d", {"q", 5}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(out).size() > 0; }, 5000));
+    QTest::qWait(100);
+    QFile r2(out);
+    ASSERT_TRUE(r2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r2.readAll(), QByteArray("q-5\n"));
     EXPECT_TRUE(TkzSystem::ExecuteHidden(script, "z"));
 }
 
