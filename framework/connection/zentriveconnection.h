@@ -67,7 +67,8 @@ TzentriveConnections zentriveConnections();
 
 namespace zentrive {
 
-// {9F500EA2-AC69-43C7-A1B4-A73720C693D6}
+inline constexpr const char *IID_IzentriveConnection = "{9F500EA2-AC69-43C7-A1B4-A73720C693D6}";
+
 class IzentriveConnection
 {
 public:
