@@ -161,7 +161,7 @@ QString kzSqlProgramFolder()
         if (!gProgramFolder.isEmpty())
             return gProgramFolder;
     }
-    return TkzPath::ExecutableDir();
+    return kzPath()->AppDir(false);
 }
 
 void kzSetSqlProgramFolder(const QString &mFolder)

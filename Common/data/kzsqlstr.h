@@ -38,7 +38,7 @@ public:
 
 IkzSqlStrPtr kzSqlStr(const QString &mFileName = QString());
 
-// The program folder used for the search (the executable's folder unless set, e.g. by tests).
+// The program folder used for the search (the path helper's AppDir unless set here, e.g. by tests).
 QString kzSqlProgramFolder();
 void kzSetSqlProgramFolder(const QString &mFolder);
 

@@ -61,6 +61,13 @@ TEST_F(MariaDataset, TypeMapping)
     EXPECT_TRUE(j->KeyExists("note"));
     EXPECT_TRUE(j->KeyExists("stamp"));
     EXPECT_FALSE(j->KeyExists("pic"));
+    // an in-memory copy keeps every column with its declared text length
+    auto c = ds->Clone();
+    EXPECT_EQ(c->Fieldnames(), ds->Fieldnames());
+    EXPECT_EQ(c->FieldByName("name")->Size(), 30);
+    EXPECT_EQ(c->AsS("note"), "lang");
+    EXPECT_EQ(c->AsDTIso("stamp"), "2024-02-03T04:05:06");
+    EXPECT_EQ(c->Clone()->FieldByName("name")->Size(), 30);
 }
 
 TEST_F(MariaDataset, SetOfHeldValuePostsNothing)

@@ -3,6 +3,7 @@
 #include "Common/data/kzdbcmd.h"
 #include "Common/data/kzdsrecord.h"
 #include "Common/data/kzsqlquery.h"
+#include "Common/log/kzlog.h"
 #include "datatest.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +161,53 @@ TEST_F(SqliteDataset, CommandsAppendDeleteAndCopySkipping)
     src->CopyAllRecordsTo(dst->DS());
     EXPECT_EQ(src->CopySkipped(), 1);
     EXPECT_EQ(sqlite3(FFile, "SELECT id, caption FROM ids ORDER BY id"), "2|neu\n5|5\n6|6");
+}
+
+TEST_F(SqliteDataset, FailuresAreLoggedWithoutValues)
+{
+    QStringList lLines;
+    TkzLog::SetTestSink([&](const QString &l) { lLines << l; });
+    auto ds = kzDSTable(FConn, "person", "name = :n", true, {{"n", "Geheimwert"}});
+    // a post that fails: cancelled, logged at warning level, swallowed
+    ds->Edit()->SetN("name")->PostOrCancelOnException();
+    EXPECT_EQ(ds->DS()->State(), TkzDataSetState::dsBrowse);
+    EXPECT_EQ(ds->RecordCount(), 0);
+    auto all = kzDSTable(FConn, "person");
+    all->Edit()->SetN("name")->Post(true);  // logged as "Fehler bei Post", stays in edit
+    EXPECT_EQ(all->DS()->State(), TkzDataSetState::dsEdit);
+    QString lError;
+    all->Post([&](const std::exception &e) { lError = QString::fromUtf8(e.what()); });
+    EXPECT_TRUE(lError.contains("NOT NULL")) << lError.toStdString();
+    all->Cancel();
+    TkzLog::SetTestSink({});
+    const QString lLog = lLines.join('\n');
+    EXPECT_TRUE(lLog.contains("kzDS debug sql"));
+    EXPECT_TRUE(lLog.contains("name = :n"));
+    EXPECT_FALSE(lLog.contains("Geheimwert"));
+    EXPECT_TRUE(lLog.contains("\"warning\""));
+    EXPECT_TRUE(lLog.contains("Fehler bei Post"));
+    EXPECT_EQ(sqlite3(FFile, "SELECT count(*) FROM person WHERE name IS NOT NULL"), "3");
+}
+
+TEST(SqlServerSettings, FailureNamesNoPassword)
+{
+    auto c = TkzConnection::Create();
+    c->ProviderName = "SQL Server";
+    c->Server = "127.0.0.1";
+    c->Port = 1;
+    c->Database = "db";
+    c->Username = "sa";
+    c->Password = "Sehr-Geheim-42";
+    c->ConnectTimeoutSeconds = 2;
+    try {
+        c->Connect();
+        FAIL() << "connected to nothing";
+    } catch (const EkzException &e) {
+        EXPECT_TRUE(e.message().startsWith("Verbindung zur Datenbank fehlgeschlagen")) << e.what();
+        EXPECT_FALSE(e.message().contains("Sehr-Geheim-42"));
+    }
+    EXPECT_THROW(kzDSTable(c, "t"), EkzException);
+    auto u = TkzConnection::Create();
+    u->ProviderName = "Oracle";
+    EXPECT_THROW(u->Connect(), EkzException);
 }
