@@ -76,14 +76,128 @@ private:
     bool FDone = false;
 };
 
-class TkzDataset : public IkzDataset, public std::enable_shared_from_this<TkzDataset>
+// Reads, writes and state operations that the wrapper and the record view share.
+template <class I, class P>
+class TkzRecordAccess : public I
 {
 public:
-    TkzDataset(TkzDataSet *ds, bool mOwnDataset) : FDataset(ds), FOwnDataset(mOwnDataset)
+    explicit TkzRecordAccess(TkzDataSet *ds) : FDataset(ds)
     {
         if (!ds)
             kzRaise(QStringLiteral("Keine Datenmenge angegeben."));
     }
+
+protected:
+    virtual P Self() = 0;
+    TkzField *F(const QString &n) { return FDataset->FieldByName(n); }
+    bool Has(const QString &n) { return FDataset->FindField(n) != nullptr; }
+    bool Editing() const
+    {
+        return FDataset->State() == TkzDataSetState::dsEdit || FDataset->State() == TkzDataSetState::dsInsert;
+    }
+    TkzDataSet *FDataset;
+
+public:
+    P Append() override
+    {
+        if (FDataset->State() == TkzDataSetState::dsBrowse)
+            FDataset->Append();
+        return Self();
+    }
+    bool AsB(const QString &n) override { return F(n)->AsBoolean(); }
+    bool AsBT(const QString &n, int t) override { return data::AsBT(FDataset, n, t); }
+    bool AsBF(const QString &n, int f) override { return data::AsBF(FDataset, n, f); }
+    TkzField *AsBlob(const QString &n) override { return F(n); }
+    double AsC(const QString &n) override { return F(n)->AsCurrency(); }
+    double AsD(const QString &n) override { return F(n)->AsFloat(); }
+    TDateTime AsDT(const QString &n) override { return F(n)->AsDateTime(); }
+    QString AsDTFmt(const QString &n, const QString &f) override { return data::AsDTFmt(FDataset, n, f); }
+    double AsF(const QString &n) override { return F(n)->AsFloat(); }
+    qint64 AsI(const QString &n) override { return data::AsI(FDataset, n); }
+    bool AsIB(const QString &n, int t) override { return data::AsI(FDataset, n) == qint64(t); }
+    QString AsS(const QString &n) override { return F(n)->AsString(); }
+    QVariant AsV(const QString &n) override { return F(n)->Value(); }
+    P AsC(const QString &n, double &v) override { v = AsC(n); return Self(); }
+    P AsD(const QString &n, double &v) override { v = AsD(n); return Self(); }
+    P AsDT(const QString &n, TDateTime &v) override { v = AsDT(n); return Self(); }
+    P AsF(const QString &n, double &v) override { v = AsF(n); return Self(); }
+    P AsI(const QString &n, qint64 &v) override { v = AsI(n); return Self(); }
+    P AsI(const QString &n, int &v) override { v = F(n)->AsInteger(); return Self(); }
+    P AsS(const QString &n, QString &v) override { v = AsS(n); return Self(); }
+    P AsV(const QString &n, QVariant &v) override { v = AsV(n); return Self(); }
+    bool AsBDef(const QString &n, bool d) override { return Has(n) ? AsB(n) : d; }
+    double AsCDef(const QString &n, double d) override { return Has(n) ? AsC(n) : d; }
+    double AsDDef(const QString &n, double d) override { return Has(n) ? AsD(n) : d; }
+    TDateTime AsDTDef(const QString &n, TDateTime d) override { return Has(n) ? AsDT(n) : d; }
+    double AsFDef(const QString &n, double d) override { return Has(n) ? AsF(n) : d; }
+    int AsIDef(const QString &n, int d) override { return Has(n) ? F(n)->AsInteger() : d; }
+    qint64 AsIDef(const QString &n, qint64 d) override { return Has(n) ? AsI(n) : d; }
+    QString AsSDef(const QString &n, const QString &d) override { return Has(n) ? AsS(n) : d; }
+    QVariant AsVDef(const QString &n, const QVariant &d) override { return Has(n) ? AsV(n) : d; }
+    bool Bof() override { return FDataset->Bof(); }
+    P Cancel() override
+    {
+        FDataset->Cancel();
+        return Self();
+    }
+    P Edit() override
+    {
+        FDataset->Edit();
+        return Self();
+    }
+    bool Eof() override { return FDataset->Eof(); }
+    int FieldCount() override { return FDataset->FieldCount(); }
+    P Insert() override
+    {
+        FDataset->Insert();
+        return Self();
+    }
+    P Post(bool mExceptionToCodeSite) override
+    {
+        if (!Editing())
+            return Self();
+        if (!mExceptionToCodeSite) {
+            FDataset->Post();
+            return Self();
+        }
+        try {
+            FDataset->Post();
+        } catch (const EkzException &e) {
+            TkzLog::SendException(QStringLiteral("Fehler bei Post"), e);
+        }
+        return Self();
+    }
+    bool IsEmptyOrNull(const QString &n) override { return data::IsEmptyOrNull(FDataset, n); }
+    bool IsNullOrZero(const QString &n) override { return data::IsNullOrZero(FDataset, n); }
+    bool IsNull(const QString &n) override { return F(n)->IsNull(); }
+    P SetB(const QString &n, bool v, bool p) override { data::SetB(FDataset, n, v, p); return Self(); }
+    P SetC(const QString &n, double v, bool p) override { data::SetC(FDataset, n, v, p); return Self(); }
+    P SetD(const QString &n, double v, bool p) override { data::SetF(FDataset, n, v, p); return Self(); }
+    P SetDT(const QString &n, TDateTime v, bool p) override { data::SetDT(FDataset, n, v, p); return Self(); }
+    P SetDT(const QString &n, const QString &v, bool p) override
+    {
+        data::SetDTText(FDataset, n, v, p);
+        return Self();
+    }
+    P SetDT(const QString &n, bool p) override
+    {
+        data::SetDT(FDataset, n, FromQDateTime(QDateTime::currentDateTime()), p);
+        return Self();
+    }
+    P SetF(const QString &n, double v, bool p) override { data::SetF(FDataset, n, v, p); return Self(); }
+    P SetI(const QString &n, qint64 v, bool p) override { data::SetI64(FDataset, n, v, p); return Self(); }
+    P SetI(const QString &n, int v, bool p) override { data::SetI32(FDataset, n, v, p); return Self(); }
+    P ToggleI(const QString &n, bool p) override { data::ToggleI(FDataset, n, p); return Self(); }
+    P SetN(const QString &n, bool p) override { data::SetN(FDataset, n, p); return Self(); }
+    P SetS(const QString &n, const QString &v, bool p) override { data::SetS(FDataset, n, v, p); return Self(); }
+    P SetV(const QString &n, const QVariant &v, bool p) override { data::SetV(FDataset, n, v, p); return Self(); }
+    TkzDataSet *DS() override { return FDataset; }
+};
+
+class TkzDataset : public TkzRecordAccess<IkzDataset, IkzDatasetPtr>, public std::enable_shared_from_this<TkzDataset>
+{
+public:
+    TkzDataset(TkzDataSet *ds, bool mOwnDataset) : TkzRecordAccess(ds), FOwnDataset(mOwnDataset) {}
 
     ~TkzDataset() override
     {
@@ -100,56 +214,29 @@ public:
     }
 
     IkzDatasetPtr self() { return shared_from_this(); }
-    TkzField *F(const QString &n) { return FDataset->FieldByName(n); }
+    IkzDatasetPtr Self() override { return shared_from_this(); }
+    using TkzRecordAccess::AsB;
+    using TkzRecordAccess::AsC;
+    using TkzRecordAccess::AsD;
+    using TkzRecordAccess::AsDT;
+    using TkzRecordAccess::AsF;
+    using TkzRecordAccess::AsI;
+    using TkzRecordAccess::AsS;
+    using TkzRecordAccess::AsV;
+    using TkzRecordAccess::Post;
+    using TkzRecordAccess::SetDT;
+    using TkzRecordAccess::SetI;
 
     // 1
-    IkzDatasetPtr Append() override
-    {
-        if (FDataset->State() == TkzDataSetState::dsBrowse)
-            FDataset->Append();
-        return self();
-    }
-    bool AsB(const QString &n) override { return F(n)->AsBoolean(); }
-    bool AsBT(const QString &n, int t) override { return data::AsBT(FDataset, n, t); }
-    bool AsBF(const QString &n, int f) override { return data::AsBF(FDataset, n, f); }
     QString AsBStr(const QString &n) override { return AsB(n) ? QStringLiteral("True") : QStringLiteral("False"); }
-    TkzField *AsBlob(const QString &n) override { return F(n); }
-    double AsC(const QString &n) override { return F(n)->AsCurrency(); }
-    double AsD(const QString &n) override { return F(n)->AsFloat(); }
-    TDateTime AsDT(const QString &n) override { return F(n)->AsDateTime(); }
-    QString AsDTFmt(const QString &n, const QString &f) override { return data::AsDTFmt(FDataset, n, f); }
     QString AsDTIso(const QString &n) override { return data::AsDTFmt(FDataset, n, "yyyy-mm-dd\"T\"hh:nn:ss"); }
-    double AsF(const QString &n) override { return F(n)->AsFloat(); }
-    qint64 AsI(const QString &n) override { return data::AsI(FDataset, n); }
-    bool AsIB(const QString &n, int t) override { return data::AsI(FDataset, n) == qint64(t); }
-    QString AsS(const QString &n) override { return F(n)->AsString(); }
-    QVariant AsV(const QString &n) override { return F(n)->Value(); }
 
     // 2
     IkzDatasetPtr AsB(const QString &n, bool &v) override { v = AsB(n); return self(); }
-    IkzDatasetPtr AsC(const QString &n, double &v) override { v = AsC(n); return self(); }
-    IkzDatasetPtr AsD(const QString &n, double &v) override { v = AsD(n); return self(); }
-    IkzDatasetPtr AsDT(const QString &n, TDateTime &v) override { v = AsDT(n); return self(); }
-    IkzDatasetPtr AsF(const QString &n, double &v) override { v = AsF(n); return self(); }
-    IkzDatasetPtr AsI(const QString &n, qint64 &v) override { v = AsI(n); return self(); }
-    IkzDatasetPtr AsI(const QString &n, int &v) override { v = F(n)->AsInteger(); return self(); }
-    IkzDatasetPtr AsS(const QString &n, QString &v) override { v = AsS(n); return self(); }
-    IkzDatasetPtr AsV(const QString &n, QVariant &v) override { v = AsV(n); return self(); }
 
     // 3
-    bool Has(const QString &n) { return FDataset->FindField(n) != nullptr; }
-    bool AsBDef(const QString &n, bool d) override { return Has(n) ? AsB(n) : d; }
-    double AsCDef(const QString &n, double d) override { return Has(n) ? AsC(n) : d; }
-    double AsDDef(const QString &n, double d) override { return Has(n) ? AsD(n) : d; }
-    TDateTime AsDTDef(const QString &n, TDateTime d) override { return Has(n) ? AsDT(n) : d; }
-    double AsFDef(const QString &n, double d) override { return Has(n) ? AsF(n) : d; }
-    int AsIDef(const QString &n, int d) override { return Has(n) ? F(n)->AsInteger() : d; }
-    qint64 AsIDef(const QString &n, qint64 d) override { return Has(n) ? AsI(n) : d; }
-    QString AsSDef(const QString &n, const QString &d) override { return Has(n) ? AsS(n) : d; }
-    QVariant AsVDef(const QString &n, const QVariant &d) override { return Has(n) ? AsV(n) : d; }
 
     // 4
-    bool Bof() override { return FDataset->Bof(); }
     IkzDatasetPtr BookmarkDisable() override
     {
         FBookmark = FDataset->GetBookmark();
@@ -195,11 +282,6 @@ public:
         }
         return self();
     }
-    IkzDatasetPtr Cancel() override
-    {
-        FDataset->Cancel();
-        return self();
-    }
     IkzDatasetPtr Close() override
     {
         FDataset->Close();
@@ -216,11 +298,6 @@ public:
         ++FDisabledByMe;
         return self();
     }
-    IkzDatasetPtr Edit() override
-    {
-        FDataset->Edit();
-        return self();
-    }
     IkzDatasetPtr EnableControls() override
     {
         if (FDisabledByMe > 0) {
@@ -229,16 +306,9 @@ public:
         }
         return self();
     }
-    bool Eof() override { return FDataset->Eof(); }
-    int FieldCount() override { return FDataset->FieldCount(); }
     IkzDatasetPtr First() override
     {
         FDataset->First();
-        return self();
-    }
-    IkzDatasetPtr Insert() override
-    {
-        FDataset->Insert();
         return self();
     }
     IkzDatasetPtr Last() override
@@ -262,25 +332,6 @@ public:
             throw;
         }
         FDataset->EnableControls();
-        return self();
-    }
-    bool Editing() const
-    {
-        return FDataset->State() == TkzDataSetState::dsEdit || FDataset->State() == TkzDataSetState::dsInsert;
-    }
-    IkzDatasetPtr Post(bool mExceptionToCodeSite) override
-    {
-        if (!Editing())
-            return self();
-        if (!mExceptionToCodeSite) {
-            FDataset->Post();
-            return self();
-        }
-        try {
-            FDataset->Post();
-        } catch (const EkzException &e) {
-            TkzLog::SendException(QStringLiteral("Fehler bei Post"), e);
-        }
         return self();
     }
     IkzDatasetPtr Post(const TkzErrorProc &mOnError) override
@@ -630,9 +681,6 @@ public:
         return self();
     }
     std::shared_ptr<IkzJson> ToJson(const IkzKVMappingPtr &) override { return nullptr; }
-    bool IsEmptyOrNull(const QString &n) override { return data::IsEmptyOrNull(FDataset, n); }
-    bool IsNullOrZero(const QString &n) override { return data::IsNullOrZero(FDataset, n); }
-    bool IsNull(const QString &n) override { return F(n)->IsNull(); }
     IkzDatasetPtr LoadBlobFromStream(const QString &n, QIODevice *s) override
     {
         TkzField *f = F(n);
@@ -695,24 +743,6 @@ public:
     bool ResultUnique() override { return FDataset->Active() && FDataset->RecordCount() == 1; }
 
     // 10
-    IkzDatasetPtr SetB(const QString &n, bool v, bool p) override { data::SetB(FDataset, n, v, p); return self(); }
-    IkzDatasetPtr SetC(const QString &n, double v, bool p) override { data::SetC(FDataset, n, v, p); return self(); }
-    IkzDatasetPtr SetD(const QString &n, double v, bool p) override { data::SetF(FDataset, n, v, p); return self(); }
-    IkzDatasetPtr SetDT(const QString &n, TDateTime v, bool p) override { data::SetDT(FDataset, n, v, p); return self(); }
-    IkzDatasetPtr SetDT(const QString &n, const QString &v, bool p) override
-    {
-        data::SetDTText(FDataset, n, v, p);
-        return self();
-    }
-    IkzDatasetPtr SetDT(const QString &n, bool p) override
-    {
-        data::SetDT(FDataset, n, FromQDateTime(QDateTime::currentDateTime()), p);
-        return self();
-    }
-    IkzDatasetPtr SetF(const QString &n, double v, bool p) override { data::SetF(FDataset, n, v, p); return self(); }
-    IkzDatasetPtr SetI(const QString &n, qint64 v, bool p) override { data::SetI64(FDataset, n, v, p); return self(); }
-    IkzDatasetPtr SetI(const QString &n, int v, bool p) override { data::SetI32(FDataset, n, v, p); return self(); }
-    IkzDatasetPtr ToggleI(const QString &n, bool p) override { data::ToggleI(FDataset, n, p); return self(); }
     IkzDatasetPtr SetIinc(const QString &n, bool p) override
     {
         data::SetI32(FDataset, n, data::AsI(FDataset, n) + 1, p);
@@ -723,9 +753,6 @@ public:
         data::SetI32(FDataset, n, data::AsI(FDataset, n) - 1, p);
         return self();
     }
-    IkzDatasetPtr SetN(const QString &n, bool p) override { data::SetN(FDataset, n, p); return self(); }
-    IkzDatasetPtr SetS(const QString &n, const QString &v, bool p) override { data::SetS(FDataset, n, v, p); return self(); }
-    IkzDatasetPtr SetV(const QString &n, const QVariant &v, bool p) override { data::SetV(FDataset, n, v, p); return self(); }
 
     // 11
     IkzDatasetPtr StopLoop() override
@@ -754,7 +781,6 @@ public:
         return self();
     }
     IkzDatasetPtr WhereMacro(const QString &w, const QVariantList &a) override { return WhereMacro(FormatSQL(w, a)); }
-    TkzDataSet *DS() override { return FDataset; }
 
     IkzDatasetPtr SetParam(const QString &n, const QVariant &v) override
     {
@@ -777,7 +803,6 @@ public:
     }
 
 private:
-    TkzDataSet *FDataset;
     bool FOwnDataset;
     bool FOwnConnection = false;
     bool FStopLoop = false;
@@ -788,87 +813,36 @@ private:
 
 // ---------------------------------------------------------------- record view
 
-class TkzDSRecord : public IkzDSRecord, public std::enable_shared_from_this<TkzDSRecord>
+class TkzDSRecord : public TkzRecordAccess<IkzDSRecord, IkzDSRecordPtr>, public std::enable_shared_from_this<TkzDSRecord>
 {
 public:
-    TkzDSRecord(TkzDataSet *ds, int mCurNr) : FDataset(ds), FCurNr(mCurNr)
-    {
-        if (!ds)
-            kzRaise(QStringLiteral("Keine Datenmenge angegeben."));
-    }
+    TkzDSRecord(TkzDataSet *ds, int mCurNr) : TkzRecordAccess(ds), FCurNr(mCurNr) {}
     IkzDSRecordPtr self() { return shared_from_this(); }
-    TkzField *F(const QString &n) { return FDataset->FieldByName(n); }
-    bool Has(const QString &n) { return FDataset->FindField(n) != nullptr; }
+    IkzDSRecordPtr Self() override { return shared_from_this(); }
+    using TkzRecordAccess::AsB;
+    using TkzRecordAccess::AsC;
+    using TkzRecordAccess::AsD;
+    using TkzRecordAccess::AsDT;
+    using TkzRecordAccess::AsF;
+    using TkzRecordAccess::AsI;
+    using TkzRecordAccess::AsS;
+    using TkzRecordAccess::AsV;
+    using TkzRecordAccess::Post;
+    using TkzRecordAccess::SetDT;
+    using TkzRecordAccess::SetI;
 
     int CurNr() override { return FCurNr; }
     IkzDSRecordPtr CurNr(int n) override { FCurNr = n; return self(); }
 
-    bool AsB(const QString &n) override { return F(n)->AsBoolean(); }
-    bool AsBT(const QString &n, int t) override { return data::AsBT(FDataset, n, t); }
-    bool AsBF(const QString &n, int f) override { return data::AsBF(FDataset, n, f); }
-    TkzField *AsBlob(const QString &n) override { return F(n); }
-    double AsC(const QString &n) override { return F(n)->AsCurrency(); }
-    double AsD(const QString &n) override { return F(n)->AsFloat(); }
-    TDateTime AsDT(const QString &n) override { return F(n)->AsDateTime(); }
-    QString AsDTFmt(const QString &n, const QString &f) override { return data::AsDTFmt(FDataset, n, f); }
-    double AsF(const QString &n) override { return F(n)->AsFloat(); }
-    qint64 AsI(const QString &n) override { return data::AsI(FDataset, n); }
-    bool AsIB(const QString &n, int t) override { return data::AsI(FDataset, n) == qint64(t); }
-    QString AsS(const QString &n) override { return F(n)->AsString(); }
-    QVariant AsV(const QString &n) override { return F(n)->Value(); }
 
-    bool AsBDef(const QString &n, bool d) override { return Has(n) ? AsB(n) : d; }
-    double AsCDef(const QString &n, double d) override { return Has(n) ? AsC(n) : d; }
-    double AsDDef(const QString &n, double d) override { return Has(n) ? AsD(n) : d; }
-    TDateTime AsDTDef(const QString &n, TDateTime d) override { return Has(n) ? AsDT(n) : d; }
-    double AsFDef(const QString &n, double d) override { return Has(n) ? AsF(n) : d; }
-    int AsIDef(const QString &n, int d) override { return Has(n) ? F(n)->AsInteger() : d; }
-    qint64 AsIDef(const QString &n, qint64 d) override { return Has(n) ? AsI(n) : d; }
-    QString AsSDef(const QString &n, const QString &d) override { return Has(n) ? AsS(n) : d; }
-    QVariant AsVDef(const QString &n, const QVariant &d) override { return Has(n) ? AsV(n) : d; }
 
-    IkzDSRecordPtr AsC(const QString &n, double &v) override { v = AsC(n); return self(); }
-    IkzDSRecordPtr AsD(const QString &n, double &v) override { v = AsD(n); return self(); }
-    IkzDSRecordPtr AsDT(const QString &n, TDateTime &v) override { v = AsDT(n); return self(); }
-    IkzDSRecordPtr AsF(const QString &n, double &v) override { v = AsF(n); return self(); }
-    IkzDSRecordPtr AsI(const QString &n, qint64 &v) override { v = AsI(n); return self(); }
-    IkzDSRecordPtr AsI(const QString &n, int &v) override { v = F(n)->AsInteger(); return self(); }
-    IkzDSRecordPtr AsS(const QString &n, QString &v) override { v = AsS(n); return self(); }
-    IkzDSRecordPtr AsV(const QString &n, QVariant &v) override { v = AsV(n); return self(); }
 
     IkzDSRecordPtr StopLoop() override
     {
         FDataset->Tag = kzStopLoopTag;
         return self();
     }
-    bool IsEmptyOrNull(const QString &n) override { return data::IsEmptyOrNull(FDataset, n); }
-    bool IsNullOrZero(const QString &n) override { return data::IsNullOrZero(FDataset, n); }
-    bool IsNull(const QString &n) override { return F(n)->IsNull(); }
     void Delete() override { FDataset->Delete(); }
-    IkzDSRecordPtr Edit() override
-    {
-        FDataset->Edit();
-        return self();
-    }
-    bool Editing() const
-    {
-        return FDataset->State() == TkzDataSetState::dsEdit || FDataset->State() == TkzDataSetState::dsInsert;
-    }
-    IkzDSRecordPtr Post(bool mExceptionToCodeSite) override
-    {
-        if (!Editing())
-            return self();
-        if (!mExceptionToCodeSite) {
-            FDataset->Post();
-            return self();
-        }
-        try {
-            FDataset->Post();
-        } catch (const EkzException &e) {
-            TkzLog::SendException(QStringLiteral("Fehler bei Post"), e);
-        }
-        return self();
-    }
     IkzDSRecordPtr Post(const TkzErrorProc &mOnError) override
     {
         if (!mOnError)
@@ -880,7 +854,6 @@ public:
         }
         return self();
     }
-    int FieldCount() override { return FDataset->FieldCount(); }
 
     IkzDSRecordPtr CopyRecordTo(TkzDataSet *t, const IkzKVMappingPtr &m, const QString &e) override
     {
@@ -913,26 +886,6 @@ public:
         return self();
     }
 
-    IkzDSRecordPtr SetB(const QString &n, bool v, bool p) override { data::SetB(FDataset, n, v, p); return self(); }
-    IkzDSRecordPtr SetC(const QString &n, double v, bool p) override { data::SetC(FDataset, n, v, p); return self(); }
-    IkzDSRecordPtr SetDT(const QString &n, TDateTime v, bool p) override { data::SetDT(FDataset, n, v, p); return self(); }
-    IkzDSRecordPtr SetDT(const QString &n, const QString &v, bool p) override
-    {
-        data::SetDTText(FDataset, n, v, p);
-        return self();
-    }
-    IkzDSRecordPtr SetDT(const QString &n, bool p) override
-    {
-        data::SetDT(FDataset, n, FromQDateTime(QDateTime::currentDateTime()), p);
-        return self();
-    }
-    IkzDSRecordPtr SetF(const QString &n, double v, bool p) override { data::SetF(FDataset, n, v, p); return self(); }
-    IkzDSRecordPtr SetI(const QString &n, qint64 v, bool p) override { data::SetI64(FDataset, n, v, p); return self(); }
-    IkzDSRecordPtr SetI(const QString &n, int v, bool p) override { data::SetI32(FDataset, n, v, p); return self(); }
-    IkzDSRecordPtr ToggleI(const QString &n, bool p) override { data::ToggleI(FDataset, n, p); return self(); }
-    IkzDSRecordPtr SetN(const QString &n, bool p) override { data::SetN(FDataset, n, p); return self(); }
-    IkzDSRecordPtr SetS(const QString &n, const QString &v, bool p) override { data::SetS(FDataset, n, v, p); return self(); }
-    IkzDSRecordPtr SetV(const QString &n, const QVariant &v, bool p) override { data::SetV(FDataset, n, v, p); return self(); }
 
     IkzDSRecordPtr FromJson(const std::shared_ptr<IkzJson> &j, const QString &x, const IkzKVMappingPtr &m) override
     {
@@ -953,25 +906,7 @@ public:
         TkzLog::Send(c, DumpDataset(FDataset));
         return self();
     }
-    TkzDataSet *DS() override { return FDataset; }
 
-    IkzDSRecordPtr SetD(const QString &n, double v, bool p) override { data::SetF(FDataset, n, v, p); return self(); }
-    IkzDSRecordPtr Append() override
-    {
-        if (FDataset->State() == TkzDataSetState::dsBrowse)
-            FDataset->Append();
-        return self();
-    }
-    IkzDSRecordPtr Insert() override
-    {
-        FDataset->Insert();
-        return self();
-    }
-    IkzDSRecordPtr Cancel() override
-    {
-        FDataset->Cancel();
-        return self();
-    }
     IkzDSRecordPtr PostOrCancelOnException() override
     {
         try {
@@ -982,8 +917,6 @@ public:
         }
         return self();
     }
-    bool Bof() override { return FDataset->Bof(); }
-    bool Eof() override { return FDataset->Eof(); }
     IkzDSRecordPtr ForEachField(const TkzFieldProc &p) override
     {
         for (int i = 0; i < FDataset->FieldCount(); ++i)
@@ -992,7 +925,6 @@ public:
     }
 
 private:
-    TkzDataSet *FDataset;
     int FCurNr;
 };
 

@@ -2,6 +2,7 @@
 // command-line clients used to cross-check what reached the database.
 #pragma once
 
+#include "Common/base/kzexception.h"
 #include "Common/data/kzconnection.h"
 #include "tests/support/testsupport.h"
 
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -18,6 +20,17 @@
 inline void PrintTo(const QString &mText, std::ostream *mOut) { *mOut << '"' << mText.toStdString() << '"'; }
 
 namespace zt::test::data {
+
+// The message of the EkzException that f raises; empty when it raises none.
+inline QString message(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const kz::EkzException &e) {
+        return e.message();
+    }
+    return QString();
+}
 
 // sqlite3 <file> <sql>; output trimmed.
 inline QString sqlite3(const QString &mFile, const QString &mSql, int *mExit = nullptr)

@@ -13,6 +13,8 @@
 
 using namespace kz;
 
+using zt::test::data::message;
+
 namespace {
 
 IkzDatasetPtr numbers(int n)
@@ -24,15 +26,6 @@ IkzDatasetPtr numbers(int n)
     return ds;
 }
 
-QString message(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const EkzException &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 } // namespace
 

@@ -9,6 +9,8 @@
 
 using namespace kz;
 
+using zt::test::data::message;
+
 namespace {
 
 void write(const QString &mFile, const QByteArray &mBytes)
@@ -32,15 +34,6 @@ protected:
     QTemporaryDir FProg;
 };
 
-QString message(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const EkzException &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 } // namespace
 
