@@ -7,7 +7,7 @@ ROOT=$(cd "$HERE/../.." && pwd)
 BUILD=${1:-$ROOT/build}
 BENCH="$BUILD/bench-bin/zt_bench_tunnel"
 ROWS=${ROWS:-1000000}
-RUNS=${RUNS:-3}
+RUNS=${RUNS:-5}
 [ -x "$BENCH" ] || { echo "build the target zt_bench_tunnel first ($BENCH)" >&2; exit 1; }
 
 PEERS=$(mktemp -d)
@@ -43,9 +43,6 @@ SQL
 best() { sort -t= -k5 -n -r | head -1; }
 mbps() { sed -E 's/.*MBps=([0-9.]+).*/\1/'; }
 
-ours=""
-for _ in $(seq 1 "$RUNS"); do ours+=$("$BENCH" "$PEERS" ours)$'\n'; done
-
 LOCAL=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
 ssh -F /dev/null -o BatchMode=yes -o IdentitiesOnly=yes -o UserKnownHostsFile="$KNOWN" -o GlobalKnownHostsFile=/dev/null \
   -o StrictHostKeyChecking=yes -o ExitOnForwardFailure=yes -i "$SSH_KEY" -p "$SSH_PORT" \
@@ -55,8 +52,13 @@ for _ in $(seq 1 100); do
   (echo >/dev/tcp/127.0.0.1/"$LOCAL") 2>/dev/null && break
   sleep 0.1
 done
+# Interleaved, so that load from elsewhere on the machine hits both alike.
+ours=""
 openssh=""
-for _ in $(seq 1 "$RUNS"); do openssh+=$("$BENCH" "$PEERS" port "$LOCAL")$'\n'; done
+for _ in $(seq 1 "$RUNS"); do
+  ours+=$("$BENCH" "$PEERS" ours)$'\n'
+  openssh+=$("$BENCH" "$PEERS" port "$LOCAL")$'\n'
+done
 direct=$("$BENCH" "$PEERS" port "$DB_PORT")
 
 O=$(printf '%s' "$ours" | grep rows= | best)

@@ -64,6 +64,11 @@ ssh_session newSession(const QString &mHost, int mPort, const QString &mUser, co
         ssh_options_set(lSession, SSH_OPTIONS_USER, lUser.constData());
     ssh_options_set(lSession, SSH_OPTIONS_TIMEOUT, &lTimeout);
     ssh_options_set(lSession, SSH_OPTIONS_NODELAY, &lTrue);
+    // AES-GCM first (hardware AES), then the other current ciphers.
+    static const char *const kCiphers = "aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,"
+                                        "aes128-ctr,aes192-ctr,aes256-ctr";
+    ssh_options_set(lSession, SSH_OPTIONS_CIPHERS_C_S, kCiphers);
+    ssh_options_set(lSession, SSH_OPTIONS_CIPHERS_S_C, kCiphers);
     // Only our own known_hosts counts, for the user file and the system-wide one alike.
     ssh_options_set(lSession, SSH_OPTIONS_KNOWNHOSTS, lKnown.constData());
     ssh_options_set(lSession, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, lKnown.constData());
