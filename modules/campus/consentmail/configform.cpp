@@ -69,6 +69,8 @@ TformConfigForm::TformConfigForm(zentrive::IzentriveModuleP7 *mModule) : TformCa
     lSplitter->addWidget(listPane(lSplitter, LabelLeft, cxGrid2, QStringLiteral("cxGrid2")));
     lSplitter->addWidget(listPane(lSplitter, LabelRight, cxGrid1, QStringLiteral("cxGrid1")));
     lSplitter->setChildrenCollapsible(false);
+    lSplitter->setStretchFactor(0, 1);
+    lSplitter->setStretchFactor(1, 1);
     LabelLeft->setObjectName(QStringLiteral("LabelLeft"));
     LabelRight->setObjectName(QStringLiteral("LabelRight"));
     ContentLayout->addWidget(lSplitter, 1);

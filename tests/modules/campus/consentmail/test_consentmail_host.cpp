@@ -10,6 +10,7 @@
 #include "Common/path/kzpath.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSplitter>
 #include <gtest/gtest.h>
@@ -21,7 +22,9 @@ TEST(ConsentmailHost, RunsInTheHost)
     ASSERT_FALSE(campusEnv().isEmpty()) << "campus database fixture missing";
     THostFixture lFixture;
     kz::TkzPath::SetProgramDirForTests(lFixture.Folder());
-    ASSERT_TRUE(QFileInfo::exists(lFixture.File("moduledir/p7_post_consentmail.so")));
+    // The library as the build staged it, in the fixture's own moduledir.
+    QFile::remove(lFixture.File("moduledir/p7_post_consentmail.so"));
+    ASSERT_TRUE(QFile::copy(binDir() + "/moduledir/p7_post_consentmail.so", lFixture.File("moduledir/p7_post_consentmail.so")));
     ASSERT_TRUE(QFileInfo::exists(lFixture.File("data/p7_post_consentmail/p7_post_consentmail_1.sql")));
     lFixture.Exec("INSERT INTO categories (id, caption, active) VALUES (110, 'E-Mail', 1)");
     lFixture.AddModule(2001, QStringLiteral("p7_post_consentmail"), 110, 1, QStringLiteral("P7: Email-Freigaben"));
