@@ -1,4 +1,4 @@
-// A module object for the TCommon tests: its descriptor, host database and module folder are
+// A module object for the TCommon tests: its descriptor, host database and module files are
 // whatever the test sets. Also compiled into the scan fixture libraries.
 #pragma once
 
@@ -6,40 +6,6 @@
 #include "framework/files/zentrivemodulefiles.h"
 
 namespace zt::test {
-
-class FakeModuleFiles : public zentrive::IzentriveModuleFiles
-{
-public:
-    QString FDllDir;
-    QString DataDir() const override { return {}; }
-    QString GroupDir() const override { return {}; }
-    QString ModuleDir() const override { return {}; }
-    QString TempDir() const override { return {}; }
-    zentrive::IzentriveModuleFilesPtr Init(const QString &) override { return nullptr; }
-    zentrive::IzentriveModuleFilesPtr TemplateDir(const QString &) override { return nullptr; }
-    QString TemplateDir() const override { return {}; }
-    QString SimpleGroupName() const override { return {}; }
-    QString SimpleCategoryName() const override { return {}; }
-    QString SimpleModuleName() const override { return {}; }
-    QString ModuleName() const override { return {}; }
-    QString GroupName() const override { return {}; }
-    QString CatName() const override { return {}; }
-    QString Caption() const override { return {}; }
-    QString DataFilename() const override { return {}; }
-    QString ModulesFolder() const override { return {}; }
-    zentrive::IzentriveConstantsFilePtr ConstantsFile() const override { return nullptr; }
-    QString ConstantsFilename() const override { return {}; }
-    QString ProjectFilename() const override { return {}; }
-    QString DprFilename() const override { return {}; }
-    QString DllDirname() const override { return FDllDir; }
-    QString DllFilename() const override { return {}; }
-    QString MainFilename() const override { return {}; }
-    QString ConfigFormFilename() const override { return {}; }
-    QString MethodsFilename() const override { return {}; }
-    QStringList SqlFileList() const override { return {}; }
-    int ModuleID() const override { return 0; }
-    int CategoryID() const override { return 0; }
-};
 
 class FakeModule : public zentrive::IzentriveModule
 {

@@ -65,12 +65,14 @@ protected:
         ASSERT_TRUE(q.exec("INSERT INTO modules (id, catid, filename, caption, active) "
                            "VALUES (9003, 1, 'ztscan_gamma', 'schon da', 1)"));
 
-        auto lFiles = std::make_shared<FakeModuleFiles>();
-        lFiles->FDllDir = FDir.filePath("moduledir");
+        // The module files of the program folder: their library folder is moduledir.
+        zentriveSetProgramFolderForTests(FDir.path());
         FModule = std::make_shared<FakeModule>();
         FModule->FDb = FDb;
-        FModule->FFiles = lFiles;
+        FModule->FFiles = zentriveModuleFiles("admin_setup_scantest");
+        ASSERT_EQ(QDir(FModule->FFiles->DllDirname()).canonicalPath(), QDir(FDir.filePath("moduledir")).canonicalPath());
     }
+    void TearDown() override { zentriveSetProgramFolderForTests(QString()); }
 
     QStringList rows()
     {
