@@ -15,6 +15,14 @@ TkzDatasetModel::TkzDatasetModel(TkzDataSet *mDataSet, QObject *mParent) : TkzGr
     Bind();
 }
 
+TkzDatasetModel::~TkzDatasetModel()
+{
+    // The wrapper may free the dataset right here: no signal of it may reach this half-gone model.
+    if (FDataSet)
+        disconnect(FDataSet, nullptr, this, nullptr);
+    FDataset.reset();
+}
+
 void TkzDatasetModel::Bind()
 {
     if (!FDataSet)

@@ -18,6 +18,7 @@ public:
     explicit TkzDatasetModel(const IkzDatasetPtr &mDataset, QObject *mParent = nullptr);
     // A dataset that outlives the model.
     explicit TkzDatasetModel(TkzDataSet *mDataSet, QObject *mParent = nullptr);
+    ~TkzDatasetModel() override;
 
     IkzDatasetPtr Dataset() const { return FDataset; }
     TkzDataSet *DataSet() const { return FDataSet; }

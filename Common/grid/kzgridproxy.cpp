@@ -545,6 +545,15 @@ QVariant TkzGridProxy::data(const QModelIndex &mIndex, int mRole) const
     }
 }
 
+QVariant TkzGridProxy::headerData(int mSection, Qt::Orientation mOrientation, int mRole) const
+{
+    if (!FSource)
+        return {};
+    if (mOrientation == Qt::Horizontal)
+        return FSource->headerData(mSection, mOrientation, mRole);
+    return QAbstractProxyModel::headerData(mSection, mOrientation, mRole);
+}
+
 Qt::ItemFlags TkzGridProxy::flags(const QModelIndex &mIndex) const
 {
     if (!mIndex.isValid())

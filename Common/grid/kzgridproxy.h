@@ -76,6 +76,8 @@ public:
     QVariant data(const QModelIndex &mIndex, int mRole = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &mIndex) const override;
     QModelIndex sibling(int mRow, int mColumn, const QModelIndex &mIdx) const override;
+    // Columns map one to one: the captions come from the source even when row 0 is a group row.
+    QVariant headerData(int mSection, Qt::Orientation mOrientation, int mRole = Qt::DisplayRole) const override;
 
 signals:
     // After every rebuild of the mapping (sort, filter, grouping, source changes).

@@ -44,6 +44,7 @@ void TkzGridColumn::SetVisible(bool mVisible)
     h->setSectionHidden(FLogical, !mVisible);
     if (mVisible && FHiddenWidth > 0)
         h->resizeSection(FLogical, FHiddenWidth);
+    FView->FTree->UpdateTreePosition();
     FView->UpdateFindColumns();
     FView->FooterChanged();
 }
@@ -69,6 +70,7 @@ void TkzGridColumn::SetIndex(int mIndex)
     QHeaderView *h = FView->FTree->header();
     if (mIndex >= 0 && mIndex < h->count())
         h->moveSection(h->visualIndex(FLogical), mIndex);
+    FView->FTree->UpdateTreePosition();
 }
 void TkzGridColumn::BestFit(int mSampleRows) { SetWidth(FView->BestFitWidth(FLogical, mSampleRows)); }
 
@@ -126,15 +128,23 @@ TkzGridTree::TkzGridTree(TkzGridView *mGrid) : QTreeView(mGrid), FGrid(mGrid)
     header()->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
-bool TkzGridTree::IsCheckColumn(int mLogical) const
+int TkzGridTree::FirstShownColumn() const
 {
     QHeaderView *h = header();
     for (int v = 0; v < h->count(); ++v) {
         const int l = h->logicalIndex(v);
         if (!h->isSectionHidden(l))
-            return l == mLogical;
+            return l;
     }
-    return false;
+    return -1;
+}
+
+bool TkzGridTree::IsCheckColumn(int mLogical) const { return mLogical >= 0 && FirstShownColumn() == mLogical; }
+
+void TkzGridTree::UpdateTreePosition()
+{
+    const int l = FirstShownColumn();
+    setTreePosition(l < 0 ? 0 : l);
 }
 
 void TkzGridTree::drawRow(QPainter *mPainter, const QStyleOptionViewItem &mOption, const QModelIndex &mIndex) const
@@ -264,6 +274,7 @@ TkzGridView::TkzGridView(QWidget *mParent) : QWidget(mParent), FProxy(new TkzGri
     QHeaderView *h = FTree->header();
     connect(h, &QHeaderView::sectionResized, FFooter, qOverload<>(&QWidget::update));
     connect(h, &QHeaderView::sectionMoved, FFooter, qOverload<>(&QWidget::update));
+    connect(h, &QHeaderView::sectionMoved, FTree, &TkzGridTree::UpdateTreePosition);
     connect(h, &QHeaderView::customContextMenuRequested, this, &TkzGridView::ShowHeaderMenu);
 }
 
@@ -300,6 +311,7 @@ void TkzGridView::SetSourceModel(TkzGridSourceModel *mModel, bool mOwned)
 
 void TkzGridView::RebuildColumns()
 {
+    FTree->UpdateTreePosition();
     const int n = FSource ? FSource->columnCount() : 0;
     if (int(FColumns.size()) != n) {
         FColumns.clear();
@@ -369,8 +381,13 @@ int TkzGridView::BestFitWidth(int mModelIndex, int mSampleRows) const
             continue;
         w = std::max(w, fm.horizontalAdvance(i.sibling(i.row(), mModelIndex).data().toString()) + 12);
     }
-    if (FCheckBoxes && FTree->IsCheckColumn(mModelIndex))
-        w += 22;
+    if (FTree->IsCheckColumn(mModelIndex)) {
+        if (FCheckBoxes)
+            w += 22;
+        // Data rows below groups are indented in the first shown column.
+        if (!FProxy->GroupFields().isEmpty())
+            w += FTree->indentation() * (FProxy->GroupFields().size() + 1);
+    }
     return std::min(w, 600);
 }
 

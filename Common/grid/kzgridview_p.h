@@ -29,6 +29,10 @@ class TkzGridTree : public QTreeView
 public:
     explicit TkzGridTree(TkzGridView *mGrid);
     bool IsCheckColumn(int mLogical) const;
+    // Logical index of the first shown column, -1 when none.
+    int FirstShownColumn() const;
+    // Indentation, branches and check boxes go into the first shown column.
+    void UpdateTreePosition();
 
 protected:
     void drawRow(QPainter *mPainter, const QStyleOptionViewItem &mOption, const QModelIndex &mIndex) const override;

@@ -35,6 +35,7 @@ TkzTreeListView::TkzTreeListView(QWidget *mParent)
                         FSelOrder.insert(SourceRow(i), ++FSelSeq);
             });
     connect(FFilter, &QAbstractItemModel::modelReset, this, [this] { expandAll(); });
+    connect(header(), &QHeaderView::sectionMoved, this, &TkzTreeListView::UpdateTreePosition);
 }
 
 TkzTreeListView::~TkzTreeListView()
@@ -86,7 +87,19 @@ void TkzTreeListView::CreateColumns(const QStringList &mFieldNames, const std::f
             h->moveSection(h->visualIndex(i), i);
         h->setSectionHidden(i, mVisible ? !mVisible(mFieldNames.value(i)) : false);
     }
+    UpdateTreePosition();
     expandAll();
+}
+
+void TkzTreeListView::UpdateTreePosition()
+{
+    QHeaderView *h = header();
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v))) {
+            setTreePosition(h->logicalIndex(v));
+            return;
+        }
+    setTreePosition(0);
 }
 
 int TkzTreeListView::ColumnOfField(const QString &mFieldName) const
@@ -111,7 +124,7 @@ void TkzTreeListView::BestFitColumns(int mSampleNodes)
             const QModelIndex i = model()->index(r, 0, p);
             for (int c = 0; c < n; ++c)
                 w[c] = std::max(w[c], fm.horizontalAdvance(i.sibling(r, c).data().toString()) + 12
-                                          + (c == 0 ? indentation() * (lDepth + 1) : 0));
+                                          + (c == treePosition() ? indentation() * (lDepth + 1) : 0));
             lWalk(i, lDepth + 1);
         }
     };
@@ -240,6 +253,7 @@ void TkzTreeListView::RestoreLayout(const QByteArray &mLayout)
     for (const auto &[lIndex, c] : lOrder)
         if (lIndex >= 0 && lIndex < header()->count())
             header()->moveSection(header()->visualIndex(c), lIndex);
+    UpdateTreePosition();
 }
 
 } // namespace kz

@@ -57,6 +57,8 @@ signals:
     void FocusedNodeChanged();
 
 private:
+    // Indentation and branches go into the first shown column.
+    void UpdateTreePosition();
     void OnCurrentChanged(const QModelIndex &mCurrent);
     void OnSourceCurrentRowChanged(int mRow);
 

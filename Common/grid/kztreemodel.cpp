@@ -200,6 +200,11 @@ QModelIndex TkzTreeProxy::mapFromSource(const QModelIndex &mSource) const
     return mSource.isValid() ? IndexOfSourceRow(mSource.row(), mSource.column()) : QModelIndex();
 }
 
+Qt::ItemFlags TkzTreeProxy::flags(const QModelIndex &mIndex) const
+{
+    return QAbstractProxyModel::flags(mIndex) & ~Qt::ItemNeverHasChildren;
+}
+
 // ---------------------------------------------------------------- filter
 
 TkzTreeFilterProxy::TkzTreeFilterProxy(QObject *mParent) : QSortFilterProxyModel(mParent)

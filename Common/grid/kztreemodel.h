@@ -39,6 +39,8 @@ public:
     QModelIndex mapToSource(const QModelIndex &mProxy) const override;
     QModelIndex mapFromSource(const QModelIndex &mSource) const override;
     QModelIndex sibling(int mRow, int mColumn, const QModelIndex &mIdx) const override;
+    // The flat source says "never has children": not true here.
+    Qt::ItemFlags flags(const QModelIndex &mIndex) const override;
 
 private:
     struct Node

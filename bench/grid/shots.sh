@@ -9,4 +9,4 @@ PEERS="$BUILD/peers-shots"
 mkdir -p "$OUT"
 bash "$HERE/../../tests/peers/mariadb/start.sh" "$PEERS"
 trap 'bash "$HERE/../../tests/peers/mariadb/stop.sh" "$PEERS"' EXIT
-xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD/bench-bin/grid_shots" "$PEERS/mariadb.env" "$OUT"
+xvfb-run -a -s "-screen 0 1920x1080x24" "${GRID_SHOTS:-$BUILD/bench-bin/grid_shots}" "$PEERS/mariadb.env" "$OUT"

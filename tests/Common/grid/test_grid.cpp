@@ -109,6 +109,8 @@ TEST(Grid, GroupedRowsAndDefaultsOnGroupRows)
     g.View->SetSortFields({{"name", Qt::AscendingOrder}});
     // Aachen(Dieter) Bonn(Anna, Carla) Köln(Bert, Eva)
     ASSERT_EQ(grid->RecordCount(), 8);
+    // Captions stay on the header although row 0 is a group row.
+    EXPECT_EQ(g.View->Tree()->model()->headerData(1, Qt::Horizontal).toString(), "name");
     EXPECT_FALSE(g.View->IsDataRow(grid->Records(0)));
     EXPECT_EQ(grid->Records(0).data().toString(), "city: Aachen (1)");
     EXPECT_EQ(grid->AsI(0, "id", -1), -1);
@@ -362,4 +364,19 @@ TEST(GridFilter, JsonRoundTripAndRejects)
     for (const char *bad : {"", "[]", "{\"version\":2,\"conditions\":[]}",
                             "{\"version\":1,\"conditions\":[{\"field\":\"a\",\"op\":\"drop\"}]}"})
         EXPECT_THROW(TkzGridFilter::FromJson(bad), EkzException) << bad;
+}
+
+TEST(Grid, OwningWrapperFreedWithTheView)
+{
+    // The model holds the only reference: the dataset goes while the model is torn down.
+    auto ds = kzDSFromFieldDefs("i_id;s20_name");
+    ds->Append()->SetI("id", 1)->SetS("name", "a")->Post();
+    auto *v = new TkzGridView;
+    v->SetSourceModel(new TkzDatasetModel(ds), true);
+    v->CreateAllColumns();
+    std::weak_ptr<IkzDataset> lWeak = ds;
+    ds.reset();
+    EXPECT_EQ(kzGrid(v)->AsS(0, "name", ""), "a");
+    delete v;
+    EXPECT_TRUE(lWeak.expired());
 }

@@ -77,6 +77,22 @@ TEST(TreeList, PreOrderWalks)
     EXPECT_EQ(b.Walk([&](auto p) { b.Tree->ForEachSibling(p); }), (QList<int>{1, 5, 6}));
 }
 
+TEST(TreeList, ViewShowsNodesExpanded)
+{
+    auto t = makeTree();
+    BoundTree b(t.get());
+    QAbstractItemModel *m = b.View->model();
+    const QModelIndex lTop = m->index(0, 0);
+
+    EXPECT_EQ(m->rowCount(), 3);
+    EXPECT_TRUE(m->hasChildren(lTop));
+    EXPECT_EQ(m->rowCount(lTop), 2);
+    EXPECT_TRUE(b.View->isExpanded(lTop));
+    b.View->resize(400, 300);
+    b.View->show();
+    EXPECT_TRUE(b.View->visualRect(m->index(0, 0, m->index(0, 0, lTop))).isValid()); // the grandchild is shown
+}
+
 TEST(TreeList, EmptyTreeWalksNothing)
 {
     auto t = zt::test::makeTable("i_id;i_parentid;s50_caption", {});
