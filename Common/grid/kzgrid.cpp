@@ -5,6 +5,7 @@
 #include "Common/lists/kzilist.h"
 #include "Common/lists/kzslist.h"
 #include "Common/log/kzlog.h"
+#include "Common/strings/kzstr.h"
 #include "Common/variant/kzvariant.h"
 
 #include <QIODevice>
@@ -142,7 +143,7 @@ QString TkzTableGrid::SaveColumnLayoutAsJsonStr()
             e->Put("type", TkzJsonNode::CreateString(m->FieldTypeName(f)));
             e->Put("width", TkzJsonNode::CreateInt(c->Width()));
             e->Put("index", TkzJsonNode::CreateInt(c->Index()));
-            lRoot->Put(f.toLower(), e);
+            lRoot->Put(kzLowerAZ(f), e);
         }
     return lRoot->AsJson(true);
 }

@@ -1,31 +1,13 @@
 #include "Common/grid/kzgridmodel.h"
 
+#include "Common/strings/kzstr.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 
 namespace kz {
 
-namespace {
-
-// A-Z folding only, as every case-insensitive compare of the core library.
-bool SameNameCI(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        QChar x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = QChar(x.unicode() + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = QChar(y.unicode() + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 TkzGridSourceModel::TkzGridSourceModel(QObject *mParent) : QAbstractTableModel(mParent) {}
 
@@ -59,7 +41,7 @@ void TkzGridSourceModel::SetColumnCaption(int mColumn, const QString &mCaption)
 int TkzGridSourceModel::ColumnOfField(const QString &mFieldName) const
 {
     for (int i = 0; i < FColumnFields.size(); ++i)
-        if (SameNameCI(FColumnFields[i], mFieldName))
+        if (kzSameTextAZ(FColumnFields[i], mFieldName))
             return i;
     return -1;
 }
@@ -68,7 +50,7 @@ int TkzGridSourceModel::FieldIndex(const QString &mFieldName) const
 {
     const QStringList lNames = FieldNames();
     for (int i = 0; i < lNames.size(); ++i)
-        if (SameNameCI(lNames[i], mFieldName))
+        if (kzSameTextAZ(lNames[i], mFieldName))
             return i;
     return -1;
 }
