@@ -475,9 +475,9 @@ QString TkzGridView::SummaryText(const TkzSummaryItem &mItem) const
 {
     if (!FSource)
         return QString();
-    const std::vector<int> lRows = FProxy->DataRowsInOrder();
     if (mItem.Kind == TkzSummaryKind::Count)
-        return mItem.Format.arg(qlonglong(lRows.size()));
+        return mItem.Format.arg(FProxy->DataRowCount());
+    const std::vector<int> lRows = FProxy->DataRowsInOrder();
     const int fi = FSource->FieldIndex(mItem.FieldName);
     double lSum = 0, lMin = 0, lMax = 0;
     int n = 0;

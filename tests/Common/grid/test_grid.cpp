@@ -380,3 +380,21 @@ TEST(Grid, OwningWrapperFreedWithTheView)
     delete v;
     EXPECT_TRUE(lWeak.expired());
 }
+
+TEST(Grid, HeaderClickSortsThroughTheProxy)
+{
+    auto t = zt::test::makePeople();
+    BoundGrid g(t.get());
+    g.View->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.View));
+    QHeaderView *h = g.View->Tree()->header();
+    const int lAge = g.View->ColumnByFieldName("age")->ModelIndex();
+    const QPoint p(h->sectionViewportPosition(lAge) + h->sectionSize(lAge) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
+    const auto first = ints(kzGrid(g.View)->ListInt("age"));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
+    const auto second = ints(kzGrid(g.View)->ListInt("age"));
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end()) || std::is_sorted(first.rbegin(), first.rend()));
+    EXPECT_EQ(QList<int>(second.rbegin(), second.rend()), first);
+    EXPECT_NE(first, (QList<int>{34, 28, 41, 19, 55}));
+}
