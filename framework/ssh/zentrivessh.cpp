@@ -10,6 +10,8 @@
 #include <QFileInfo>
 
 #include <libssh/libssh.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 namespace zentrive {
 
@@ -73,6 +75,59 @@ ssh_session newSession(const QString &mHost, int mPort, const QString &mUser, co
     ssh_options_set(lSession, SSH_OPTIONS_KNOWNHOSTS, lKnown.constData());
     ssh_options_set(lSession, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, lKnown.constData());
     return lSession;
+}
+
+// The name a known_hosts line uses for the server: "host" on port 22, else "[host]:port".
+QByteArray knownHostsName(const QString &mHost, int mPort)
+{
+    const QByteArray lHost = mHost.trimmed().toUtf8();
+    return mPort == 22 ? lHost : "[" + lHost + "]:" + QByteArray::number(mPort);
+}
+
+bool hashedNameMatches(const QByteArray &mPattern, const QByteArray &mName)
+{
+    // |1|<base64 salt>|<base64 HMAC-SHA1(salt, name)>
+    const QList<QByteArray> lParts = mPattern.split('|');
+    if (lParts.size() != 4 || lParts[1] != "1")
+        return false;
+    const QByteArray lSalt = QByteArray::fromBase64(lParts[2]);
+    unsigned char lMac[EVP_MAX_MD_SIZE];
+    unsigned int lLen = 0;
+    HMAC(EVP_sha1(), lSalt.constData(), int(lSalt.size()), reinterpret_cast<const unsigned char *>(mName.constData()),
+         size_t(mName.size()), lMac, &lLen);
+    return QByteArray(reinterpret_cast<const char *>(lMac), int(lLen)) == QByteArray::fromBase64(lParts[3]);
+}
+
+// Removes the server's name from every plain known_hosts line (markers such as @revoked stay),
+// so that a newly confirmed key replaces the old one instead of standing beside it.
+void dropKnownHostsEntries(const QString &mFile, const QString &mHost, int mPort)
+{
+    QFile lFile(mFile);
+    if (!lFile.exists() || !lFile.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lLines = lFile.readAll().split('\n');
+    lFile.close();
+    const QByteArray lName = knownHostsName(mHost, mPort);
+    QByteArray lOut;
+    bool lChanged = false;
+    for (const QByteArray &lLine : lLines) {
+        const QByteArray lTrim = lLine.trimmed();
+        const int lSpace = lTrim.indexOf(' ');
+        if (lTrim.isEmpty() || lTrim.startsWith('#') || lTrim.startsWith('@') || lSpace <= 0) {
+            if (!lLine.isEmpty())
+                lOut += lLine + '\n';
+            continue;
+        }
+        QList<QByteArray> lNames = lTrim.left(lSpace).split(',');
+        const qsizetype lBefore = lNames.size();
+        lNames.removeIf([&](const QByteArray &n) { return n == lName || hashedNameMatches(n, lName); });
+        if (lNames.size() != lBefore)
+            lChanged = true;
+        if (!lNames.isEmpty())
+            lOut += lNames.join(',') + lTrim.mid(lSpace) + '\n';
+    }
+    if (lChanged && lFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        lFile.write(lOut);
 }
 
 } // namespace
@@ -231,6 +286,7 @@ void zentriveRecordServerKey(const QString &mHost, int mPort, const QString &mCo
         lFail(QStringLiteral("Der SSH-Server %1 zeigt den Host-Schlüssel %2, bestätigt wurde %3. Der Schlüssel wird "
                              "nicht gespeichert.")
                   .arg(endpoint(mHost, mPort), lSeen, mConfirmedFingerprint));
+    dropKnownHostsEntries(mKnownHostsFile, mHost, mPort);
     if (ssh_session_update_known_hosts(lSession) != SSH_OK)
         lFail(QStringLiteral("Der Host-Schlüssel kann nicht in „%1“ gespeichert werden: %2")
                   .arg(mKnownHostsFile, sshError(lSession)));

@@ -296,6 +296,29 @@ TEST_F(SshPeerTest, RecordsOnlyTheConfirmedKey)
     TzentriveSSHClientPtr lClient = client("k", "");
     EXPECT_NO_THROW(lClient->Connect());
     EXPECT_EQ(lClient->ServerKeyFingerprint(), lFingerprint);
+    lClient->Disconnect();
+
+    // a changed key, once confirmed, replaces the stale entry
+    runProgram("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", FDir.filePath("other_host")}, &lRc);
+    const QByteArray lOther = readFile(FDir.filePath("other_host.pub")).split(' ').mid(0, 2).join(' ');
+    writeFile(FKnownHosts, QStringLiteral("[%1]:%2 ").arg(FPeer.host).arg(FPeer.port).toUtf8() + lOther + "\n" +
+                               "[example.org]:22 " + lOther + "\n");
+    EXPECT_TRUE(raisedMessage([&] { lClient->Connect(); }).contains("stimmt nicht"));
+    zentriveRecordServerKey(FPeer.host, FPeer.port, lFingerprint, FKnownHosts);
+    EXPECT_NO_THROW(lClient->Connect());
+    EXPECT_FALSE(readFile(FKnownHosts).contains(QStringLiteral("[%1]:%2 ").arg(FPeer.host).arg(FPeer.port).toUtf8() + lOther));
+    EXPECT_TRUE(readFile(FKnownHosts).contains("[example.org]:22 " + lOther)); // other hosts stay
+    lClient->Disconnect();
+
+    // the same with hashed host names
+    writeFile(FKnownHosts, QStringLiteral("[%1]:%2 ").arg(FPeer.host).arg(FPeer.port).toUtf8() + lOther + "\n");
+    runProgram("ssh-keygen", {"-q", "-H", "-f", FKnownHosts}, &lRc);
+    ASSERT_EQ(lRc, 0);
+    ASSERT_TRUE(readFile(FKnownHosts).startsWith("|1|"));
+    EXPECT_TRUE(raisedMessage([&] { lClient->Connect(); }).contains("stimmt nicht"));
+    zentriveRecordServerKey(FPeer.host, FPeer.port, lFingerprint, FKnownHosts);
+    EXPECT_FALSE(readFile(FKnownHosts).contains(lOther.split(' ').value(1)));
+    EXPECT_NO_THROW(lClient->Connect());
 }
 
 TEST_F(SshPeerTest, UnreachableServerRaises)
