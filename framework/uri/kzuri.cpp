@@ -25,10 +25,16 @@ IkzUriPtr kzUri(const QString &mUri) { return std::make_shared<TkzUri>(mUri); }
 
 TkzUri::TkzUri(const QString &mUri)
 {
-    Parse(mUri);
+    parse(mUri);
 }
 
 IkzUriPtr TkzUri::Clear()
+{
+    clear();
+    return self();
+}
+
+void TkzUri::clear()
 {
     FProtocol.clear();
     FUsername.clear();
@@ -39,12 +45,17 @@ IkzUriPtr TkzUri::Clear()
     FDocument.clear();
     FQuery.clear();
     FAnchor.clear();
-    return self();
 }
 
 IkzUriPtr TkzUri::Parse(const QString &mUrl)
 {
-    Clear();
+    parse(mUrl);
+    return self();
+}
+
+void TkzUri::parse(const QString &mUrl)
+{
+    clear();
     QString lRest = mUrl.trimmed();
     qsizetype p = lRest.indexOf(QLatin1Char('#'));
     if (p >= 0) {
@@ -87,8 +98,7 @@ IkzUriPtr TkzUri::Parse(const QString &mUrl)
             FPort = c < 0 ? QString() : lHostPort.mid(c + 1);
         }
     }
-    PathDocument(lRest);
-    return self();
+    setPathDocument(lRest);
 }
 
 IkzUriPtr TkzUri::OpenInDefaultBrowser(bool)
@@ -227,7 +237,7 @@ IkzUriPtr TkzUri::Resource(const QString &mResource)
 {
     FResource = mResource;
     if (!FBaseUrl.isEmpty()) {
-        Parse(FBaseUrl);
+        parse(FBaseUrl);
         PathDocument(kz::kzStr(PathDocument())->Append(mResource, QStringLiteral("/"))->AsString());
     }
     return self();
@@ -240,6 +250,12 @@ QString TkzUri::PathDocument() const
 
 IkzUriPtr TkzUri::PathDocument(const QString &mPath)
 {
+    setPathDocument(mPath);
+    return self();
+}
+
+void TkzUri::setPathDocument(const QString &mPath)
+{
     const qsizetype p = mPath.lastIndexOf(QLatin1Char('/'));
     if (p < 0) {
         FPath.clear();
@@ -248,7 +264,6 @@ IkzUriPtr TkzUri::PathDocument(const QString &mPath)
         FPath = mPath.left(p + 1);
         FDocument = mPath.mid(p + 1);
     }
-    return self();
 }
 
 } // namespace zentrive

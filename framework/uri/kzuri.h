@@ -112,6 +112,9 @@ public:
 private:
     IkzUriPtr self() { return shared_from_this(); }
     QString assemble(const QString &mPassword) const;
+    void clear();
+    void parse(const QString &mUrl);
+    void setPathDocument(const QString &mPath);
 
     QString FProtocol, FUsername, FPassword, FHost, FPort, FPath, FDocument, FQuery, FAnchor;
     QString FBaseUrl;
