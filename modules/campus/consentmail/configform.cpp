@@ -216,7 +216,7 @@ void TformConfigForm::loadRight()
     setDataset(cxGrid1, FDS2, OpenCampusSql(lMode == 1 ? cEntitledPersons : cReleasedProfiles, lWhere), false);
     FLoadedMode = lMode;
     FLoadedID = lID;
-    ++RightLoads;
+    setProperty("rightLoads", ++RightLoads);
 }
 
 void TformConfigForm::cxGrid2DBTableView1MouseEnter()

@@ -46,7 +46,7 @@ public:
     kz::TkzGridView *cxGrid1 = nullptr; // right list
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
-    // How often the right list was loaded (tests).
+    // How often the right list was loaded (also the property "rightLoads").
     int RightLoads = 0;
 
 public Q_SLOTS:

@@ -172,8 +172,10 @@ TEST_F(ConsentmailTest, AlleBerechtigteWithMasterAndDetail)
     f.left->SetFocusedRow(rowOf(f.left, QStringLiteral("Fuchs, Günther")));
     EXPECT_EQ(rows(f.right, false),
               (QStringList{"Müller, Jürgen", "O'Neill, Siobhán", "Schröder, Änne", "Özdemir, Ayşe"}));
-    // And back.
+    // A mode switch loads the right list once, for the first row only.
+    const int lLoads = f.form->property("rightLoads").toInt();
     f.action(QStringLiteral("bbAlleFreigaben"))->trigger();
+    EXPECT_EQ(f.form->property("rightLoads").toInt(), lLoads + 1);
     EXPECT_EQ(f.leftCaption->text(), QStringLiteral("Alle freigegebenen Profile"));
     EXPECT_EQ(rows(f.right, false), (QStringList{"Brückner, Maximilian", "Fuchs, Günther", "Lehmann, Sophie"}));
 }
