@@ -379,8 +379,22 @@ TkzDataSet::~TkzDataSet() = default;
 
 void TkzDataSet::SetFields(const QList<TkzFieldDesc> &mFields, int mHiddenColumns)
 {
+    // the same fields again (refresh, reopen): the field objects stay valid for their holders
+    bool lSame = int(FFields.size()) == mFields.size();
+    for (int k = 0; lSame && k < mFields.size(); ++k)
+        lSame = FFields[size_t(k)]->FieldName() == mFields[k].Name && FFields[size_t(k)]->DataType() == mFields[k].Type &&
+                FFields[size_t(k)]->Size() == mFields[k].Size;
+    if (lSame) {
+        for (int k = 0; k < mFields.size(); ++k) {
+            TkzField *f = FFields[size_t(k)].get();
+            f->SetKey(mFields[k].Key);
+            f->SetAutoIncrement(mFields[k].AutoIncrement);
+            f->SetOrigin(mFields[k].Origin);
+        }
+        FRowWidth = int(FFields.size()) + mHiddenColumns;
+        return;
+    }
     FFields.clear();
-    QStringList lSeen;
     int i = 0;
     for (const TkzFieldDesc &d : mFields) {
         auto f = std::make_unique<TkzField>(this, d.Name, d.Type, d.Size, i++);
@@ -815,10 +829,8 @@ void TkzDataSet::Refresh()
     CheckBrowseMode();
     const int lOld = FCur;
     ClearRows();
-    if (!PersistentFields()) {
-        ClearFieldObjects();
-        DoOpen();
-    }
+    if (!PersistentFields())
+        DoOpen();  // the same fields keep their objects
     FCur = FRows.empty() ? 0 : qBound(0, lOld, int(FRows.size()) - 1);
     FBof = FEof = FRows.empty();
     NotifyReset();

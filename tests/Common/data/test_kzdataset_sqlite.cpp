@@ -6,6 +6,7 @@
 #include "Common/log/kzlog.h"
 #include "datatest.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace kz;
@@ -210,4 +211,28 @@ TEST(SqlServerSettings, FailureNamesNoPassword)
     auto u = TkzConnection::Create();
     u->ProviderName = "Oracle";
     EXPECT_THROW(u->Connect(), EkzException);
+}
+
+TEST_F(SqliteDataset, RefreshKeepsFieldObjectsAndSignalsOnce)
+{
+    auto ds = kzDSTable(FConn, "person");
+    TkzField *f = ds->FieldByName("name");
+    QSignalSpy lResets(ds->DS(), &TkzDataSet::RowsReset);
+    QSignalSpy lCurrent(ds->DS(), &TkzDataSet::CurrentChanged);
+    QSignalSpy lChanged(ds->DS(), &TkzDataSet::RowChanged);
+    ds->Refresh();
+    EXPECT_EQ(ds->FieldByName("name"), f);
+    EXPECT_EQ(f->AsString(), "Anna");
+    EXPECT_EQ(lResets.count(), 1);
+    ds->Next();
+    EXPECT_EQ(lCurrent.last().at(0).toInt(), 1);
+    ds->SetS("name", "B", true);
+    EXPECT_GE(lChanged.count(), 1);
+    EXPECT_EQ(lChanged.last().at(0).toInt(), 1);
+    lResets.clear();
+    ds->DisableControls();
+    ds->ForEach([](const IkzDSRecordPtr &r) { r->SetS("note", "n", true); });
+    EXPECT_EQ(lResets.count(), 0);
+    ds->EnableControls();
+    EXPECT_EQ(lResets.count(), 1);
 }
