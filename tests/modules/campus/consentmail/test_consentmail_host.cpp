@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSplitter>
 #include <gtest/gtest.h>
 
 using namespace zt::test;
@@ -55,8 +54,6 @@ TEST(ConsentmailHost, RunsInTheHost)
     const QByteArray lShots = qgetenv("ZT_SHOT_DIR");
     if (!lShots.isEmpty()) {
         lMain.show();
-        if (auto *lSplitter = lForm->findChild<QSplitter *>(QStringLiteral("Splitter1")))
-            lSplitter->setSizes({1, 1});
         lLeft->Tree()->setFocus();
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
