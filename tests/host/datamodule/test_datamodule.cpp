@@ -247,6 +247,9 @@ TEST(DataModule, SettingsRowsAgainstRealServers)
     QJsonObject lRefused = lDbRow;
     lRefused["alias"] = "db:mysql:refused";
     lRefused["port"] = QString::number(ClosedPort());
+    QJsonObject lBadPort = lDbRow;
+    lBadPort["alias"] = "db:mysql:badport";
+    lBadPort["port"] = "33o6";
     const QString lBroken = QString("{\"alias\": \"ssh:broken\", \"password\": \"%1\", ").arg(cSecret);
 
     // The shipped table keeps `short` unique; an older file without the constraint may hold twins.
@@ -261,7 +264,8 @@ TEST(DataModule, SettingsRowsAgainstRealServers)
                   {"db:mysql:inactive", "Inaktiv", "db", Json(lDbRow), 0},
                   {"ssh:broken", "Kaputt", "ssh", lBroken, 1},
                   {"db:mysql:viadown", "Über toten Tunnel", "db", Json(lViaDown), 1},
-                  {"db:mysql:refused", "Abgewiesen", "db", Json(lRefused), 1}});
+                  {"db:mysql:refused", "Abgewiesen", "db", Json(lRefused), 1},
+                  {"db:mysql:badport", "Falscher Port", "db", Json(lBadPort), 1}});
 
     LogCapture lCapture;
     TformInit lLog;
@@ -282,7 +286,7 @@ TEST(DataModule, SettingsRowsAgainstRealServers)
     }
 
     const QStringList lLines = lLog.Lines();
-    ASSERT_EQ(lLines.size(), 8) << lLines.join("\n").toStdString();
+    ASSERT_EQ(lLines.size(), 9) << lLines.join("\n").toStdString();
     EXPECT_EQ(lLines[0], "Verbindung zur App-Datenbank ist hergestellt.");
     EXPECT_EQ(lLines[1], "SSH-Verbindung zu \"Tunnel\" ist hergestellt.");
     EXPECT_TRUE(lLines[2].startsWith("SSH-Verbindung zu \"Tunnel tot\" konnte nicht hergestellt werden: ")) << lLines[2].toStdString();
@@ -295,7 +299,9 @@ TEST(DataModule, SettingsRowsAgainstRealServers)
                          "SSH-Verbindung \"ssh:down\" ist nicht verfügbar");
     EXPECT_EQ(lLines[7], "Datenbank-Verbindung zu \"Abgewiesen\" konnte nicht hergestellt werden: keine Verbindung "
                          "zum Server");
-    EXPECT_EQ(lDm->StartupErrors().size(), 4);
+    EXPECT_TRUE(lLines[8].startsWith("Datenbank-Verbindung zu \"Falscher Port\" konnte nicht hergestellt werden: "))
+        << lLines[8].toStdString();
+    EXPECT_EQ(lDm->StartupErrors().size(), 5);
 
     // The tunnelled connection reaches the server.
     {
