@@ -1,5 +1,8 @@
 #include "Common/base/kzexception.h"
+#include "Common/data/kzdataset.h"
+#include "Common/data/kzdbcmd.h"
 #include "Common/data/kzdbsqlite.h"
+#include "Common/ini/kzinifile.h"
 #include "Common/lists/kzslist.h"
 #include "datatest.h"
 
@@ -72,4 +75,42 @@ TEST(DBSQLite, NamesAreQuotedNotPasted)
     EXPECT_FALSE(s->FieldExists("t') --", "id"));
     EXPECT_THROW(s->TableRecordCount("t; DROP TABLE t"), EkzException);
     EXPECT_TRUE(s->TableExists("t"));
+}
+
+TEST(DBUtilities, SimpleTypesClonesAndPooledConnections)
+{
+    struct C { TkzFieldType T; const char *Name; };
+    for (const C &c : {C{TkzFieldType::ftString, "String"}, C{TkzFieldType::ftMemo, "String"},
+                       C{TkzFieldType::ftBlob, "String"}, C{TkzFieldType::ftSmallint, "Integer"},
+                       C{TkzFieldType::ftLargeint, "Integer"}, C{TkzFieldType::ftBoolean, "Boolean"},
+                       C{TkzFieldType::ftFloat, "Float"}, C{TkzFieldType::ftCurrency, "Currency"},
+                       C{TkzFieldType::ftTime, "DateTime"}, C{TkzFieldType::ftTimeStamp, "DateTime"},
+                       C{TkzFieldType::ftBCD, "Unknown"}})
+        EXPECT_EQ(TkzDB::SimpleFieldTypeName(c.T), QString(c.Name)) << c.Name;
+
+    QTemporaryDir lDir;
+    const QString lFile = lDir.filePath("c.db");
+    sqlite3(lFile, "CREATE TABLE t (id INTEGER PRIMARY KEY); INSERT INTO t VALUES (7)");
+    auto c = zt::test::data::sqliteConnection(lFile);
+    auto lClone = TkzDB::CloneConnection(c);
+    EXPECT_FALSE(lClone->Connected());
+    EXPECT_NE(lClone->connectionName(), c->connectionName());
+    lClone->Connect();
+    EXPECT_EQ(kzDSTable(lClone, "t")->AsI("id"), 7);
+
+    const QString lIni = lDir.filePath("z.ini");
+    QFile f(lIni);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[Local]\r\nDatabase=%1\r\n").arg(lFile).toUtf8());
+    f.close();
+    auto p = TkzDB::CreatePooledUniConnection("Local", kzIniFile(lIni), "SQLite");
+    EXPECT_TRUE(p->Pooling);
+    EXPECT_EQ(p->PoolMaxSize, 10);
+    EXPECT_EQ(p->PoolConnectionLifetimeMs, 60000);
+    EXPECT_EQ(p->ProviderName, "SQLite");
+    p->Connect();
+    EXPECT_EQ(kzDSTable(p, "t")->RecordCount(), 1);
+    auto q = TkzDB::CreatePooledUniConnection(c);
+    EXPECT_EQ(q->Database, lFile);
+    EXPECT_TRUE(q->Pooling);
 }
