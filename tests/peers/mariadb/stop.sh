@@ -28,5 +28,12 @@ fi
 if [ -f "$BASE/launcher.pid" ]; then
   stop_pid "$(cat "$BASE/launcher.pid")"
 fi
+# a server of this data folder whose pid file is gone
+for cmd in /proc/[0-9]*/cmdline; do
+  pid=${cmd#/proc/}; pid=${pid%/cmdline}
+  if tr '\0' ' ' <"$cmd" 2>/dev/null | grep -q -- "mariadbd.*--datadir=$BASE/data "; then
+    stop_pid "$pid"
+  fi
+done
 rm -f "$PIDFILE" "$BASE/launcher.pid" "$PEERS/mariadb.env"
 exit 0
