@@ -673,8 +673,15 @@ void TkzSqlQuery::DoOpen()
             lPk << lIdx.fieldName(i);
         lPkKnown = true;
         if (lPk.isEmpty() && lFromPos > 0) {
-            lSql.insert(lFromPos, QStringLiteral(", rowid AS %1 ").arg(kRowIdAlias));
-            FHasRowId = true;
+            // only a real table with rowids (not a view, not WITHOUT ROWID)
+            QSqlQuery t(db);
+            t.prepare(QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
+            t.addBindValue(FUpdateTable.section('.', -1));
+            if (t.exec() && t.next() && t.value(0).toString() == QLatin1String("table") &&
+                !FoldAZ(t.value(1).toString()).contains(QLatin1String("without rowid"))) {
+                lSql.insert(lFromPos, QStringLiteral(", rowid AS %1 ").arg(kRowIdAlias));
+                FHasRowId = true;
+            }
         }
     }
 

@@ -236,3 +236,15 @@ TEST_F(SqliteDataset, RefreshKeepsFieldObjectsAndSignalsOnce)
     ds->EnableControls();
     EXPECT_EQ(lResets.count(), 1);
 }
+
+TEST_F(SqliteDataset, ViewsAreReadOnly)
+{
+    sqlite3(FFile, "CREATE VIEW v AS SELECT id, name FROM person; CREATE TABLE w (k text PRIMARY KEY, v text) WITHOUT ROWID;"
+                   "INSERT INTO w VALUES ('a', '1')");
+    auto v = kzDSTable(FConn, "v");
+    EXPECT_EQ(v->RecordCount(), 3);
+    EXPECT_THROW(v->Edit(), EkzException);
+    auto w = kzDSTable(FConn, "w");
+    w->SetS("v", "2", true);  // keyed by its primary key
+    EXPECT_EQ(sqlite3(FFile, "SELECT v FROM w"), "2");
+}
