@@ -206,8 +206,12 @@ IkzGridPtr TkzTableGrid::ForEach(const TkzGridRecordProc &mProc, int mMax)
 
 IkzGridPtr TkzTableGrid::ForEachSel(const TkzGridRecordProc &mProc)
 {
-    for (const QModelIndex &i : FTableView->SelectedIndexes())
-        mProc(i);
+    // Callbacks may post edits that move rows: look each record up when its turn comes.
+    for (int s : FTableView->SelectedSourceRows()) {
+        const QModelIndex i = FTableView->Proxy()->IndexOfSourceRow(s);
+        if (i.isValid())
+            mProc(i);
+    }
     return Self();
 }
 

@@ -76,7 +76,20 @@ int CompareKeys(const SortKey &a, const SortKey &b)
     return a.K < b.K ? -1 : 1;
 }
 
+struct Key
+{
+    std::vector<SortKey> Values; // by source row; filled for the rows that pass
+    bool Desc = false;
+    int FieldIndex = -1;
+};
+
 } // namespace
+
+// The prepared keys of the last rebuild: a data change compares against them.
+struct TkzGridProxy::KeyCache
+{
+    std::vector<Key> Keys;
+};
 
 struct TkzGridProxy::Node
 {
@@ -89,7 +102,10 @@ struct TkzGridProxy::Node
     std::vector<int> Rows; // source rows, on the innermost level (or the root without groups)
 };
 
-TkzGridProxy::TkzGridProxy(QObject *mParent) : QAbstractProxyModel(mParent), FRoot(std::make_unique<Node>()) {}
+TkzGridProxy::TkzGridProxy(QObject *mParent)
+    : QAbstractProxyModel(mParent), FKeyCache(std::make_unique<KeyCache>()), FRoot(std::make_unique<Node>())
+{
+}
 
 TkzGridProxy::~TkzGridProxy() = default;
 
@@ -253,6 +269,30 @@ QVariant TkzGridProxy::KeyValue(int mSourceRow, int mFieldIndex) const
     return mFieldIndex < 0 ? QVariant() : FSource->FieldValue(mSourceRow, mFieldIndex);
 }
 
+std::function<bool(int)> TkzGridProxy::MakePassTest() const
+{
+    const bool lFilter = !FFilter.IsEmpty() && FFilter.Active;
+    if (!FSource || (!lFilter && FFindText.isEmpty()))
+        return {};
+    QHash<QString, int> lFieldIdx;
+    for (const TkzFilterCondition &c : FFilter.Conditions)
+        lFieldIdx.insert(c.FieldName, FSource->FieldIndex(c.FieldName));
+    QVector<int> lFindCols = FFindColumns;
+    if (lFindCols.isEmpty())
+        for (int c = 0; c < FSource->columnCount(); ++c)
+            lFindCols << c;
+    return [this, lFilter, lFieldIdx, lFindCols](int r) {
+        if (lFilter && !FFilter.Accepts([&](const QString &f) { return KeyValue(r, lFieldIdx.value(f, -1)); }))
+            return false;
+        if (FFindText.isEmpty())
+            return true;
+        for (int c : lFindCols)
+            if (FSource->index(r, c).data(Qt::DisplayRole).toString().contains(FFindText, Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+}
+
 void TkzGridProxy::Rebuild()
 {
     FNodes.clear();
@@ -268,45 +308,23 @@ void TkzGridProxy::Rebuild()
     std::iota(lRows.begin(), lRows.end(), 0);
 
     // Filter and find text.
-    if ((!FFilter.IsEmpty() && FFilter.Active) || !FFindText.isEmpty()) {
-        QHash<QString, int> lFieldIdx;
-        for (const TkzFilterCondition &c : FFilter.Conditions)
-            lFieldIdx.insert(c.FieldName, FSource->FieldIndex(c.FieldName));
-        QVector<int> lFindCols = FFindColumns;
-        if (lFindCols.isEmpty())
-            for (int c = 0; c < FSource->columnCount(); ++c)
-                lFindCols << c;
+    if (const auto lPass = MakePassTest()) {
         std::vector<int> lKept;
         lKept.reserve(n);
-        for (int r : lRows) {
-            if (!FFilter.IsEmpty()) {
-                const bool ok = FFilter.Accepts([&](const QString &f) { return KeyValue(r, lFieldIdx.value(f, -1)); });
-                if (!ok)
-                    continue;
-            }
-            if (!FFindText.isEmpty()) {
-                bool lHit = false;
-                for (int c : lFindCols)
-                    if (FSource->index(r, c).data(Qt::DisplayRole).toString().contains(FFindText, Qt::CaseInsensitive)) {
-                        lHit = true;
-                        break;
-                    }
-                if (!lHit)
-                    continue;
-            }
-            lKept.push_back(r);
-        }
+        for (int r : lRows)
+            if (lPass(r))
+                lKept.push_back(r);
         lRows.swap(lKept);
     }
 
     // Sort: group fields ascending first, then the sort keys; stable keeps source order.
-    struct Key { std::vector<SortKey> Values; bool Desc; };
-    std::vector<Key> lKeys;
+    std::vector<Key> &lKeys = FKeyCache->Keys;
+    lKeys.clear();
     auto lAddKey = [&](const QString &f, bool desc) {
         const int fi = FSource->FieldIndex(f);
         if (fi < 0)
             return;
-        Key k{std::vector<SortKey>(n), desc};
+        Key k{std::vector<SortKey>(n), desc, fi};
         for (int r : lRows)
             k.Values[r] = MakeKey(FSource->FieldValue(r, fi));
         lKeys.push_back(std::move(k));
@@ -372,16 +390,26 @@ void TkzGridProxy::OnSourceDataChanged(const QModelIndex &mTopLeft, const QModel
 {
     if (!FSource || !mTopLeft.isValid())
         return;
-    // A change in a field that orders, groups or filters the rows moves rows: rebuild.
-    bool lMoves = !FFilter.IsEmpty() || !FFindText.isEmpty();
-    for (int c = mTopLeft.column(); c <= mBottomRight.column() && !lMoves; ++c) {
-        const QString f = FSource->ColumnField(c);
-        for (const QString &g : FGroups)
-            lMoves = lMoves || g.compare(f, Qt::CaseInsensitive) == 0;
-        for (const TkzSortField &s : FSort)
-            lMoves = lMoves || s.FieldName.compare(f, Qt::CaseInsensitive) == 0;
+    // Rows move when a changed row now passes the filter differently or changed a key that
+    // orders or groups the rows: then rebuild, else repaint in place.
+    bool lMoves = mBottomRight.row() - mTopLeft.row() > 256 || mBottomRight.row() >= int(FPos.size());
+    const auto lPass = lMoves ? std::function<bool(int)>() : MakePassTest();
+    for (int r = mTopLeft.row(); r <= mBottomRight.row() && !lMoves; ++r) {
+        const bool lWas = FPos[r].first != nullptr;
+        const bool lNow = !lPass || lPass(r);
+        lMoves = lWas != lNow;
+        if (!lNow || lMoves)
+            continue;
+        for (const Key &k : FKeyCache->Keys)
+            if (r < int(k.Values.size())) {
+                const SortKey lNew = MakeKey(FSource->FieldValue(r, k.FieldIndex));
+                if (lNew.K != k.Values[r].K || CompareKeys(lNew, k.Values[r]) != 0) {
+                    lMoves = true;
+                    break;
+                }
+            }
     }
-    if (lMoves || mBottomRight.row() - mTopLeft.row() > 256) {
+    if (lMoves) {
         Relayout();
         return;
     }

@@ -9,6 +9,7 @@
 
 #include <QAbstractProxyModel>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,10 @@ private:
     void BeginCapture();
     void EndCapture();
     QVariant KeyValue(int mSourceRow, int mFieldIndex) const;
+    // Whether a source row passes filter and find text (null when everything passes).
+    std::function<bool(int)> MakePassTest() const;
+    struct KeyCache;
+    std::unique_ptr<KeyCache> FKeyCache;
     void OnSourceDataChanged(const QModelIndex &mTopLeft, const QModelIndex &mBottomRight);
     void OnSourceReset();
 

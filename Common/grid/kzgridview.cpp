@@ -265,12 +265,18 @@ TkzGridView::TkzGridView(QWidget *mParent) : QWidget(mParent), FProxy(new TkzGri
     connect(FTree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TkzGridView::OnSelectionChanged);
     connect(FProxy, &TkzGridProxy::RowsRebuilt, this, [this] { InvalidateRows(); FooterChanged(); });
     connect(FProxy, &QAbstractItemModel::dataChanged, this, [this] { FooterChanged(); });
-    connect(FProxy, &QAbstractItemModel::modelReset, this, [this] {
-        if (!FProxy->GroupFields().isEmpty())
-            FTree->expandAll();
+    connect(FProxy, &QAbstractItemModel::modelReset, this, &TkzGridView::RestoreExpansion);
+    connect(FProxy, &QAbstractItemModel::layoutChanged, this, &TkzGridView::RestoreExpansion);
+    connect(FTree, &QTreeView::expanded, this, [this](const QModelIndex &i) {
+        if (!FRestoringExpansion)
+            FCollapsed.remove(GroupPath(i));
+        InvalidateRows();
     });
-    connect(FTree, &QTreeView::expanded, this, [this] { InvalidateRows(); });
-    connect(FTree, &QTreeView::collapsed, this, [this] { InvalidateRows(); });
+    connect(FTree, &QTreeView::collapsed, this, [this](const QModelIndex &i) {
+        if (!FRestoringExpansion)
+            FCollapsed.insert(GroupPath(i));
+        InvalidateRows();
+    });
     QHeaderView *h = FTree->header();
     connect(h, &QHeaderView::sectionResized, FFooter, qOverload<>(&QWidget::update));
     connect(h, &QHeaderView::sectionMoved, FFooter, qOverload<>(&QWidget::update));
@@ -411,9 +417,38 @@ void TkzGridView::SetSortFields(const QVector<TkzSortField> &mFields)
 
 void TkzGridView::SetGroupFields(const QStringList &mFields)
 {
+    if (mFields != FProxy->GroupFields())
+        FCollapsed.clear();
     FProxy->SetGroupFields(mFields);
     FTree->setRootIsDecorated(!mFields.isEmpty());
-    FTree->expandAll();
+    RestoreExpansion();
+    InvalidateRows();
+}
+
+QString TkzGridView::GroupPath(const QModelIndex &mGroup) const
+{
+    QStringList lKeys;
+    for (QModelIndex i = mGroup.sibling(mGroup.row(), 0); i.isValid(); i = i.parent())
+        lKeys.prepend(i.data(Qt::EditRole).toString() + QLatin1Char('/') + QString::number(i.data(Qt::EditRole).typeId()));
+    return lKeys.join(QChar(0x1f));
+}
+
+void TkzGridView::RestoreExpansion()
+{
+    if (FProxy->GroupFields().isEmpty() || !FTree)
+        return;
+    FRestoringExpansion = true;
+    std::function<void(const QModelIndex &)> lWalk = [&](const QModelIndex &p) {
+        for (int r = 0, n = FProxy->rowCount(p); r < n; ++r) {
+            const QModelIndex i = FProxy->index(r, 0, p);
+            if (!FProxy->IsGroupRow(i))
+                return; // data rows follow only after the last group level
+            FTree->setExpanded(i, !FCollapsed.contains(GroupPath(i)));
+            lWalk(i);
+        }
+    };
+    lWalk(QModelIndex());
+    FRestoringExpansion = false;
     InvalidateRows();
 }
 
@@ -636,21 +671,29 @@ void TkzGridView::OnSelectionChanged(const QItemSelection &mSelected, const QIte
     emit SelectionChanged();
 }
 
-QModelIndexList TkzGridView::SelectedIndexes() const
+std::vector<int> TkzGridView::SelectedSourceRows() const
 {
-    std::vector<std::pair<quint64, QModelIndex>> lSel;
+    std::vector<std::pair<quint64, int>> lSel;
     QItemSelectionModel *sm = FTree->selectionModel();
     for (auto it = FSelOrder.cbegin(); it != FSelOrder.cend(); ++it) {
         const QModelIndex i = FProxy->IndexOfSourceRow(it.key());
         // Rows hidden by a filter leave the selection without a signal.
         if (i.isValid() && sm->isRowSelected(i.row(), i.parent()))
-            lSel.emplace_back(it.value(), i);
+            lSel.emplace_back(it.value(), it.key());
     }
-    std::sort(lSel.begin(), lSel.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QModelIndexList lOut;
-    lOut.reserve(int(lSel.size()));
+    std::sort(lSel.begin(), lSel.end());
+    std::vector<int> lOut;
+    lOut.reserve(lSel.size());
     for (const auto &p : lSel)
-        lOut << p.second;
+        lOut.push_back(p.second);
+    return lOut;
+}
+
+QModelIndexList TkzGridView::SelectedIndexes() const
+{
+    QModelIndexList lOut;
+    for (int s : SelectedSourceRows())
+        lOut << FProxy->IndexOfSourceRow(s);
     return lOut;
 }
 

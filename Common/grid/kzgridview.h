@@ -8,6 +8,7 @@
 #include "Common/grid/kzgridproxy.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStyleOptionViewItem>
 #include <QTreeView>
 #include <QWidget>
@@ -144,6 +145,8 @@ public:
 
     // Selected rows (column 0 proxy indexes) in the order they were selected.
     QModelIndexList SelectedIndexes() const;
+    // The same as source rows: stable while callbacks change data and rows move.
+    std::vector<int> SelectedSourceRows() const;
     void SelectRow(int mRow, bool mSelected = true);
     void SelectAll();
     void ClearSelection();
@@ -179,6 +182,9 @@ private:
     void OnSelectionChanged(const QItemSelection &mSelected, const QItemSelection &mDeselected);
     void ShowHeaderMenu(const QPoint &mPos);
     void UpdateFindColumns();
+    // Group rows stay expanded unless the user collapsed them (kept by their key path).
+    QString GroupPath(const QModelIndex &mGroup) const;
+    void RestoreExpansion();
 
     TkzGridSourceModel *FSource = nullptr;
     std::unique_ptr<TkzGridSourceModel> FOwnedSource;
@@ -195,6 +201,8 @@ private:
     bool FSyncing = false;
     mutable bool FRowsDirty = true;
     mutable std::vector<QModelIndex> FRowCache;
+    QSet<QString> FCollapsed;
+    bool FRestoringExpansion = false;
     QHash<int, quint64> FSelOrder;
     quint64 FSelSeq = 0;
     TCustomDraw FCustomDraw;

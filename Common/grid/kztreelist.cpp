@@ -39,9 +39,12 @@ IkzTreeListPtr kzTreeList(TkzTreeListView *mTreeList) { return std::make_shared<
 
 IkzTreeListPtr TkzTreeList::ForEach(const TkzTreeNodeProc &mProc, const TkzTreeNode &mStart)
 {
-    for (QModelIndex n = mStart.isValid() ? mStart.sibling(mStart.row(), 0) : FTreeList->TopNode(); n.isValid();
+    // Persistent: a callback that changes data may rebuild the tree under the walk.
+    for (QPersistentModelIndex n = mStart.isValid() ? mStart.sibling(mStart.row(), 0) : FTreeList->TopNode(); n.isValid();
          n = FTreeList->NextSibling(n)) {
         mProc(n);
+        if (!n.isValid())
+            break;
         const QModelIndex c = FTreeList->FirstChild(n);
         if (c.isValid())
             ForEach(mProc, c);
@@ -59,7 +62,7 @@ IkzTreeListPtr TkzTreeList::ForEachChild(const TkzTreeNodeProc &mProc, const Tkz
 
 IkzTreeListPtr TkzTreeList::ForEachSibling(const TkzTreeNodeProc &mProc, const TkzTreeNode &mStart)
 {
-    for (QModelIndex n = mStart.isValid() ? mStart.sibling(mStart.row(), 0) : FTreeList->TopNode(); n.isValid();
+    for (QPersistentModelIndex n = mStart.isValid() ? mStart.sibling(mStart.row(), 0) : FTreeList->TopNode(); n.isValid();
          n = FTreeList->NextSibling(n))
         mProc(n);
     return Self();
@@ -67,8 +70,14 @@ IkzTreeListPtr TkzTreeList::ForEachSibling(const TkzTreeNodeProc &mProc, const T
 
 IkzTreeListPtr TkzTreeList::ForEachSel(const TkzTreeNodeProc &mProc)
 {
+    std::vector<int> lRows;
     for (const QModelIndex &n : FTreeList->SelectedNodes())
-        mProc(n);
+        lRows.push_back(FTreeList->SourceRow(n));
+    for (int r : lRows) {
+        const QModelIndex n = FTreeList->NodeOfSourceRow(r);
+        if (n.isValid())
+            mProc(n);
+    }
     return Self();
 }
 

@@ -36,20 +36,7 @@ void TkzTreeProxy::setSourceModel(QAbstractItemModel *mSource)
                      << connect(s, &QAbstractItemModel::rowsRemoved, this, &TkzTreeProxy::Reset)
                      << connect(s, &QAbstractItemModel::layoutChanged, this, &TkzTreeProxy::Reset)
                      << connect(s, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged)
-                     << connect(s, &QAbstractItemModel::dataChanged, this,
-                                [this](const QModelIndex &a, const QModelIndex &b) {
-                                    // A changed key or parent moves nodes.
-                                    const int k = FSource->ColumnOfField(FKeyField), p = FSource->ColumnOfField(FParentField);
-                                    if ((k >= a.column() && k <= b.column()) || (p >= a.column() && p <= b.column())
-                                        || k < 0 || p < 0) {
-                                        Reset();
-                                        return;
-                                    }
-                                    for (int r = a.row(); r <= b.row(); ++r) {
-                                        const QModelIndex i = IndexOfSourceRow(r, a.column());
-                                        emit dataChanged(i, i.sibling(i.row(), b.column()));
-                                    }
-                                });
+                     << connect(s, &QAbstractItemModel::dataChanged, this, &TkzTreeProxy::OnSourceDataChanged);
     }
     Rebuild();
     endResetModel();
@@ -63,6 +50,26 @@ void TkzTreeProxy::SetKeyFields(const QString &mKeyField, const QString &mParent
     FRootValue = mRootValue;
     Rebuild();
     endResetModel();
+}
+
+void TkzTreeProxy::OnSourceDataChanged(const QModelIndex &a, const QModelIndex &b)
+{
+    if (!FSource || !a.isValid())
+        return;
+    const int k = FSource->FieldIndex(FKeyField), p = FSource->FieldIndex(FParentField);
+    for (int r = a.row(); r <= b.row() && r < int(FNodes.size()); ++r) {
+        const QString lKey = k < 0 ? QString() : KeyText(FSource->FieldValue(r, k));
+        const QString lParent = p < 0 ? QString() : KeyText(FSource->FieldValue(r, p));
+        if (lKey != FNodes[r].Key || lParent != FNodes[r].ParentKey) {
+            // A changed key or parent moves nodes.
+            Reset();
+            return;
+        }
+    }
+    for (int r = a.row(); r <= b.row(); ++r) {
+        const QModelIndex i = IndexOfSourceRow(r, a.column());
+        emit dataChanged(i, i.sibling(i.row(), b.column()));
+    }
 }
 
 void TkzTreeProxy::Reset()
@@ -89,6 +96,8 @@ void TkzTreeProxy::Rebuild()
     const QString lRoot = KeyText(FRootValue);
     for (int r = 0; r < n; ++r) {
         int lParent = -1;
+        FNodes[r].Key = k < 0 ? QString() : KeyText(FSource->FieldValue(r, k));
+        FNodes[r].ParentKey = p < 0 ? QString() : KeyText(FSource->FieldValue(r, p));
         if (k >= 0 && p >= 0) {
             const QVariant pv = FSource->FieldValue(r, p);
             const QString pk = KeyText(pv);

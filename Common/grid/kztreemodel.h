@@ -47,10 +47,12 @@ private:
     {
         int Parent = -1;   // source row of the parent node, -1 for top nodes
         int Row = 0;       // row under the parent
+        QString Key, ParentKey; // as built: a change of either moves the node
         std::vector<int> Children;
     };
     void Rebuild();
     void Reset();
+    void OnSourceDataChanged(const QModelIndex &a, const QModelIndex &b);
     const std::vector<int> &ChildrenOf(int mParentRow) const;
 
     QPointer<TkzGridSourceModel> FSource;

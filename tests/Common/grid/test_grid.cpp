@@ -398,3 +398,53 @@ TEST(Grid, HeaderClickSortsThroughTheProxy)
     EXPECT_EQ(QList<int>(second.rbegin(), second.rend()), first);
     EXPECT_NE(first, (QList<int>{34, 28, 41, 19, 55}));
 }
+
+TEST(Grid, ForEachSelSurvivesEditsThatMoveRows)
+{
+    auto t = zt::test::makePeople();
+    BoundGrid g(t.get());
+    g.View->SetMultiSelect(true);
+    g.View->SetGroupFields({"city"});
+    auto grid = kzGrid(g.View);
+    // Aachen: Dieter | Bonn: Anna, Carla | Köln: Bert, Eva
+    g.View->SelectRow(6); // Bert
+    g.View->SelectRow(3); // Anna
+    QList<int> lSeen;
+    grid->ForEachSel([&](const TkzGridRecord &r) {
+        const int id = grid->AsI(r, "id", 0);
+        lSeen << id;
+        t->SetCurrentRow(g.View->SourceRow(r));
+        t->Edit();
+        t->FieldByName("city")->SetValue("Zwickau"); // regroups the rows
+        t->Post();
+    });
+    EXPECT_EQ(lSeen, (QList<int>{2, 1}));
+    EXPECT_EQ(ints(grid->SelectedInt("id")), (QList<int>{2, 1}));
+    auto *tg = static_cast<TkzGrid *>(grid.get());
+    EXPECT_EQ(tg->Records(tg->RecordCount() - 3).data().toString(), "city: Zwickau (2)");
+}
+
+TEST(Grid, EditsRelayoutOnlyWhenTheyMoveRows)
+{
+    auto t = zt::test::makePeople();
+    BoundGrid g(t.get());
+    g.View->SetSortFields({{"age", Qt::AscendingOrder}}); // Dieter 19, Bert 28, Anna 34, Carla 41, Eva 55
+    TkzGridFilter f;
+    f.SetCondition({"active", "=", true}); // Anna, Carla, Eva
+    g.View->SetFilter(f);
+    QSignalSpy lLayouts(g.View->Proxy(), &QAbstractItemModel::layoutChanged);
+    auto edit = [&](int mSourceRow, const char *mField, const QVariant &v) {
+        t->SetCurrentRow(mSourceRow);
+        t->Edit();
+        t->FieldByName(mField)->SetValue(v);
+        t->Post();
+    };
+    edit(0, "name", "Anne"); // neither key nor filter
+    EXPECT_EQ(lLayouts.count(), 0);
+    EXPECT_EQ(kzGrid(g.View)->AsS(0, "name", ""), "Anne");
+    edit(0, "age", 60); // sort key
+    EXPECT_EQ(lLayouts.count(), 1);
+    EXPECT_EQ(ints(kzGrid(g.View)->ListInt("id")), (QList<int>{3, 5, 1}));
+    edit(4, "active", false); // leaves the filter
+    EXPECT_EQ(ints(kzGrid(g.View)->ListInt("id")), (QList<int>{3, 1}));
+}

@@ -234,3 +234,31 @@ TEST(Combo, NothingSelectedRaisesListIndexError)
     EXPECT_THROW(combo->IntFromObject(-1), EkzException);
     EXPECT_THROW(combo->IntFromObject(5), EkzException);
 }
+
+TEST(TreeList, WalkSurvivesCallbacksThatChangeTheTree)
+{
+    auto t = makeTree();
+    BoundTree b(t.get());
+    int lCalls = 0;
+    b.Tree->ForEach([&](const TkzTreeNode &n) {
+        ++lCalls;
+        t->SetCurrentRow(b.View->SourceRow(n));
+        t->Edit();
+        t->FieldByName("caption")->SetValue(QStringLiteral("x%1").arg(lCalls));
+        t->Post();
+    });
+    EXPECT_EQ(lCalls, 6);
+    // Moving a node rebuilds the tree: the walk stops instead of following stale nodes.
+    lCalls = 0;
+    b.Tree->ForEach([&](const TkzTreeNode &n) {
+        ++lCalls;
+        if (b.Tree->AsI(n, "id", 0) == 2) {
+            t->SetCurrentRow(b.View->SourceRow(n));
+            t->Edit();
+            t->FieldByName("parentid")->SetValue(5);
+            t->Post();
+        }
+    });
+    EXPECT_GE(lCalls, 2);
+    EXPECT_EQ(b.View->model()->rowCount(b.View->NodeOfSourceRow(4)), 1); // Kind 1 now below Zweite Wurzel
+}
