@@ -1,6 +1,7 @@
 // Zentrive: the host program.
 #include "Common/log/kzlog.h"
 #include "host/formmain.h"
+#include "host/formmodulegroups.h"
 #include "host/hostapplication.h"
 
 #include <QMainWindow>
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
     }
     // Created at start and never shown.
     zentrive::host::TformMainTemplate lTemplate;
+    // The module-group editor exists from the start, hidden.
+    lMain->ModuleGroupsEditor();
     lMain->show();
     const int lResult = lApp.exec();
     lMain.reset();

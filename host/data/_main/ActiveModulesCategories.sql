@@ -1,4 +1,4 @@
--- Categories holding active modules (#join# restricts them to one module group).
+-- Categories holding active modules, optionally restricted to one module group.
 SELECT DISTINCT c.id, c.caption, -1 AS parentid
 FROM categories c
 INNER JOIN modules m ON m.catid = c.id

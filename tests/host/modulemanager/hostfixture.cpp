@@ -15,6 +15,8 @@ namespace zt::test {
 
 THostFixture::THostFixture()
 {
+    // Only the libraries a test installs.
+    QDir(File(QStringLiteral("moduledir"))).removeRecursively();
     QDir().mkpath(File(QStringLiteral("moduledir")));
     QDir().mkpath(File(QStringLiteral("data/_main")));
     const QString lSchema = sourceDir() + QStringLiteral("/host/schema/zentrive.sql");
@@ -31,6 +33,8 @@ THostFixture::THostFixture()
         QFile::copy(lMainSql.absoluteFilePath(lName), File(QStringLiteral("data/_main/") + lName));
     }
     zentrive::host::SetHostProgramFolder(Folder());
+    // Errors the window would show in a message box are collected instead.
+    zentrive::host::TformMain::ErrorSink() = [this](const QString &mMessage) { FErrors << mMessage; };
 
     FDb = kz::TkzConnection::Create();
     FDb->ProviderName = QStringLiteral("SQLite");
@@ -54,6 +58,7 @@ THostFixture::~THostFixture()
     FRegistry.reset();
     FDb.reset();
     zentrive::host::SetHostProgramFolder(QString());
+    zentrive::host::TformMain::ErrorSink() = nullptr;
 }
 
 void THostFixture::Exec(const QString &mSql)

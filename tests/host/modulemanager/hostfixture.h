@@ -8,6 +8,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace zt::test {
@@ -36,6 +37,9 @@ public:
     zentrive::host::TformMain &Main();
     void ResetMain();
 
+    // Errors the main window showed.
+    QStringList Errors() const { return FErrors; }
+
     static QString TestModulesDir();
     static bool LibraryMapped(const QString &mFileName);
 
@@ -45,6 +49,7 @@ private:
     zentrive::TzentriveConnections FRegistry;
     std::unique_ptr<zentrive::host::TRegistryServices> FServices;
     std::unique_ptr<zentrive::host::TformMain> FMain;
+    QStringList FErrors;
 };
 
 // The module's counters and settings as it reports them in its configuration JSON.

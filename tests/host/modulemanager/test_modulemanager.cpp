@@ -174,21 +174,17 @@ TEST_F(ModuleManager, ModuleWithoutResultSetKeepsGridBinding)
     Main().ActivateModule(4711);
     const TzentriveTable lBound = Main().DataGrid()->BoundTable();
     ASSERT_TRUE(lBound);
-    FFixture.InstallLibrary(QStringLiteral("goodmodule"));
-    // A second module object of the same library, registered under another id, without result set.
-    QFile::copy(FFixture.File(QStringLiteral("moduledir/goodmodule.so")), FFixture.File(QStringLiteral("moduledir/goodmodule2.so")));
-    FFixture.AddModule(4712, QStringLiteral("goodmodule2"));
-    TModuleLoadResult lLoaded = TModuleLoader::Load(FFixture.File(QStringLiteral("moduledir/goodmodule2.so")));
-    ASSERT_TRUE(lLoaded.Module);
-    lLoaded.Module->CurrentConfigFromJson(QStringLiteral("{\"set\":{\"resultset\":false}}"));
-    lLoaded.Module->Info().FID = 4712;
-    lLoaded.Module->SetHandle(lLoaded.Handle);
-    Main().ModuleListRef().insert(4712, lLoaded.Module);
+    // A copy of the library reports id 4712; it publishes no result set.
+    QFile::copy(FFixture.File(QStringLiteral("moduledir/goodmodule.so")), FFixture.File(QStringLiteral("moduledir/goodmodule4712.so")));
+    FFixture.AddModule(4712, QStringLiteral("goodmodule4712"));
+    TMain::ModuleByID(Main(), 4712)->CurrentConfigFromJson(QStringLiteral("{\"set\":{\"resultset\":false}}"));
     Main().ActivateModule(4712);
+    EXPECT_EQ(Main().FCurrentModule->ID(), 4712);
     EXPECT_EQ(Main().DataGrid()->BoundTable(), lBound);
     EXPECT_EQ(Main().DataPages()->currentIndex(), int(vtGrid));
-    lLoaded.Module.reset();
+    // Releasing the other module leaves the grid bound to the first one's rows.
     TMain::FreeModuleByID(Main(), 4712);
+    EXPECT_EQ(Main().DataGrid()->BoundTable(), lBound);
 }
 
 TEST_F(ModuleManager, SixEventsReachTheHost)

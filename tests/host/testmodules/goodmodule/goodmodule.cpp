@@ -24,14 +24,26 @@ struct TStats
     int Frees = 0;
 };
 
+// Copies of the library named "goodmodule<n>" report module id n (tests need several ids).
+void anchor() {}
+
+qint32 idOfLibrary(const QString &mName)
+{
+    const QString lDigits = mName.mid(QStringLiteral("goodmodule").size());
+    bool lOk = false;
+    const int lID = lDigits.toInt(&lOk);
+    return lOk && lID > 0 ? lID : 4711;
+}
+
 class TzentriveModuleMain : public IzentriveModuleP7
 {
 public:
     TzentriveModuleMain()
     {
-        FInfo.FID = 4711;
+        const QString lName = LibraryNameOfAddress(reinterpret_cast<const void *>(&anchor));
+        FInfo.FID = idOfLibrary(lName);
         FInfo.FCaption = QStringLiteral("Testmodul");
-        FInfo.FFilename = QStringLiteral("goodmodule");
+        FInfo.FFilename = lName.isEmpty() ? QStringLiteral("goodmodule") : lName;
         FInfo.FMainVersion = QStringLiteral("1.0");
         FInfo.FModuleVersion = QStringLiteral("0.1");
         FInfo.FActivePresets = 1;

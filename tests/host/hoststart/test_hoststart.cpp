@@ -1,0 +1,261 @@
+// Start and stop of the main window: layout and captions, the remembered node, the
+// start-up timer and the module configuration dialog.
+#include "tests/host/modulemanager/hostfixture.h"
+
+#include "host/datagrid.h"
+#include "host/formmodules.h"
+#include "host/moduleloader.h"
+#include "host/programfolder.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace zentrive;
+using namespace zentrive::host;
+using zt::test::THostFixture;
+
+namespace {
+
+QStringList menuTexts(QMenu *mMenu)
+{
+    QStringList lTexts;
+    for (QAction *lAction : mMenu->actions())
+        lTexts << (lAction->isSeparator() ? QStringLiteral("-") : lAction->text());
+    return lTexts;
+}
+
+QMenu *menuNamed(TformMain &mMain, const QString &mTitle)
+{
+    for (QAction *lAction : mMain.menuBar()->actions())
+        if (lAction->menu() && lAction->text() == mTitle)
+            return lAction->menu();
+    return nullptr;
+}
+
+} // namespace
+
+TEST(MainWindow, CaptionsMenusShortcutsAndHiddenItems)
+{
+    THostFixture lFixture;
+    TformMain &lMain = lFixture.Main();
+    lMain.InitializeWindow();
+    EXPECT_EQ(lMain.windowTitle(), QStringLiteral("Zentrive"));
+    EXPECT_EQ(lMain.menuBar()->objectName(), QStringLiteral("mainmenu"));
+    ASSERT_TRUE(menuNamed(lMain, QStringLiteral("&Datei")));
+    EXPECT_EQ(menuTexts(menuNamed(lMain, QStringLiteral("&Datei"))),
+              QStringList({QStringLiteral("Module konfigurieren"), QStringLiteral("Einstellungen"), QStringLiteral("-"),
+                           QStringLiteral("Beenden")}));
+    EXPECT_EQ(menuTexts(menuNamed(lMain, QStringLiteral("Beta"))),
+              QStringList({QStringLiteral("Alle Datenbankeinträge zurücksetzen")}));
+    EXPECT_EQ(menuTexts(menuNamed(lMain, QStringLiteral("Hilfe"))), QStringList({QStringLiteral("Startprotokoll anzeigen")}));
+    EXPECT_EQ(lMain.findChild<QAction *>(QStringLiteral("actModuleConfig"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+Shift+K")));
+    EXPECT_EQ(lMain.findChild<QAction *>(QStringLiteral("actShowAllActiveModules"))->shortcut(),
+              QKeySequence(QStringLiteral("Shift+Alt+0")));
+
+    struct Hidden { const char *Name; bool Hidden; };
+    for (const Hidden &lCase : {Hidden{"maintoolbar", true}, Hidden{"toolbartree", true}, Hidden{"lgModuleGroup", true},
+                                Hidden{"ccbConnections", true}, Hidden{"liModuleForm", true}, Hidden{"lgTreeList", false},
+                                Hidden{"lgPresetPane", false}, Hidden{"toolbarpresets", false}}) {
+        QWidget *lWidget = lMain.findChild<QWidget *>(QString::fromLatin1(lCase.Name));
+        ASSERT_TRUE(lWidget) << lCase.Name;
+        EXPECT_EQ(lWidget->isHidden(), lCase.Hidden) << lCase.Name;
+    }
+    for (const char *lName : {"lsTreeList", "lsPresetPane", "tlModules", "gridData", "lgSettings", "lgDataPane"})
+        EXPECT_TRUE(lMain.findChild<QWidget *>(QString::fromLatin1(lName))) << lName;
+    EXPECT_TRUE(lMain.TreeList()->isHeaderHidden());
+    EXPECT_TRUE(lMain.TreeList()->isColumnHidden(TformMain::colId));
+    EXPECT_TRUE(lMain.TreeList()->isColumnHidden(TformMain::colModuleId));
+    EXPECT_EQ(lMain.findChild<QGroupBox *>(QStringLiteral("lgSettings"))->title(), QStringLiteral("Einstellungen"));
+    EXPECT_EQ(lMain.findChild<QGroupBox *>(QStringLiteral("lgDataPane"))->title(), QStringLiteral("Datenanzeige"));
+    EXPECT_EQ(lMain.findChild<QGroupBox *>(QStringLiteral("lgPresetPane"))->title(), QStringLiteral("Voreinstellungen"));
+    QStringList lPages;
+    for (int i = 0; i < lMain.DataPages()->count(); ++i)
+        lPages << lMain.DataPages()->widget(i)->windowTitle();
+    EXPECT_EQ(lPages, QStringList({QStringLiteral("Empty"), QStringLiteral("Grid"), QStringLiteral("TreeList"),
+                                   QStringLiteral("Flexcel"), QStringLiteral("ModuleConfigInvalid")}));
+    EXPECT_EQ(lMain.DataGrid()->EmptyText(), QStringLiteral("Keine Daten vorhanden"));
+    EXPECT_EQ(lMain.findChild<QLabel *>(QStringLiteral("lblModuleConfigInvalid"))->text(),
+              QStringLiteral("Dieses Modul ist noch nicht eingerichtet."));
+
+    // The file-name label copies the name.
+    QString lMessage;
+    TformMain::MessageSink() = [&lMessage](QWidget *, const QString &mText) { lMessage = mText; };
+    lMain.ModuleFilenameLabel()->setText(QStringLiteral("p7_places_regionroll"));
+    lMain.OnFilenameClicked();
+    TformMain::MessageSink() = nullptr;
+    EXPECT_EQ(lMessage, QStringLiteral("Modulename \"p7_places_regionroll\" in Zwischenablage kopiert."));
+}
+
+TEST(MainWindow, LastModuleIDOverTwoRunsAndAVanishedNode)
+{
+    THostFixture lFixture;
+    lFixture.InstallLibrary(QStringLiteral("goodmodule"));
+    lFixture.AddModule(4711, QStringLiteral("goodmodule"));
+    lFixture.AddModule(12, QStringLiteral("goodmodule12"), 1, 1, QStringLiteral("Zweites"));
+    QFile::copy(lFixture.File(QStringLiteral("moduledir/goodmodule.so")), lFixture.File(QStringLiteral("moduledir/goodmodule12.so")));
+    {
+        TformMain &lMain = lFixture.Main();
+        lMain.InitializeWindow();
+        ASSERT_TRUE(lMain.FocusTreeNode(14711));
+        EXPECT_EQ(lMain.FCurrentModule->ID(), 4711);
+        lFixture.ResetMain();
+    }
+    EXPECT_EQ(QSettings(HostSettingsFile(), QSettings::IniFormat).value(QStringLiteral("Settings/LastModuleID")).toInt(), 14711);
+    {
+        TformMain &lMain = lFixture.Main();
+        lMain.InitializeWindow();
+        EXPECT_EQ(lMain.FocusedNodeID(), 14711);
+        ASSERT_TRUE(lMain.FCurrentModule);
+        EXPECT_EQ(lMain.FCurrentModule->ID(), 4711);
+        lMain.FocusTreeNode(10012);
+        lFixture.ResetMain();
+    }
+    EXPECT_EQ(QSettings(HostSettingsFile(), QSettings::IniFormat).value(QStringLiteral("Settings/LastModuleID")).toInt(), 10012);
+    // A node that no longer exists restores nothing.
+    lFixture.Exec(QStringLiteral("DELETE FROM modules WHERE id = 12"));
+    {
+        TformMain &lMain = lFixture.Main();
+        lMain.InitializeWindow();
+        EXPECT_NE(lMain.FocusedNodeID(), 10012);
+        EXPECT_FALSE(lMain.FCurrentModule);
+        EXPECT_TRUE(lMain.ModuleList().isEmpty());
+    }
+}
+
+TEST(MainWindow, ShutdownWithoutLoadedModuleStillWritesTheNode)
+{
+    THostFixture lFixture;
+    lFixture.AddModule(4711, QStringLiteral("goodmodule"));
+    TformMain &lMain = lFixture.Main();
+    lMain.InitializeWindow();
+    ASSERT_GT(lMain.TreeList()->topLevelItemCount(), 0);
+    lMain.FInitialized = false;
+    lMain.FocusTreeNode(14711);
+    lFixture.ResetMain();
+    EXPECT_EQ(QSettings(HostSettingsFile(), QSettings::IniFormat).value(QStringLiteral("Settings/LastModuleID")).toInt(), 14711);
+}
+
+TEST(StartupTimer, NoActiveModuleOpensTheDialogOnce)
+{
+    THostFixture lFixture;
+    TformMain &lMain = lFixture.Main();
+    lMain.InitializeWindow();
+    EXPECT_EQ(lMain.FModuleCount, 0);
+    EXPECT_TRUE(lMain.StartTimer()->isActive());
+    EXPECT_FALSE(lMain.ModulesDialogIfCreated());
+    QTest::qWait(1300);
+    TformModules *lDialog = lMain.ModulesDialogIfCreated();
+    ASSERT_TRUE(lDialog);
+    EXPECT_TRUE(lDialog->isVisible());
+    EXPECT_FALSE(lMain.StartTimer()->isActive());
+    lDialog->WaitForList();
+    const int lReads = TformModules::FolderReads();
+    QTest::qWait(1200);
+    EXPECT_EQ(lMain.ModulesDialogIfCreated(), lDialog);
+    EXPECT_EQ(lMain.ModulesDialog(), lDialog);
+    EXPECT_EQ(TformModules::FolderReads(), lReads);
+}
+
+TEST(StartupTimer, ActiveModuleIsActivatedInstead)
+{
+    THostFixture lFixture;
+    lFixture.InstallLibrary(QStringLiteral("goodmodule"));
+    lFixture.AddModule(4711, QStringLiteral("goodmodule"));
+    TformMain &lMain = lFixture.Main();
+    lMain.InitializeWindow();
+    EXPECT_EQ(lMain.FModuleCount, 1);
+    lMain.FocusTreeNode(10000);
+    lMain.StartupTimer();
+    EXPECT_FALSE(lMain.ModulesDialogIfCreated());
+}
+
+class ModulesDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FFixture.InstallLibrary(QStringLiteral("goodmodule"));
+        QFile::copy(FFixture.File(QStringLiteral("moduledir/goodmodule.so")), FFixture.File(QStringLiteral("moduledir/goodmodule77.so")));
+        FFixture.InstallLibrary(QStringLiteral("notalibrary"));
+        FFixture.InstallLibrary(QStringLiteral("noexport"));
+        FFixture.AddModule(4711, QStringLiteral("goodmodule"), 1, 1, QStringLiteral("Testmodul"));
+        FFixture.AddModule(99, QStringLiteral("gone"), 1, 0, QStringLiteral("Ohne Bibliothek"));
+        FFixture.Main().LoadModulesAndCategories(1);
+        FDialog = FFixture.Main().ModulesDialog();
+        FDialog->WaitForList();
+    }
+    QStandardItem *Item(int mRow, int mColumn) { return FDialog->Model()->item(mRow, mColumn); }
+    THostFixture FFixture;
+    TformModules *FDialog = nullptr;
+};
+
+TEST_F(ModulesDialog, FlagsAndStylesOfGoodUnregisteredAndBrokenLibraries)
+{
+    EXPECT_EQ(FDialog->windowTitle(), QStringLiteral("Module konfigurieren"));
+    EXPECT_EQ(FDialog->Model()->rowCount(), 5);
+    struct Expect { const char *File; int ID; bool Installed; bool Active; bool Checkable; bool Grey; const char *Caption; };
+    for (const Expect &lCase : {Expect{"goodmodule.so", 4711, true, true, true, false, "Testmodul"},
+                                Expect{"goodmodule77.so", 77, false, false, false, true, "Testmodul"},
+                                Expect{"notalibrary.so", 0, false, false, false, true, "notalibrary.so"},
+                                Expect{"noexport.so", 0, false, false, false, true, "noexport.so"}}) {
+        const int lRow = FDialog->RowOfFile(QString::fromLatin1(lCase.File));
+        ASSERT_GE(lRow, 0) << lCase.File;
+        const TModuleListRow &lEntry = FDialog->FDS().at(lRow);
+        EXPECT_EQ(lEntry.ID, lCase.ID) << lCase.File;
+        EXPECT_EQ(lEntry.Installed, lCase.Installed) << lCase.File;
+        EXPECT_EQ(lEntry.Active, lCase.Active) << lCase.File;
+        EXPECT_EQ(Item(lRow, TformModules::colCaption)->text(), QString::fromUtf8(lCase.Caption)) << lCase.File;
+        EXPECT_EQ(Item(lRow, TformModules::colCaption)->font().bold(), lCase.Active) << lCase.File;
+        EXPECT_EQ(Item(lRow, TformModules::colCaption)->foreground().color() == QColor(Qt::gray), lCase.Grey) << lCase.File;
+        EXPECT_EQ(Item(lRow, TformModules::colActive)->isCheckable(), lCase.Checkable) << lCase.File;
+    }
+    const int lGone = FDialog->RowOfID(99);
+    ASSERT_GE(lGone, 0);
+    EXPECT_EQ(Item(lGone, TformModules::colCaption)->text(), QStringLiteral("Ohne Bibliothek"));
+    EXPECT_FALSE(FDialog->FDS().at(lGone).Installed);
+    EXPECT_EQ(Item(lGone, TformModules::colCaption)->foreground().color(), QColor(Qt::gray));
+}
+
+TEST_F(ModulesDialog, ToggleWritesModulesActiveAndReloadsTheTree)
+{
+    ASSERT_EQ(FFixture.Main().TreeList()->topLevelItemCount(), 1);
+    const int lRow = FDialog->RowOfFile(QStringLiteral("goodmodule.so"));
+    FDialog->SetActive(lRow, false);
+    EXPECT_EQ(FFixture.Count(QStringLiteral("SELECT active FROM modules WHERE id = 4711")), 0);
+    EXPECT_EQ(FFixture.Main().TreeList()->topLevelItemCount(), 0);
+    EXPECT_FALSE(Item(lRow, TformModules::colCaption)->font().bold());
+    FDialog->SetActive(lRow, true);
+    EXPECT_EQ(FFixture.Count(QStringLiteral("SELECT active FROM modules WHERE id = 4711")), 1);
+    EXPECT_EQ(FFixture.Main().TreeList()->topLevelItemCount(), 1);
+
+    // An unregistered library cannot be switched on.
+    const int lUnregistered = FDialog->RowOfFile(QStringLiteral("goodmodule77.so"));
+    Item(lUnregistered, TformModules::colActive)->setCheckState(Qt::Checked);
+    EXPECT_EQ(FFixture.Count(QStringLiteral("SELECT count(*) FROM modules WHERE id = 77")), 0);
+    EXPECT_FALSE(FDialog->FDS().at(lUnregistered).Active);
+}
+
+TEST_F(ModulesDialog, SearchFiltersTheList)
+{
+    FDialog->SearchField()->setText(QStringLiteral("noexport"));
+    EXPECT_EQ(FDialog->Grid()->model()->rowCount(), 1);
+    FDialog->SearchField()->clear();
+    EXPECT_EQ(FDialog->Grid()->model()->rowCount(), 5);
+}
