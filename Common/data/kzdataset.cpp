@@ -931,7 +931,7 @@ private:
 bool StartsWithWhere(const QString &mCondition)
 {
     const QString t = mCondition.trimmed();
-    if (t.size() < 5 || !SameTextAZ(t.left(5), "where"))
+    if (t.size() < 5 || !SameTextAZ(t.left(5), u"where"))
         return false;
     return t.size() == 5 || t[5].isSpace() || t[5] == '(';
 }

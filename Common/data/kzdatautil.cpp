@@ -261,7 +261,7 @@ QString FoldAZ(const QString &mText)
     return r;
 }
 
-bool SameTextAZ(const QString &a, const QString &b)
+bool SameTextAZ(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
         return false;
@@ -275,6 +275,11 @@ bool SameTextAZ(const QString &a, const QString &b)
             return false;
     }
     return true;
+}
+
+bool StartsWithAZ(const QString &mText, const QString &mPrefix)
+{
+    return mText.size() >= mPrefix.size() && SameTextAZ(QStringView(mText).left(mPrefix.size()), mPrefix);
 }
 
 QStringList NameList(const QString &mCommaList)

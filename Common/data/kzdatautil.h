@@ -31,7 +31,8 @@ bool ParseDouble(const QString &mText, double &mValue);
 QString FloatText(double mValue);
 
 QString FoldAZ(const QString &mText);
-bool SameTextAZ(const QString &a, const QString &b);
+bool SameTextAZ(QStringView a, QStringView b);
+bool StartsWithAZ(const QString &mText, const QString &mPrefix);
 // Comma-separated names, trimmed, folded A-Z, empty items dropped.
 QStringList NameList(const QString &mCommaList);
 bool NameListContains(const QStringList &mFolded, const QString &mName);

@@ -942,8 +942,6 @@ bool TkzDataSet::Locate(const QString &mKeyFields, const QVariant &mKeyValues, T
         if (lAsText[i]) {
             lTexts[i] = lValues[i].typeId() == QMetaType::QString ? lValues[i].toString()
                                                                  : TkzField::ValueToText(lValues[i], lFields[i]->DataType());
-            if (lCI)
-                lTexts[i] = FoldAZ(lTexts[i]);
         } else {
             try {
                 lTyped[i] = lFields[i]->Coerce(lValues[i]);
@@ -963,11 +961,21 @@ bool TkzDataSet::Locate(const QString &mKeyFields, const QVariant &mKeyValues, T
                 lMatch = lXNull;
             } else if (lXNull) {
                 lMatch = false;
+            } else if (!lAsText[i] && x.typeId() == QMetaType::LongLong && lTyped[i].typeId() == QMetaType::LongLong) {
+                lMatch = *static_cast<const qint64 *>(x.constData()) == *static_cast<const qint64 *>(lTyped[i].constData());
             } else if (lAsText[i]) {
-                QString s = x.typeId() == QMetaType::QString ? x.toString() : TkzField::ValueToText(x, lFields[i]->DataType());
-                if (lCI)
-                    s = FoldAZ(s);
-                lMatch = lPartial ? s.startsWith(lTexts[i]) : s == lTexts[i];
+                QString lTmp;
+                const QString *p = nullptr;
+                if (x.typeId() == QMetaType::QString) {
+                    p = static_cast<const QString *>(x.constData());
+                } else {
+                    lTmp = TkzField::ValueToText(x, lFields[i]->DataType());
+                    p = &lTmp;
+                }
+                if (lPartial)
+                    lMatch = lCI ? StartsWithAZ(*p, lTexts[i]) : p->startsWith(lTexts[i]);
+                else
+                    lMatch = lCI ? SameTextAZ(*p, lTexts[i]) : *p == lTexts[i];
             } else {
                 lMatch = x == lTyped[i];
             }
