@@ -347,3 +347,29 @@ TEST(DatasetLog, DumpMasksPasswords)
     EXPECT_FALSE(lAll.contains("geheim1"));
     EXPECT_FALSE(lAll.contains("geheim2"));
 }
+
+TEST(RecordView, CopiesAndPostForms)
+{
+    auto src = numbers(2);
+    auto dst = kzDSFromFieldDefs("i_id;s20_name");
+    auto r = kzDSRecord(src->DS());
+    EXPECT_EQ(message([&] { r->CopyRecordValuesTo(dst->DS()); }),
+              "Die Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus.");
+    dst->Append();
+    r->CopyRecordValuesTo(dst->DS(), {}, "name");
+    dst->Post();
+    EXPECT_EQ(dst->AsI("id"), 1);
+    EXPECT_TRUE(dst->IsNull("name"));
+    dst->Edit();
+    kzDSRecord(dst->DS())->CopyRecordValuesFrom(src->DS());
+    dst->Post();
+    EXPECT_EQ(dst->AsS("name"), "n1");
+    r->CopyRecordTo(dst->DS());
+    EXPECT_EQ(dst->RecordCount(), 2);
+    // the view's Post with a callback posts in any state: browse hands the error over
+    QString lError;
+    r->Post([&](const std::exception &e) { lError = QString::fromUtf8(e.what()); });
+    EXPECT_EQ(lError, "Die Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus.");
+    EXPECT_EQ(r->CurNr(), 0);
+    EXPECT_EQ(r->CurNr(5)->CurNr(), 5);
+}
