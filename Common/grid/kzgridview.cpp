@@ -299,6 +299,8 @@ QTreeView *TkzGridView::Tree() const { return FTree; }
 
 void TkzGridView::SetSourceModel(TkzGridSourceModel *mModel, bool mOwned)
 {
+    if (mModel && mModel == FSource)
+        return;
     if (FSource)
         disconnect(FSource, nullptr, this, nullptr);
     FProxy->setSourceModel(mModel);

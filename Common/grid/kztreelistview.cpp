@@ -50,6 +50,8 @@ TkzTreeListView::~TkzTreeListView()
 
 void TkzTreeListView::SetSourceModel(TkzGridSourceModel *mModel, bool mOwned)
 {
+    if (mModel && mModel == FSource)
+        return;
     if (FSource)
         disconnect(FSource, nullptr, this, nullptr);
     FTree->setSourceModel(mModel);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts a private MariaDB, takes the grid screenshots under Xvfb, stops the server.
 # Usage: bench/grid/shots.sh [build folder] [output folder]
+# GRID_SHOTS may name another grid_shots binary.
 set -euo pipefail
 BUILD=$(cd "${1:-build}" && pwd)
 OUT=${2:-/work/shots}
