@@ -373,3 +373,23 @@ TEST(RecordView, CopiesAndPostForms)
     EXPECT_EQ(r->CurNr(), 0);
     EXPECT_EQ(r->CurNr(5)->CurNr(), 5);
 }
+
+TEST(DatasetReads, DateTextsThatSetDTAccepts)
+{
+    auto ds = kzDSFromFieldDefs("d_at");
+    ds->Append();
+    struct C { const char *Text; const char *Iso; };
+    for (const C &c : {C{"2024-03-05", "2024-03-05T00:00:00"}, C{"2024-03-05 07:08", "2024-03-05T07:08:00"},
+                       C{"2024-03-05T07:08:09", "2024-03-05T07:08:09"}, C{"2024-03-05T07:08:09Z", "2024-03-05T07:08:09"},
+                       C{"2024-03-05 07:08:09.250", "2024-03-05T07:08:09"}, C{"05.03.2024", "2024-03-05T00:00:00"},
+                       C{"05.03.2024 07:08:09", "2024-03-05T07:08:09"}, C{"2024-03-31 02:30:00", "2024-03-31T02:30:00"}}) {
+        SCOPED_TRACE(c.Text);
+        ds->SetDT("at", c.Text);
+        EXPECT_EQ(ds->AsDTIso("at"), QString(c.Iso));
+    }
+    for (const char *lBad : {"2024-02-30", "31.13.2024", "heute", "12"})
+        EXPECT_EQ(message([&] { ds->SetDT("at", lBad); }),
+                  "Der übergebene String konnte nicht in TDateTime umgewandelt werden.")
+            << lBad;
+    ds->Cancel();
+}
