@@ -130,9 +130,10 @@ IkzDBCmdPtr kzDBCmd(const TkzConnectionPtr &mConnection, const QString &mSQL, co
     return c;
 }
 
-IkzDBCmdPtr kzDBCmdFmt(const TkzConnectionPtr &mConnection, const QString &mFormat, const QVariantList &mArgs)
+IkzDBCmdPtr kzDBCmdFmt(const TkzConnectionPtr &mConnection, const QString &mFormat, const QVariantList &mArgs,
+                       const QVariantMap &mParams)
 {
-    return kzDBCmd(mConnection, FormatSQL(mFormat, mArgs));
+    return kzDBCmd(mConnection, FormatSQL(mFormat, mArgs), mParams);
 }
 
 TkzConnectionPtr TkzDB::CloneConnection(const TkzConnectionPtr &mConnection)

@@ -46,7 +46,8 @@ public:
 
 IkzDBCmdPtr kzDBCmd(const TkzConnectionPtr &mConnection, const QString &mSQL = QString(),
                     const QVariantMap &mParams = {});
-IkzDBCmdPtr kzDBCmdFmt(const TkzConnectionPtr &mConnection, const QString &mFormat, const QVariantList &mArgs);
+IkzDBCmdPtr kzDBCmdFmt(const TkzConnectionPtr &mConnection, const QString &mFormat, const QVariantList &mArgs,
+                       const QVariantMap &mParams = {});
 
 class TkzDB
 {

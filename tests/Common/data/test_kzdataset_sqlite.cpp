@@ -153,6 +153,9 @@ TEST_F(SqliteDataset, CommandsAppendDeleteAndCopySkipping)
     EXPECT_EQ(sqlite3(FFile, "SELECT id FROM ids"), "2");
     EXPECT_EQ(cmd->Debug(), "DELETE FROM \"ids\" WHERE caption = :c AND id = :i");
     EXPECT_THROW(kzDBCmd(FConn, "INSERT INTO nothere VALUES (1)")->Execute(), EkzException);
+    kzDBCmdFmt(FConn, "UPDATE %s SET caption = :c WHERE id = %d", {"ids", 2}, {{"c", "x'y"}})->Execute();
+    EXPECT_EQ(sqlite3(FFile, "SELECT caption FROM ids WHERE id = 2"), "x'y");
+    EXPECT_THROW(kzDBCmdFmt(FConn, "DELETE FROM ids WHERE id = %d", {"1 OR 1=1"}), EkzException);
 
     // copy into a table whose key rejects one row: the rest arrives, one skip reported
     auto src = kzDSFromFieldDefs("i_id;s20_caption");
@@ -161,7 +164,7 @@ TEST_F(SqliteDataset, CommandsAppendDeleteAndCopySkipping)
     auto dst = kzDSTable(FConn, "ids");
     src->CopyAllRecordsTo(dst->DS());
     EXPECT_EQ(src->CopySkipped(), 1);
-    EXPECT_EQ(sqlite3(FFile, "SELECT id, caption FROM ids ORDER BY id"), "2|neu\n5|5\n6|6");
+    EXPECT_EQ(sqlite3(FFile, "SELECT id, caption FROM ids ORDER BY id"), "2|x'y\n5|5\n6|6");
 }
 
 TEST_F(SqliteDataset, FailuresAreLoggedWithoutValues)
