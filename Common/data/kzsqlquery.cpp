@@ -1010,7 +1010,7 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
     }
     QSqlDatabase db = OpenDb(FConnection);
     const QString lSignature = FConnection->connectionName() + "|" + FUpdateTable + "|" + lCols.join('|');
-    if (!FInsert || FInsertSignature != lSignature) {
+    auto lPrepare = [&] {
         FInsert.reset();
         QStringList lQuoted, lMarks;
         for (const QString &c : lCols) {
@@ -1029,10 +1029,22 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
             RaiseSql(*q, QStringLiteral("SQL-Fehler"));
         FInsert = std::move(q);
         FInsertSignature = lSignature;
+    };
+    auto lExec = [&] {
+        for (int k = 0; k < lIdx.size(); ++k)
+            FInsert->bindValue(k, BindValue(FConnection, mValues[lIdx[k]], Field(lIdx[k])->DataType()));
+        return FInsert->exec();
+    };
+    const bool lReused = FInsert && FInsertSignature == lSignature;
+    if (!lReused)
+        lPrepare();
+    bool lOk = lExec();
+    if (!lOk && lReused) {
+        // the kept statement may have gone with a reconnect: prepare it once more
+        lPrepare();
+        lOk = lExec();
     }
-    for (int k = 0; k < lIdx.size(); ++k)
-        FInsert->bindValue(k, BindValue(FConnection, mValues[lIdx[k]], Field(lIdx[k])->DataType()));
-    if (!FInsert->exec()) {
+    if (!lOk) {
         const QSqlError e = FInsert->lastError();
         FInsert.reset();
         kzRaise(QStringLiteral("SQL-Fehler: %1").arg(e.text().trimmed()));

@@ -251,3 +251,13 @@ TEST_F(SqliteDataset, ViewsAreReadOnly)
     w->SetS("v", "2", true);  // keyed by its primary key
     EXPECT_EQ(sqlite3(FFile, "SELECT v FROM w"), "2");
 }
+
+TEST_F(SqliteDataset, InsertsAfterAReconnect)
+{
+    auto ds = kzDSTable(FConn, "nokey");
+    ds->Append()->SetI("a", 10, true);
+    FConn->Reconnect();
+    ds->Append()->SetI("a", 11, true);
+    ds->Append()->SetI("a", 12, true);
+    EXPECT_EQ(sqlite3(FFile, "SELECT group_concat(a) FROM nokey"), "1,2,10,11,12");
+}
