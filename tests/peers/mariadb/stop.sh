@@ -9,7 +9,7 @@ stop_pid() {
   local pid=$1
   kill -0 "$pid" 2>/dev/null || return 0
   # Only a mariadbd process of our own data folder.
-  if ! tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- "--datadir=$BASE/data"; then
+  if ! tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q -- "--datadir=$BASE/data"; then
     return 0
   fi
   kill -TERM "$pid" 2>/dev/null || return 0
@@ -31,7 +31,7 @@ fi
 # a server of this data folder whose pid file is gone
 for cmd in /proc/[0-9]*/cmdline; do
   pid=${cmd#/proc/}; pid=${pid%/cmdline}
-  if tr '\0' ' ' <"$cmd" 2>/dev/null | grep -q -- "mariadbd.*--datadir=$BASE/data "; then
+  if tr '\0' ' ' 2>/dev/null <"$cmd" | grep -q -- "mariadbd.*--datadir=$BASE/data "; then
     stop_pid "$pid"
   fi
 done
