@@ -310,6 +310,7 @@ void TzentriveSSHClient::freeSession()
             ssh_disconnect(FSession);
         ssh_free(FSession);
         FSession = nullptr;
+        ++FGeneration;
     }
 }
 

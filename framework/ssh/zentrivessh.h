@@ -78,6 +78,8 @@ public:
 
     // The libssh session and its lock (the tunnel's I/O thread shares the session).
     ssh_session_struct *session() const { return FSession; }
+    // Counts freed sessions: channels of an older generation are gone with their session.
+    quint64 sessionGeneration() const { return FGeneration; }
     std::recursive_mutex &mutex() const { return FMutex; }
 
 private:
@@ -89,6 +91,7 @@ private:
     TzentriveSSHKeyStoragePtr FKeyStorage;
     TzentriveHostKeyState FHostKeyState = TzentriveHostKeyState::Error;
     QString FFingerprint;
+    quint64 FGeneration = 0;
     mutable std::recursive_mutex FMutex;
 };
 

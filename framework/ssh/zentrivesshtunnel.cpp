@@ -46,6 +46,7 @@ struct TPair
     int forwardId = 0;
     int sock = -1;
     ssh_channel channel = nullptr;
+    quint64 generation = 0; // session generation the channel belongs to
     QByteArray toSock;   // channel data the socket did not take yet
     bool sockEof = false; // the local side sent FIN
     bool chanEof = false; // the remote side sent EOF (passed on as FIN)
@@ -87,6 +88,9 @@ struct TzentriveSSHIOHandler::TImpl
 
 void TzentriveSSHIOHandler::TImpl::closePair(TPair &mPair)
 {
+    // A channel of a freed session went with it.
+    if (mPair.channel && mPair.generation != client->sessionGeneration())
+        mPair.channel = nullptr;
     if (mPair.channel) {
         if (ssh_channel_is_open(mPair.channel))
             ssh_channel_close(mPair.channel);
@@ -153,6 +157,7 @@ void TzentriveSSHIOHandler::TImpl::accept(const TListener &mListener)
         lPair.forwardId = mListener.id;
         lPair.sock = lSock;
         lPair.channel = lChannel;
+        lPair.generation = client->sessionGeneration();
         pairs.push_back(std::move(lPair));
     }
 }
@@ -287,6 +292,10 @@ void TzentriveSSHIOHandler::TImpl::run()
                 TPair &p = pairs[i];
                 if (p.dead)
                     continue;
+                if (p.generation != client->sessionGeneration() || !client->session()) {
+                    closePair(p); // the session was closed under the pair
+                    continue;
+                }
                 const short lEvents = (lPairBase + i < lFds.size()) ? lFds[lPairBase + i].revents : 0;
                 if (!serve(p, lEvents)) {
                     closePair(p);

@@ -393,6 +393,8 @@ int connectLocal(int mPort)
         ::close(s);
         return -1;
     }
+    timeval lTimeout{10, 0}; // a stuck tunnel fails the test instead of hanging it
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &lTimeout, sizeof lTimeout);
     return s;
 }
 
@@ -430,7 +432,7 @@ TEST_F(SshPeerTest, TunnelCarriesDataBothWaysAndKeepsItsSession)
     ASSERT_TRUE(QFile::copy(FPeer.key, FDir.filePath("k.key")));
     TzentriveSSHClientPtr lClient = client("k", "");
     lClient->Connect();
-    EchoServer lEcho(4);
+    EchoServer lEcho(8);
     TzentriveSSHForwardPtr lForward;
     {
         TzentriveSSHIOHandlerPtr lHandler = TzentriveSSHIOHandler::Create(lClient);
@@ -454,7 +456,16 @@ TEST_F(SshPeerTest, TunnelCarriesDataBothWaysAndKeepsItsSession)
     EXPECT_EQ(a, lData.left(1000000));
     EXPECT_EQ(b, lData.right(777777));
 
-    // a session lost in between is renewed on the next connection
+    // a session closed under an open connection ends that connection ...
+    const int lOpen = connectLocal(lForward->LocalPort());
+    ASSERT_GE(lOpen, 0);
+    ASSERT_EQ(::send(lOpen, "ping", 4, MSG_NOSIGNAL), 4);
+    char lPong[4];
+    ASSERT_EQ(::recv(lOpen, lPong, 4, MSG_WAITALL), 4);
+    lClient->Disconnect();
+    EXPECT_LE(::recv(lOpen, lPong, 4, 0), 0);
+    ::close(lOpen);
+    // ... and the next connection gets a new session
     lClient->Disconnect();
     EXPECT_EQ(roundTrip(lForward->LocalPort(), "nach dem Neuaufbau"), QByteArray("nach dem Neuaufbau"));
     EXPECT_TRUE(lClient->Connected());
