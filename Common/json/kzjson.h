@@ -120,6 +120,48 @@ public:
 
     // ---- JSON conversions (datasets, records, objects, field definitions, URL arguments) ----
     // Declared here and implemented in Common/json/kzjsonconv.cpp.
+    enum TkzJsonOption : unsigned {
+        joDateTimeAsUTCZ = 1u << 0,   // FromObject: date-time properties as UTC form with Z (else without Z)
+        joDateTimeAsUTC = 1u << 1,    // FromDSRecord: date-time fields as UTC form (else with Z)
+        joTimeWithSeconds = 1u << 2,  // FromObject: time properties "hh:nn:ss" (else "hh:nn")
+        joUseAttributes = 1u << 3,    // FromObject: member name from the JSON-name attribute
+        joDateAsUTC = 1u << 4,        // FromDSRecord date fields (else "yyyy-mm-dd")
+        joDateAsUTCZ = 1u << 5,
+        joDateAsGerman = 1u << 6,     // "dd.mm.yyyy"
+        joDateAsDateTime = 1u << 7,   // date and date-time fields as the date-time number
+        joTimeDot = 1u << 8,          // FromDSRecord time fields "hh.nn" (else "hh:nn")
+        joTimeSDot = 1u << 9,         // "hh.nn.ss"
+        joTimeS = 1u << 10,           // "hh:nn:ss"
+        joTimeM = 1u << 11,           // "hh:nn:ss.zzz"
+        joTimeAsDateTime = 1u << 12,  // the date-time number
+        joKeysLowerCase = 1u << 13    // FromObject: member names in lower case
+    };
+    Q_DECLARE_FLAGS(TkzJsonOptions, TkzJsonOption)
+    enum TkzUrlArgOption : unsigned { uaoStringQuoted = 1u << 0 };
+    Q_DECLARE_FLAGS(TkzUrlArgOptions, TkzUrlArgOption)
+
+    // The current record's fields become members of the current node.
+    virtual IkzJsonPtr FromDSRecord(class TkzDataSet *mDataset, TkzJsonOptions mOptions = {}) = 0;
+    // The current node becomes an array with one object per record; the cursor stays.
+    virtual IkzJsonPtr FromDataset(class TkzDataSet *mDataset, TkzJsonOptions mOptions = {}) = 0;
+    // The object's properties become members of the current node (Common/rtti/kzrtti.h).
+    virtual IkzJsonPtr FromObject(const class TkzRttiObject &mObject, TkzJsonOptions mOptions = {}) = 0;
+    // Field definitions ("i_id;s100_name;b_ok;f_price") of the current object's members; "" for an array.
+    virtual QString GetFieldDefs(bool mKeysToLower, int mMaxStringLen) = 0;
+    // name=value&... for the names in mParams (comma-separated; empty: every key), read from the
+    // current node or its members "obj", "ids", "config".
+    virtual QString ToUrlArgs(const QString &mParams, TkzUrlArgOptions mOptions = {}) = 0;
+    // Removes "$id" and "@xdata.type".
+    virtual IkzJsonPtr DeleteAureliusKeys() = 0;
+    virtual QString GetXDataClassname() = 0;
+    // A new object of the class named by "@xdata.type" when that class is registered for JSON
+    // mapping (else none), filled by ProcessXDataObject. The returned handle owns it.
+    virtual class TkzRttiObject AsObject() = 0;
+    // Sets mObject's properties from the current object's members (none in mPropertiesExcept).
+    virtual void ProcessXDataObject(const class TkzRttiObject &mObject, const QString &mPropertiesExcept = QString()) = 0;
+    virtual std::shared_ptr<class TkzIOJsonGeneric> Gen() = 0;
+    // No layout yet: gives no dataset.
+    virtual std::shared_ptr<class IkzDataset> AsDataset(const QString &mKey) = 0;
     // ---- end of JSON conversions ----
 };
 
@@ -128,6 +170,28 @@ IkzJsonPtr kzJson(const QString &mText = QString());
 // Wraps the node itself (shared, not copied).
 IkzJsonPtr kzJsonFromNode(const TkzJsonNodePtr &mNode);
 // ---- JSON conversions: further factories go here ----
+Q_DECLARE_OPERATORS_FOR_FLAGS(IkzJson::TkzJsonOptions)
+Q_DECLARE_OPERATORS_FOR_FLAGS(IkzJson::TkzUrlArgOptions)
+using TkzJsonOption = IkzJson::TkzJsonOption;
+using TkzJsonOptions = IkzJson::TkzJsonOptions;
+using TkzUrlArgOption = IkzJson::TkzUrlArgOption;
+using TkzUrlArgOptions = IkzJson::TkzUrlArgOptions;
+using enum IkzJson::TkzJsonOption;
+using enum IkzJson::TkzUrlArgOption;
+// kzJson() followed by FromObject.
+IkzJsonPtr kzJsonFromObject(const TkzRttiObject &mObject, TkzJsonOptions mOptions = {});
+// The document's helper object made by Gen (holds its document weakly).
+class TkzIOJsonGeneric
+{
+public:
+    explicit TkzIOJsonGeneric(const IkzJsonPtr &mParent) : FParent(mParent) {}
+    IkzJsonPtr Parent() const { return FParent.lock(); }
+    // {"FParent": the document's current node} (null without a document).
+    TkzJsonNodePtr ToJson() const;
+
+private:
+    std::weak_ptr<IkzJson> FParent;
+};
 
 class TkzJson : public IkzJson, public std::enable_shared_from_this<TkzJson>
 {
@@ -212,6 +276,22 @@ public:
     IkzJsonPtr ToCodeSite(const QString &mCaption) override;
 
     // ---- JSON conversions (implemented in Common/json/kzjsonconv.cpp) ----
+    IkzJsonPtr FromDSRecord(TkzDataSet *mDataset, TkzJsonOptions mOptions = {}) override;
+    IkzJsonPtr FromDataset(TkzDataSet *mDataset, TkzJsonOptions mOptions = {}) override;
+    IkzJsonPtr FromObject(const TkzRttiObject &mObject, TkzJsonOptions mOptions = {}) override;
+    QString GetFieldDefs(bool mKeysToLower, int mMaxStringLen) override;
+    QString ToUrlArgs(const QString &mParams, TkzUrlArgOptions mOptions = {}) override;
+    IkzJsonPtr DeleteAureliusKeys() override;
+    QString GetXDataClassname() override;
+    TkzRttiObject AsObject() override;
+    void ProcessXDataObject(const TkzRttiObject &mObject, const QString &mPropertiesExcept = QString()) override;
+    std::shared_ptr<TkzIOJsonGeneric> Gen() override;
+    std::shared_ptr<IkzDataset> AsDataset(const QString &mKey) override;
+
+private:
+    std::shared_ptr<TkzIOJsonGeneric> FRes;
+
+public:
     // ---- end of JSON conversions ----
 
     // Not on the interface.

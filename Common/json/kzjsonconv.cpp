@@ -1,0 +1,437 @@
+// The JSON document's conversions: records and datasets, objects by reflection, field
+// definitions, URL arguments and documents whose objects carry "@xdata.type".
+#include "Common/base/kzexception.h"
+#include "Common/data/kzdataset.h"
+#include "Common/data/kzdbfield.h"
+#include "Common/data/kzdsrecord.h"
+#include "Common/datetime/kzdatetime.h"
+#include "Common/json/kzjson.h"
+#include "Common/json/kzjsonnode.h"
+#include "Common/kvmap/kzkvmapping.h"
+#include "Common/lists/kzslist.h"
+#include "Common/rtti/kzrtti.h"
+#include "Common/strings/kzstr.h"
+
+#include <QSequentialIterable>
+#include <QUrl>
+
+namespace kz {
+
+namespace {
+
+// Nested objects deeper than this are refused (reference cycles).
+constexpr int kMaxObjectDepth = 64;
+
+QString mimeBase64(const QByteArray &mBytes)
+{
+    const QByteArray b = mBytes.toBase64();
+    QString r;
+    r.reserve(b.size() + b.size() / 38);
+    for (qsizetype i = 0; i < b.size(); i += 76) {
+        if (i > 0)
+            r += QStringLiteral("\r\n");
+        r += QString::fromLatin1(b.mid(i, 76));
+    }
+    return r;
+}
+
+TkzJsonNodePtr dateNode(TDateTime v, TkzJsonOptions o)
+{
+    if (o & joDateAsUTC)
+        return TkzJsonNode::CreateString(TkzDateTime::DateTimeToUTC(v));
+    if (o & joDateAsUTCZ)
+        return TkzJsonNode::CreateString(TkzDateTime::DateTimeToUTCZ(v));
+    if (o & joDateAsGerman)
+        return TkzJsonNode::CreateString(TkzDateTime::FormatDateTime(QStringLiteral("dd.mm.yyyy"), v));
+    if (o & joDateAsDateTime)
+        return TkzJsonNode::CreateDouble(v);
+    return TkzJsonNode::CreateString(TkzDateTime::MySQLDate(v));
+}
+
+TkzJsonNodePtr timeNode(TDateTime v, TkzJsonOptions o)
+{
+    if (o & joTimeDot)
+        return TkzJsonNode::CreateString(TkzDateTime::FormatDateTime(QStringLiteral("hh.nn"), v));
+    if (o & joTimeSDot)
+        return TkzJsonNode::CreateString(TkzDateTime::FormatDateTime(QStringLiteral("hh.nn.ss"), v));
+    if (o & joTimeS)
+        return TkzJsonNode::CreateString(TkzDateTime::MySQLTimeS(v));
+    if (o & joTimeM)
+        return TkzJsonNode::CreateString(TkzDateTime::FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), v));
+    if (o & joTimeAsDateTime)
+        return TkzJsonNode::CreateDouble(v);
+    return TkzJsonNode::CreateString(TkzDateTime::MySQLTime(v));
+}
+
+TkzJsonNodePtr dateTimeNode(TDateTime v, TkzJsonOptions o)
+{
+    if (o & joDateTimeAsUTC)
+        return TkzJsonNode::CreateString(TkzDateTime::DateTimeToUTC(v));
+    if (o & joDateAsDateTime)
+        return TkzJsonNode::CreateDouble(v);
+    return TkzJsonNode::CreateString(TkzDateTime::DateTimeToUTCZ(v));
+}
+
+// The member of one field; none for kinds that give no member.
+TkzJsonNodePtr fieldNode(const TkzField *f, TkzJsonOptions o)
+{
+    switch (f->DataType()) {
+    case TkzFieldType::ftString:
+    case TkzFieldType::ftFixedChar:
+    case TkzFieldType::ftWideString:
+    case TkzFieldType::ftMemo:
+    case TkzFieldType::ftWideMemo: return TkzJsonNode::CreateString(f->AsString());
+    case TkzFieldType::ftSmallint:
+    case TkzFieldType::ftInteger:
+    case TkzFieldType::ftWord:
+    case TkzFieldType::ftLargeint: return TkzJsonNode::CreateInt(f->AsLargeInt());
+    case TkzFieldType::ftBoolean: return TkzJsonNode::CreateBoolean(!f->IsNull() && f->AsBoolean());
+    case TkzFieldType::ftFloat: return TkzJsonNode::CreateDouble(f->AsFloat());
+    case TkzFieldType::ftCurrency: return TkzJsonNode::CreateCurrency(f->AsCurrency());
+    case TkzFieldType::ftDate: return dateNode(f->AsDateTime(), o);
+    case TkzFieldType::ftTime: return timeNode(f->AsDateTime(), o);
+    case TkzFieldType::ftDateTime: return dateTimeNode(f->AsDateTime(), o);
+    case TkzFieldType::ftBlob:
+        return f->IsNull() ? TkzJsonNode::CreateNull() : TkzJsonNode::CreateString(mimeBase64(f->AsBytes()));
+    default: return nullptr;  // BCD, time stamps, unknown
+    }
+}
+
+void putRecord(const TkzJsonNodePtr &mNode, TkzDataSet *ds, TkzJsonOptions o)
+{
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+        const TkzField *f = ds->Field(i);
+        if (TkzJsonNodePtr n = fieldNode(f, o))
+            mNode->Put(f->FieldName(), n);
+    }
+}
+
+TkzJsonNodePtr scalarNode(const QVariant &v)
+{
+    switch (TkzRtti::KindOfValue(v)) {
+    case tkInteger:
+    case tkInt64: return TkzJsonNode::CreateInt(v.toLongLong());
+    case tkChar:
+    case tkString:
+    case tkWChar:
+    case tkLString:
+    case tkWString:
+    case tkUString: return TkzJsonNode::CreateString(v.toString());
+    case tkEnumeration: return TkzJsonNode::CreateBoolean(v.toBool());
+    case tkFloat: return TkzJsonNode::CreateDouble(v.toDouble());
+    default: return nullptr;
+    }
+}
+
+QObject *objectOf(const QVariant &v)
+{
+    if (!v.isValid() || !(v.metaType().flags() & QMetaType::PointerToQObject))
+        return nullptr;
+    return *static_cast<QObject *const *>(v.constData());
+}
+
+void putObject(const TkzJsonNodePtr &mNode, const TkzRttiObject &mObject, TkzJsonOptions o, int mDepth)
+{
+    if (!mObject)
+        return;
+    if (mDepth > kMaxObjectDepth)
+        kzRaise(QStringLiteral("Die Objekte sind zu tief verschachtelt (Kreisbezug?)."));
+    for (const TkzRttiProperty &p : TkzRtti::GetPropertiesOfObject(mObject)) {
+        if (!p.IsReadable())
+            continue;
+        QString lName = (o & joUseAttributes) ? TkzRtti::GetAttributeJsonNameOfProperty(p) : p.Name();
+        if (o & joKeysLowerCase)
+            lName = kzLowerAZ(lName);
+        const TkzTypeKind k = p.Kind();
+        if (k == tkUnknown) {
+            mNode->Put(lName, TkzJsonNode::CreateNull());
+            continue;
+        }
+        const QVariant v = p.GetValue(mObject);
+        switch (k) {
+        case tkInteger:
+        case tkInt64: mNode->Put(lName, TkzJsonNode::CreateInt(v.toLongLong())); break;
+        case tkChar:
+        case tkString:
+        case tkWChar:
+        case tkLString:
+        case tkWString:
+        case tkUString: mNode->Put(lName, TkzJsonNode::CreateString(v.toString())); break;
+        case tkEnumeration:
+            if (v.metaType().id() == QMetaType::Bool)
+                mNode->Put(lName, TkzJsonNode::CreateBoolean(v.toBool()));
+            else
+                mNode->Put(lName, TkzJsonNode::CreateInt(v.toLongLong()));
+            break;
+        case tkFloat: {
+            const QString t = p.TypeName();
+            const double d = v.toDouble();
+            if (kzSameTextAZ(t, QStringLiteral("TDateTime")))
+                mNode->Put(lName, TkzJsonNode::CreateString((o & joDateTimeAsUTCZ) ? TkzDateTime::DateTimeToUTCZ(d)
+                                                                                    : TkzDateTime::DateTimeToUTC(d)));
+            else if (kzSameTextAZ(t, QStringLiteral("TDate")))
+                mNode->Put(lName, TkzJsonNode::CreateString(TkzDateTime::MySQLDate(d)));
+            else if (kzSameTextAZ(t, QStringLiteral("TTime")))
+                mNode->Put(lName, TkzJsonNode::CreateString((o & joTimeWithSeconds) ? TkzDateTime::MySQLTimeS(d)
+                                                                                     : TkzDateTime::MySQLTime(d)));
+            else
+                mNode->Put(lName, TkzJsonNode::CreateDouble(d));
+            break;
+        }
+        case tkClass: {
+            QObject *lChild = objectOf(v);
+            if (!lChild) {
+                mNode->Put(lName, TkzJsonNode::CreateNull());
+                break;
+            }
+            TkzJsonNodePtr lSub = TkzJsonNode::CreateObject();
+            putObject(lSub, TkzRttiObject(lChild), joDateTimeAsUTC | joUseAttributes, mDepth + 1);
+            mNode->Put(lName, lSub);
+            break;
+        }
+        case tkDynArray: {
+            // List-valued properties: their scalar elements.
+            TkzJsonNodePtr lArr = TkzJsonNode::CreateArray();
+            if (v.canConvert<QSequentialIterable>()) {
+                const QSequentialIterable it = v.value<QSequentialIterable>();
+                for (const QVariant &e : it)
+                    if (TkzJsonNodePtr n = scalarNode(e))
+                        lArr->Append(n);
+            }
+            mNode->Put(lName, lArr);
+            break;
+        }
+        default: break;  // sets, variants, records, interfaces
+        }
+    }
+}
+
+// A list of the property's type from the scalar elements of a JSON array; invalid when the
+// property holds no list.
+QVariant listValue(const TkzRttiProperty &mProp, const TkzJsonNodePtr &mArray)
+{
+    const QMetaType t = mProp.MetaProperty().metaType();
+    QVariant lList(t);
+    if (!lList.canView<QSequentialIterable>())
+        return QVariant();
+    QSequentialIterable it = lList.view<QSequentialIterable>();
+    const QMetaType lElementType = it.metaContainer().valueMetaType();
+    for (const TkzJsonNodePtr &e : mArray->Elements()) {
+        QVariant v;
+        switch (e ? e->DataType() : jtNull) {
+        case jtBoolean: v = e->AsBoolean(); break;
+        case jtDouble: v = e->AsDouble(); break;
+        case jtCurrency: v = e->AsCurrency(); break;
+        case jtInt: v = e->AsInteger(); break;
+        case jtString: v = e->AsString(); break;
+        default: continue;  // null, arrays and objects
+        }
+        if (lElementType.id() != QMetaType::QVariant && !v.convert(lElementType))
+            kzRaise(QStringLiteral("Der Wert passt nicht zum Typ der Eigenschaft \"%1\" (%2).")
+                        .arg(mProp.Name(), QString::fromLatin1(t.name())));
+        it.addValue(v);
+    }
+    return lList;
+}
+
+} // namespace
+
+TkzJsonNodePtr TkzIOJsonGeneric::ToJson() const
+{
+    TkzJsonNodePtr o = TkzJsonNode::CreateObject();
+    const IkzJsonPtr p = Parent();
+    o->Put(QStringLiteral("FParent"), p ? p->AsSO() : TkzJsonNode::CreateNull());
+    return o;
+}
+
+IkzJsonPtr kzJsonFromObject(const TkzRttiObject &mObject, TkzJsonOptions mOptions)
+{
+    return kzJson()->FromObject(mObject, mOptions);
+}
+
+IkzJsonPtr TkzJson::FromDSRecord(TkzDataSet *mDataset, TkzJsonOptions mOptions)
+{
+    if (!mDataset)
+        kzRaise(QStringLiteral("Keine Datenmenge angegeben."));
+    if (!mDataset->Active())
+        kzRaise(QStringLiteral("Die Datenmenge ist geschlossen."));
+    putRecord(FObj, mDataset, mOptions);
+    return self();
+}
+
+IkzJsonPtr TkzJson::FromDataset(TkzDataSet *mDataset, TkzJsonOptions mOptions)
+{
+    if (!mDataset)
+        kzRaise(QStringLiteral("Keine Datenmenge angegeben."));
+    const TkzJsonNodePtr lArr = TkzJsonNode::CreateArray();
+    if (FObj == FBaseObj)
+        FBaseObj = lArr;
+    FObj = lArr;
+    IkzDatasetPtr ds = kzDS(mDataset, false);
+    ds->DisableControls();
+    try {
+        ds->ForEach([&](const IkzDSRecordPtr &r) {
+            TkzJsonNodePtr o = TkzJsonNode::CreateObject();
+            putRecord(o, r->DS(), mOptions);
+            lArr->Append(o);
+        });
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
+    ds->EnableControls();
+    return self();
+}
+
+IkzJsonPtr TkzJson::FromObject(const TkzRttiObject &mObject, TkzJsonOptions mOptions)
+{
+    putObject(FObj, mObject, mOptions, 0);
+    return self();
+}
+
+QString TkzJson::GetFieldDefs(bool mKeysToLower, int mMaxStringLen)
+{
+    if (FObj->IsType(jtArray))
+        return QString();
+    QStringList lItems;
+    ForEach([&](const QString &mName, const TkzJsonNodePtr &mNode) {
+        const QString n = mKeysToLower ? kzLowerAZ(mName) : mName;
+        switch (mNode ? mNode->DataType() : jtNull) {
+        case jtNull:
+        case jtString: lItems << QStringLiteral("s%1_%2").arg(mMaxStringLen).arg(n); break;
+        case jtBoolean: lItems << QStringLiteral("b_") + n; break;
+        case jtDouble: lItems << QStringLiteral("f_") + n; break;
+        case jtCurrency: lItems << QStringLiteral("c_") + n; break;
+        case jtInt: lItems << QStringLiteral("i_") + n; break;
+        default: break;  // nested objects and arrays
+        }
+    });
+    return lItems.join(QLatin1Char(';'));
+}
+
+QString TkzJson::ToUrlArgs(const QString &mParams, TkzUrlArgOptions mOptions)
+{
+    QStringList lNames;
+    if (mParams.isEmpty()) {
+        const IkzSListPtr k = KeysAsList();
+        for (int i = 0; k && i < k->Count(); ++i)
+            lNames << k->GetItem(i);
+    } else {
+        lNames = kzSplitPieces(mParams, QStringLiteral(","));
+    }
+    static const QStringList lHolders = {QString(), QStringLiteral("obj."), QStringLiteral("ids."),
+                                         QStringLiteral("config.")};
+    IkzKVMappingPtr lArgs = kzKVMapping();
+    for (const QString &lName : lNames) {
+        TkzJsonNodePtr v;
+        for (const QString &h : lHolders) {
+            if (KeyExists(h + lName)) {
+                v = lookup(h + lName);
+                break;
+            }
+        }
+        if (!v)
+            continue;
+        if (v->IsType(jtInt)) {
+            lArgs->Add(lName, v->AsInteger());
+        } else if (v->IsType(jtString)) {
+            QString t = v->AsString().replace(QStringLiteral("%20"), QStringLiteral(" "));
+            if (mOptions & uaoStringQuoted) {
+                t.replace(QLatin1Char('\''), QStringLiteral("''"));
+                lArgs->Add(lName, QLatin1Char('\'') + QString::fromLatin1(QUrl::toPercentEncoding(t, "'")) +
+                                      QLatin1Char('\''));
+            } else {
+                lArgs->Add(lName, QString::fromLatin1(QUrl::toPercentEncoding(t)));
+            }
+        }
+    }
+    return lArgs->Join(QStringLiteral("="), QStringLiteral("&"));
+}
+
+IkzJsonPtr TkzJson::DeleteAureliusKeys()
+{
+    DeleteKey(QStringLiteral("$id"));
+    DeleteKey(QStringLiteral("@xdata.type"));
+    return self();
+}
+
+QString TkzJson::GetXDataClassname()
+{
+    if (!FObj->IsType(jtObject))
+        return QString();
+    for (const auto &m : FObj->Members())
+        if (m.first == QLatin1String("@xdata.type"))
+            return m.second ? m.second->AsString() : QString();
+    return QString();
+}
+
+TkzRttiObject TkzJson::AsObject()
+{
+    const QString lClass = GetXDataClassname();
+    // Only classes registered for JSON mapping are made from received data.
+    if (lClass.isEmpty() || !TkzRtti::IsJsonMapped(lClass))
+        return {};
+    TkzRttiObject o = TkzRtti::CreateObjectByClassname(lClass);
+    if (o)
+        ProcessXDataObject(o, QString());
+    return o;
+}
+
+void TkzJson::ProcessXDataObject(const TkzRttiObject &mObject, const QString &mPropertiesExcept)
+{
+    if (!mObject)
+        return;
+    const IkzSListPtr lExcept = kzSListFromStrings(kzSplitPieces(mPropertiesExcept, QStringLiteral(",")));
+    ForEach([&](const QString &mName, const TkzJsonNodePtr &mNode) {
+        if (lExcept->Contains(mName, false))
+            return;
+        TkzRttiProperty p = TkzRtti::GetProperty(mObject, mName);
+        if (!p) {
+            for (const TkzRttiProperty &q : TkzRtti::GetPropertiesOfObject(mObject))
+                for (const TkzRttiAttribute &a : q.Attributes())
+                    if (kzSameTextAZ(a.ClassName, QStringLiteral("kzJsonNameAttribute")) && kzSameTextAZ(a.Text, mName))
+                        p = q;
+        }
+        if (!p)
+            return;  // no property of that name: nothing to set
+        QVariant v;
+        switch (mNode ? mNode->DataType() : jtNull) {
+        case jtBoolean: v = mNode->AsBoolean(); break;
+        case jtDouble: v = mNode->AsDouble(); break;
+        case jtCurrency: v = mNode->AsCurrency(); break;
+        case jtInt: v = mNode->AsInteger(); break;
+        case jtString:
+            if (p.Kind() == tkFloat) {
+                const QString t = p.TypeName();
+                if (kzSameTextAZ(t, QStringLiteral("TDate")) || kzSameTextAZ(t, QStringLiteral("TDateTime"))) {
+                    try {
+                        v = TkzDateTime::DateStrToDateTime(mNode->AsString(), -1);
+                    } catch (const std::exception &) {
+                        v = 0.0;
+                    }
+                }
+            } else {
+                v = mNode->AsString();
+            }
+            break;
+        case jtArray:
+            // Lists are filled with the scalar elements; no method of the object is called.
+            if (p.Kind() == tkDynArray)
+                v = listValue(p, mNode);
+            break;
+        default: break;
+        }
+        p.SetValue(mObject, v);
+    });
+}
+
+std::shared_ptr<TkzIOJsonGeneric> TkzJson::Gen()
+{
+    if (!FRes)
+        FRes = std::make_shared<TkzIOJsonGeneric>(self());
+    return FRes;
+}
+
+std::shared_ptr<IkzDataset> TkzJson::AsDataset(const QString &) { return nullptr; }
+
+} // namespace kz
