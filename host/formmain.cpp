@@ -589,6 +589,9 @@ void TformMain::InitializeWindow()
         const QSize lSize(lWork.width() * 80 / 100, lWork.height() * 80 / 100);
         resize(lSize);
         move(lWork.left() + (lWork.width() - lSize.width()) / 2, lWork.top() + (lWork.height() - lSize.height()) / 2);
+        FTreeSplitter->setSizes({lSize.width() / 6, lSize.width() - lSize.width() / 6});
+        const int lRight = lSize.width() - lSize.width() / 6;
+        FPresetSplitter->setSizes({lRight - 200, 200});
     }
 
     try {

@@ -153,6 +153,8 @@ TformModules::TformModules(TformMain *mMain) : QDialog(mMain), FMain(mMain)
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FGrid->setSortingEnabled(true);
     FGrid->verticalHeader()->setVisible(false);
+    FGrid->setWordWrap(false);
+    FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 6);
     FGrid->setStyleSheet(QStringLiteral("QTableView { selection-background-color: white; selection-color: black; }"));
     lGroupBox->addWidget(FGrid, 1);
     lBox->addWidget(lGroup, 1);
@@ -248,8 +250,10 @@ void TformModules::BindList()
     FGrid->setColumnHidden(colInstalled, true);
     FGrid->setColumnHidden(colSources, true);
     FGrid->sortByColumn(colCaption, Qt::AscendingOrder);
-    FGrid->horizontalHeader()->setSectionResizeMode(colCaption, QHeaderView::Stretch);
-    FGrid->resizeColumnToContents(colFilename);
+    QHeaderView *lHeader = FGrid->horizontalHeader();
+    lHeader->setSectionResizeMode(colCaption, QHeaderView::Stretch);
+    for (int lColumn : {int(colFilename), int(colMainVersion), int(colModuleVersion), int(colActive)})
+        lHeader->setSectionResizeMode(lColumn, QHeaderView::ResizeToContents);
     connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &mCurrent, const QModelIndex &) { ShowDetails(mCurrent); });
     if (FProxy->rowCount() > 0)
