@@ -2,16 +2,9 @@
 
 #include "Common/base/kzexception.h"
 #include "Common/data/kzdatautil.h"
+#include "Common/kvmap/kzkvmapping.h"
 
 #include <cmath>
-
-#if __has_include("Common/kvmapping/kzkvmapping.h")
-#include "Common/kvmapping/kzkvmapping.h"
-#define KZ_HAVE_KVMAPPING 1
-#elif __has_include("Common/base/kzkvmapping.h")
-#include "Common/base/kzkvmapping.h"
-#define KZ_HAVE_KVMAPPING 1
-#endif
 
 namespace kz::data {
 
@@ -19,11 +12,7 @@ QString MapName(const IkzKVMappingPtr &mMapping, const QString &mName)
 {
     if (!mMapping)
         return mName;
-#ifdef KZ_HAVE_KVMAPPING
     return mMapping->ValueOrKey(mName);
-#else
-    kzRaise(QStringLiteral("Namenszuordnungen werden in dieser Version nicht unterstützt."));
-#endif
 }
 
 qint64 AsI(TkzDataSet *ds, const QString &n)
