@@ -1,10 +1,9 @@
 #include "host/datagrid.h"
 
 #include "Common/data/kzdataset.h"
+#include "Common/grid/kzdatasetmodel.h"
 
 #include <QAbstractTableModel>
-#include <QHeaderView>
-#include <QPainter>
 #include <QPointer>
 
 namespace zentrive::host {
@@ -70,58 +69,34 @@ QAbstractItemModel *TDataGrid::CreateModel(const TzentriveTable &mTable, QObject
     return new TDatasetModel(mTable, mParent);
 }
 
-TDataGrid::TDataGrid(QWidget *mParent) : QTableView(mParent)
+TDataGrid::TDataGrid(QWidget *mParent) : kz::TkzGridView(mParent)
 {
-    setAlternatingRowColors(true);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    verticalHeader()->setVisible(true); // row indicator
-    verticalHeader()->setDefaultSectionSize(22);
-    horizontalHeader()->setSectionsMovable(true);
+    SetFooterVisible(true);
 }
 
-TDataGrid::~TDataGrid() = default;
+TDataGrid::~TDataGrid()
+{
+    SetSourceModel(nullptr);
+}
 
 void TDataGrid::Bind(const TzentriveTable &mTable)
 {
-    setModel(nullptr);
-    delete FModel;
-    FModel = nullptr;
     FTable = mTable;
-    if (FTable) {
-        FModel = CreateModel(FTable, this);
-        setModel(FModel);
-        resizeColumnsToContents();
+    if (!FTable) {
+        SetSourceModel(nullptr);
+        ClearColumns();
+        return;
     }
-    viewport()->update();
-}
-
-int TDataGrid::RowCount() const
-{
-    return model() ? model()->rowCount() : 0;
-}
-
-void TDataGrid::SetEmptyText(const QString &mText)
-{
-    FEmptyText = mText;
-    viewport()->update();
+    SetSourceModel(new kz::TkzDatasetModel(FTable), true);
+    ClearColumns();
+    CreateAllColumns();
+    BestFitColumns();
 }
 
 void TDataGrid::SetCheckboxSelection(bool mOn)
 {
-    FCheckboxes = mOn;
-    setSelectionMode(mOn ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
-    viewport()->update();
-}
-
-void TDataGrid::paintEvent(QPaintEvent *mEvent)
-{
-    QTableView::paintEvent(mEvent);
-    if (RowCount() > 0 || FEmptyText.isEmpty())
-        return;
-    QPainter lPainter(viewport());
-    lPainter.setPen(palette().color(QPalette::PlaceholderText));
-    lPainter.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, FEmptyText);
+    SetMultiSelect(mOn);
+    SetCheckBoxSelection(mOn);
 }
 
 } // namespace zentrive::host

@@ -1,16 +1,15 @@
-// The data grid of the host's data pane: shows a module's result set, a text when
-// there are no rows, optional multi-select with row check boxes.
+// The data grid of the host's data pane: the core library's grid view over a module's
+// result set, a text when there are no rows, optional multi-select with row check boxes.
 #pragma once
 
+#include "Common/grid/kzgridview.h"
 #include "framework/contract/zentrivemodule.h"
-
-#include <QTableView>
 
 class QAbstractItemModel;
 
 namespace zentrive::host {
 
-class TDataGrid : public QTableView
+class TDataGrid : public kz::TkzGridView
 {
     Q_OBJECT
 public:
@@ -21,25 +20,16 @@ public:
     void Bind(const TzentriveTable &mTable);
     void Unbind() { Bind(nullptr); }
     TzentriveTable BoundTable() const { return FTable; }
-    int RowCount() const;
 
-    void SetEmptyText(const QString &mText);
-    QString EmptyText() const { return FEmptyText; }
     // Multi-select with a check box on every data row.
     void SetCheckboxSelection(bool mOn);
-    bool CheckboxSelection() const { return FCheckboxes; }
+    bool CheckboxSelection() const { return CheckBoxSelection(); }
 
-    // The table model over a result set (owned by mParent).
+    // A plain table model over a dataset (owned by mParent), for small lists.
     static QAbstractItemModel *CreateModel(const TzentriveTable &mTable, QObject *mParent);
-
-protected:
-    void paintEvent(QPaintEvent *mEvent) override;
 
 private:
     TzentriveTable FTable;
-    QAbstractItemModel *FModel = nullptr;
-    QString FEmptyText;
-    bool FCheckboxes = false;
 };
 
 } // namespace zentrive::host

@@ -435,8 +435,8 @@ void TformMain::BuildDataPane(QWidget *mModuleArea)
     // Grid page.
     FDataGrid = new TDataGrid(FDataPages->widget(1));
     FDataGrid->setObjectName(QStringLiteral("gridData"));
-    FDataGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FDataGrid, &QWidget::customContextMenuRequested, this, &TformMain::OnGridPopup);
+    FDataGrid->Tree()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FDataGrid->Tree(), &QWidget::customContextMenuRequested, this, &TformMain::OnGridPopup);
     FDataPages->widget(1)->layout()->addWidget(FDataGrid);
     FGridPopup = new QMenu(this);
     FGridPopup->setObjectName(QStringLiteral("popupGrid"));
@@ -998,26 +998,19 @@ void TformMain::OnFilenameClicked()
 
 void TformMain::OnGridPopup(const QPoint &mPos)
 {
-    FGridPopup->popup(FDataGrid->viewport()->mapToGlobal(mPos));
+    FGridPopup->popup(FDataGrid->Tree()->viewport()->mapToGlobal(mPos));
 }
 
 void TformMain::ConfigSave()
 {
     QJsonArray lColumns;
-    QHeaderView *lHeader = FDataGrid->horizontalHeader();
-    QAbstractItemModel *lModel = FDataGrid->model();
-    const int lCount = lModel ? lModel->columnCount() : 0;
-    for (int lVisual = 0; lVisual < lCount; ++lVisual) {
-        const int lLogical = lHeader->logicalIndex(lVisual);
+    for (kz::TkzGridColumn *lGridColumn : FDataGrid->ColumnsInViewOrder()) {
         QJsonObject lColumn;
-        lColumn.insert(QStringLiteral("fieldname"), lModel->headerData(lLogical, Qt::Horizontal, Qt::UserRole).toString().isEmpty()
-                                                       ? lModel->headerData(lLogical, Qt::Horizontal).toString()
-                                                       : lModel->headerData(lLogical, Qt::Horizontal, Qt::UserRole).toString());
-        lColumn.insert(QStringLiteral("index"), lVisual);
-        const bool lVisible = !lHeader->isSectionHidden(lLogical);
-        if (lVisible)
-            lColumn.insert(QStringLiteral("width"), lHeader->sectionSize(lLogical));
-        lColumn.insert(QStringLiteral("visible"), lVisible);
+        lColumn.insert(QStringLiteral("fieldname"), lGridColumn->FieldName());
+        lColumn.insert(QStringLiteral("index"), lGridColumn->Index());
+        if (lGridColumn->Visible())
+            lColumn.insert(QStringLiteral("width"), lGridColumn->Width());
+        lColumn.insert(QStringLiteral("visible"), lGridColumn->Visible());
         lColumns.append(lColumn);
     }
     QJsonObject lGrid;
@@ -1045,25 +1038,15 @@ void TformMain::ConfigLoad()
         ShowError(QStringLiteral("Die Datei \"%1\" enthält kein gültiges JSON.").arg(lFile.fileName()));
         return;
     }
-    QAbstractItemModel *lModel = FDataGrid->model();
-    if (!lModel)
-        return;
-    QHeaderView *lHeader = FDataGrid->horizontalHeader();
     const QJsonArray lColumns = lDoc.object().value(QStringLiteral("grid")).toObject().value(QStringLiteral("columns")).toArray();
     for (const QJsonValue &lValue : lColumns) {
         const QJsonObject lColumn = lValue.toObject();
-        const QString lField = lColumn.value(QStringLiteral("fieldname")).toString();
-        for (int lLogical = 0; lLogical < lModel->columnCount(); ++lLogical) {
-            QString lName = lModel->headerData(lLogical, Qt::Horizontal, Qt::UserRole).toString();
-            if (lName.isEmpty())
-                lName = lModel->headerData(lLogical, Qt::Horizontal).toString();
-            if (lName.compare(lField, Qt::CaseInsensitive) != 0)
-                continue;
-            const bool lVisible = lColumn.value(QStringLiteral("visible")).toBool(true);
-            lHeader->setSectionHidden(lLogical, !lVisible);
-            if (lColumn.contains(QStringLiteral("width")))
-                lHeader->resizeSection(lLogical, lColumn.value(QStringLiteral("width")).toInt());
-        }
+        kz::TkzGridColumn *lGridColumn = FDataGrid->ColumnByFieldName(lColumn.value(QStringLiteral("fieldname")).toString());
+        if (!lGridColumn)
+            continue;
+        lGridColumn->SetVisible(lColumn.value(QStringLiteral("visible")).toBool(true));
+        if (lColumn.contains(QStringLiteral("width")))
+            lGridColumn->SetWidth(lColumn.value(QStringLiteral("width")).toInt());
     }
 }
 

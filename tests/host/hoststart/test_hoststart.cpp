@@ -20,6 +20,10 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -258,4 +262,53 @@ TEST_F(ModulesDialog, SearchFiltersTheList)
     EXPECT_EQ(FDialog->Grid()->model()->rowCount(), 1);
     FDialog->SearchField()->clear();
     EXPECT_EQ(FDialog->Grid()->model()->rowCount(), 5);
+}
+
+TEST(MainWindow, ColumnLayoutToColsJsonAndBack)
+{
+    THostFixture lFixture;
+    lFixture.InstallLibrary(QStringLiteral("goodmodule"));
+    lFixture.AddModule(4711, QStringLiteral("goodmodule"));
+    TformMain &lMain = lFixture.Main();
+    lMain.ActivateModule(4711);
+    TDataGrid *lGrid = lMain.DataGrid();
+    ASSERT_EQ(lGrid->ColumnCount(), 3);
+    lGrid->Column(1)->SetVisible(false);
+    lGrid->Column(2)->SetWidth(123);
+    lMain.findChild<QAction *>(QStringLiteral("actConfigSave"))->trigger();
+    QFile lFile(lFixture.File(QStringLiteral("cols.json")));
+    ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+    const QJsonArray lColumns =
+        QJsonDocument::fromJson(lFile.readAll()).object().value(QStringLiteral("grid")).toObject().value(QStringLiteral("columns")).toArray();
+    ASSERT_EQ(lColumns.size(), 3);
+    EXPECT_EQ(lColumns.at(1).toObject().value(QStringLiteral("fieldname")).toString(), QStringLiteral("name"));
+    EXPECT_EQ(lColumns.at(1).toObject().value(QStringLiteral("index")).toInt(), 1);
+    EXPECT_FALSE(lColumns.at(1).toObject().value(QStringLiteral("visible")).toBool());
+    EXPECT_FALSE(lColumns.at(1).toObject().contains(QStringLiteral("width")));
+    EXPECT_EQ(lColumns.at(2).toObject().value(QStringLiteral("width")).toInt(), 123);
+
+    lGrid->Column(1)->SetVisible(true);
+    lGrid->Column(2)->SetWidth(50);
+    lMain.findChild<QAction *>(QStringLiteral("actConfigLoad"))->trigger();
+    EXPECT_FALSE(lGrid->Column(1)->Visible());
+    EXPECT_EQ(lGrid->Column(2)->Width(), 123);
+}
+
+TEST(MainWindow, ResetAsksFirstThenRemovesSettingsAndRegistryEntries)
+{
+    THostFixture lFixture;
+    lFixture.Exec(QStringLiteral("INSERT INTO settings (short, caption, settingstype, data, active) VALUES ('db:x', 'x', 'db', '{}', 1)"));
+    lFixture.Registry()->Add(QStringLiteral("db:x"), zentriveConnection()->Caption(QStringLiteral("db:x"))->ConnType(ctDB));
+    lFixture.Registry()->Add(QStringLiteral("ssh:y"), zentriveConnection()->Caption(QStringLiteral("ssh:y"))->ConnType(ctSSH));
+    TformMain &lMain = lFixture.Main();
+    TformMain::ConfirmSink() = [](QWidget *, const QString &, const QString &) { return false; };
+    lMain.BetaRemoveEverything();
+    EXPECT_EQ(lFixture.Count(QStringLiteral("SELECT count(*) FROM settings")), 1);
+    EXPECT_EQ(lFixture.Registry()->Count(), 3);
+    TformMain::ConfirmSink() = [](QWidget *, const QString &, const QString &) { return true; };
+    lMain.BetaRemoveEverything();
+    TformMain::ConfirmSink() = nullptr;
+    EXPECT_EQ(lFixture.Count(QStringLiteral("SELECT count(*) FROM settings")), 0);
+    EXPECT_EQ(lFixture.Registry()->Keys(), QStringList({QStringLiteral("db:sqlite:zentrive")}));
+    EXPECT_TRUE(lFixture.Errors().isEmpty()) << lFixture.Errors().join(QLatin1Char('\n')).toStdString();
 }
