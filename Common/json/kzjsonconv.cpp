@@ -35,17 +35,63 @@ QString mimeBase64(const QByteArray &mBytes)
     return r;
 }
 
+// The fixed forms "yyyy-mm-ddThh:nn:ss[Z]", "yyyy-mm-dd", "hh:nn[:ss]" without parsing a pattern
+// per value (whole tables are converted); years outside 1..9999 take the general formatter.
+enum TkzFastForm { ffUTC, ffUTCZ, ffDate, ffTime, ffTimeS };
+
+QString fastFormat(TDateTime v, TkzFastForm f)
+{
+    int y, mo, d, h, mi, s, ms;
+    TkzDateTime::DecodeDateTime(v, y, mo, d, h, mi, s, ms);
+    if (y < 1 || y > 9999) {
+        switch (f) {
+        case ffUTC: return TkzDateTime::DateTimeToUTC(v);
+        case ffUTCZ: return TkzDateTime::DateTimeToUTCZ(v);
+        case ffDate: return TkzDateTime::MySQLDate(v);
+        case ffTime: return TkzDateTime::MySQLTime(v);
+        case ffTimeS: return TkzDateTime::MySQLTimeS(v);
+        }
+    }
+    QChar b[20];
+    int n = 0;
+    auto two = [&](int x) {
+        b[n++] = QLatin1Char(char('0' + x / 10));
+        b[n++] = QLatin1Char(char('0' + x % 10));
+    };
+    if (f == ffUTC || f == ffUTCZ || f == ffDate) {
+        two(y / 100);
+        two(y % 100);
+        b[n++] = QLatin1Char('-');
+        two(mo);
+        b[n++] = QLatin1Char('-');
+        two(d);
+        if (f == ffDate)
+            return QString(b, n);
+        b[n++] = QLatin1Char('T');
+    }
+    two(h);
+    b[n++] = QLatin1Char(':');
+    two(mi);
+    if (f != ffTime) {
+        b[n++] = QLatin1Char(':');
+        two(s);
+    }
+    if (f == ffUTCZ)
+        b[n++] = QLatin1Char('Z');
+    return QString(b, n);
+}
+
 TkzJsonNodePtr dateNode(TDateTime v, TkzJsonOptions o)
 {
     if (o & joDateAsUTC)
-        return TkzJsonNode::CreateString(TkzDateTime::DateTimeToUTC(v));
+        return TkzJsonNode::CreateString(fastFormat(v, ffUTC));
     if (o & joDateAsUTCZ)
-        return TkzJsonNode::CreateString(TkzDateTime::DateTimeToUTCZ(v));
+        return TkzJsonNode::CreateString(fastFormat(v, ffUTCZ));
     if (o & joDateAsGerman)
         return TkzJsonNode::CreateString(TkzDateTime::FormatDateTime(QStringLiteral("dd.mm.yyyy"), v));
     if (o & joDateAsDateTime)
         return TkzJsonNode::CreateDouble(v);
-    return TkzJsonNode::CreateString(TkzDateTime::MySQLDate(v));
+    return TkzJsonNode::CreateString(fastFormat(v, ffDate));
 }
 
 TkzJsonNodePtr timeNode(TDateTime v, TkzJsonOptions o)
@@ -55,21 +101,26 @@ TkzJsonNodePtr timeNode(TDateTime v, TkzJsonOptions o)
     if (o & joTimeSDot)
         return TkzJsonNode::CreateString(TkzDateTime::FormatDateTime(QStringLiteral("hh.nn.ss"), v));
     if (o & joTimeS)
-        return TkzJsonNode::CreateString(TkzDateTime::MySQLTimeS(v));
+        return TkzJsonNode::CreateString(fastFormat(v, ffTimeS));
     if (o & joTimeM)
         return TkzJsonNode::CreateString(TkzDateTime::FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), v));
     if (o & joTimeAsDateTime)
         return TkzJsonNode::CreateDouble(v);
-    return TkzJsonNode::CreateString(TkzDateTime::MySQLTime(v));
+    return TkzJsonNode::CreateString(fastFormat(v, ffTime));
 }
 
 TkzJsonNodePtr dateTimeNode(TDateTime v, TkzJsonOptions o)
 {
     if (o & joDateTimeAsUTC)
-        return TkzJsonNode::CreateString(TkzDateTime::DateTimeToUTC(v));
+        return TkzJsonNode::CreateString(fastFormat(v, ffUTC));
     if (o & joDateAsDateTime)
         return TkzJsonNode::CreateDouble(v);
-    return TkzJsonNode::CreateString(TkzDateTime::DateTimeToUTCZ(v));
+    return TkzJsonNode::CreateString(fastFormat(v, ffUTCZ));
+}
+
+bool hasMember(TkzFieldType t)
+{
+    return t != TkzFieldType::ftBCD && t != TkzFieldType::ftTimeStamp && t != TkzFieldType::ftUnknown;
 }
 
 // The member of one field; none for kinds that give no member.
@@ -267,12 +318,30 @@ IkzJsonPtr TkzJson::FromDataset(TkzDataSet *mDataset, TkzJsonOptions mOptions)
     if (FObj == FBaseObj)
         FBaseObj = lArr;
     FObj = lArr;
+    // Every record object is a copy of one prototype (the field names in order, each once), whose
+    // member values are then replaced in place: no per-record name lookups.
+    const TkzJsonNodePtr lProto = TkzJsonNode::CreateObject();
+    std::vector<int> lSlots(size_t(mDataset->FieldCount()), -1);
+    for (int i = 0; i < mDataset->FieldCount(); ++i) {
+        const TkzField *f = mDataset->Field(i);
+        if (!hasMember(f->DataType()))
+            continue;
+        lProto->Put(f->FieldName(), TkzJsonNode::CreateNull());
+        const auto &m = lProto->Members();
+        for (size_t k = 0; k < m.size(); ++k)
+            if (m[k].first == f->FieldName())
+                lSlots[size_t(i)] = int(k);
+    }
     IkzDatasetPtr ds = kzDS(mDataset, false);
     ds->DisableControls();
     try {
         ds->ForEach([&](const IkzDSRecordPtr &r) {
-            TkzJsonNodePtr o = TkzJsonNode::CreateObject();
-            putRecord(o, r->DS(), mOptions);
+            TkzDataSet *lDs = r->DS();
+            const TkzJsonNodePtr o = lProto->Clone();
+            const auto &m = o->Members();
+            for (int i = 0; i < lDs->FieldCount(); ++i)
+                if (lSlots[size_t(i)] >= 0)
+                    *m[size_t(lSlots[size_t(i)])].second = std::move(*fieldNode(lDs->Field(i), mOptions));
             lArr->Append(o);
         });
     } catch (...) {

@@ -239,3 +239,32 @@ TEST(JsonConv, DeleteAureliusKeysAndGen)
     EXPECT_EQ(j->Gen()->ToJson()->AsJson(), R"({"FParent":{"name":"x"}})");
     EXPECT_EQ(j->AsDataset("x"), nullptr);
 }
+
+TEST(JsonConv, DateFormsMatchTheDateFunctions)
+{
+    // The record conversion's own formatting agrees with the date functions, edges included.
+    auto ds = kzDSFromFieldDefs("d_x");
+    const double lValues[] = {0, 1, -1.25, 45480.4375, 45480.99999999, 2958465.9999999, 36526.0000001, -693593.5,
+                              -700000, 3000000, 0.5, 45480 + 59.9996 / 86400};
+    for (double v : lValues) {
+        ds->Append()->SetDT("x", v)->Post();
+        const TDateTime lStored = ds->DS()->FieldByName("x")->AsDateTime();
+        EXPECT_EQ(kzJson()->FromDSRecord(ds->DS())->ToS("x"), TkzDateTime::DateTimeToUTCZ(lStored)) << v;
+        EXPECT_EQ(kzJson()->FromDSRecord(ds->DS(), joDateTimeAsUTC)->ToS("x"), TkzDateTime::DateTimeToUTC(lStored)) << v;
+    }
+}
+
+TEST_F(SqliteTable, DatasetElementsEqualRecordConversion)
+{
+    // Also with a repeated column name: the later field replaces the value in the first one's place.
+    for (const char *lSql : {"SELECT * FROM t ORDER BY id", "SELECT id, code, ratio AS id, note FROM t ORDER BY id"}) {
+        auto ds = open(lSql);
+        for (auto o : {TkzJsonOptions(), TkzJsonOptions(joDateTimeAsUTC | joTimeM), TkzJsonOptions(joDateAsDateTime)}) {
+            auto a = kzJson()->FromDataset(ds->DS(), o)->AsSO();
+            ASSERT_EQ(a->Count(), 2);
+            ds->First();
+            for (int i = 0; i < 2; ++i, ds->Next())
+                EXPECT_EQ(a->At(i)->AsJson(), kzJson()->FromDSRecord(ds->DS(), o)->AsSO()->AsJson()) << lSql;
+        }
+    }
+}
