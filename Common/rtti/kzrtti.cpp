@@ -208,7 +208,11 @@ void setXS(const TkzRttiProperty &mProp, const TkzRttiObject &mObject, const QSt
         o = *static_cast<QObject *const *>(lCur.constData());
     auto *xs = qobject_cast<TkzXSDateTime *>(o);
     if (!xs) {
-        QObject *lParent = mObject.IsQObject() ? static_cast<QObject *>(mObject.Ptr()) : nullptr;
+        // The new object needs an owner: the record itself.
+        if (!mObject.IsQObject())
+            kzRaise(QStringLiteral("Die Eigenschaft \"%1\" kann nur in einem QObject-Datensatz ein Datumsobjekt erhalten.")
+                        .arg(mProp.Name()));
+        QObject *lParent = static_cast<QObject *>(mObject.Ptr());
         if (mWhat == 1)
             xs = new TkzXSDate(lParent);
         else if (mWhat == 2)

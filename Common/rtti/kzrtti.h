@@ -305,7 +305,8 @@ private:
                               std::function<void *()> mCreate, std::function<void(void *)> mDestroy);
 };
 
-// Registers T under mName when the library or program is loaded.
+// Registers T (an unqualified class name in the current namespace) under mName when the library
+// or program is loaded.
 #define KZ_RTTI_REGISTER(T, mName) \
     static const bool kzRttiRegistered_##T = (::kz::TkzRtti::RegisterClass<T>(QStringLiteral(mName)), true)
 

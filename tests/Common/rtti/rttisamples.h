@@ -76,10 +76,12 @@ struct TPoint
     Q_PROPERTY(int X MEMBER X)
     Q_PROPERTY(int Y MEMBER Y)
     Q_PROPERTY(QString Label MEMBER Label)
+    Q_PROPERTY(kz::TkzXSDate *When MEMBER When)
 public:
     int X = 0;
     int Y = 0;
     QString Label;
+    kz::TkzXSDate *When = nullptr;
     Q_INVOKABLE int Sum() const { return X + Y; }
 };
 
@@ -90,6 +92,15 @@ class TSecret : public QObject
     Q_PROPERTY(QString Value MEMBER Value)
 public:
     QString Value;
+};
+
+// Registered by KZ_RTTI_REGISTER in the reflection test.
+struct TFlag
+{
+    Q_GADGET
+    Q_PROPERTY(bool On MEMBER On)
+public:
+    bool On = false;
 };
 
 inline void registerSamples()

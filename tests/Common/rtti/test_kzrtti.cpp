@@ -11,6 +11,10 @@
 using namespace kz;
 using namespace zt::test::rtti;
 
+namespace zt::test::rtti {
+KZ_RTTI_REGISTER(TFlag, "Samples.TFlag");
+}
+
 namespace {
 
 class Rtti : public ::testing::Test
@@ -257,6 +261,10 @@ TEST_F(Rtti, CreationByName)
     EXPECT_TRUE(TkzRtti::IsJsonMapped("Samples.TPerson"));
     EXPECT_FALSE(TkzRtti::IsJsonMapped("Samples.TSecret"));
     EXPECT_EQ(TkzRtti::QualifiedClassName(&TPoint::staticMetaObject), "Samples.TPoint");
+    EXPECT_NE(TkzRtti::CreateObjectByClassname("Samples.TFlag").As<TFlag>(), nullptr);  // registered at load
+    TkzRtti::RegisterClass<TFlag>("Samples.TFlag2");
+    TkzRtti::UnregisterClass("Samples.TFlag2");
+    EXPECT_FALSE(TkzRtti::IsRegistered("Samples.TFlag2"));
 }
 
 TEST_F(Rtti, Methods)
@@ -333,4 +341,10 @@ TEST_F(Rtti, XSDateFields)
     TkzRtti::SetPropXSTimeValue(b, &p, "10:30:00.500");
     EXPECT_DOUBLE_EQ(p.Birthday->AsDateTime(), TkzDateTime::EncodeTime(10, 30, 0, 500));
     EXPECT_EQ(TkzRtti::GetDEFormatSettings().DecimalSeparator, QChar(','));
+
+    // A gadget cannot own the new object: refused instead of leaking it.
+    TPoint pt;
+    EXPECT_EQ(message([&] { TkzRtti::SetPropXSDateValue(TkzRtti::GetProperty(&pt, "When"), &pt, "07.07.2024"); }),
+              "Die Eigenschaft \"When\" kann nur in einem QObject-Datensatz ein Datumsobjekt erhalten.");
+    EXPECT_EQ(pt.When, nullptr);
 }
