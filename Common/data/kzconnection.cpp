@@ -1,6 +1,7 @@
 #include "Common/data/kzconnection.h"
 
 #include "Common/base/kzexception.h"
+#include "Common/strings/kzstr.h"
 
 #include <QAtomicInteger>
 #include <QSqlError>
@@ -9,15 +10,6 @@ namespace kz {
 
 namespace {
 QAtomicInteger<quint64> gConnectionCounter;
-
-QString foldAZ(const QString &s)
-{
-    QString r = s;
-    for (QChar &c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = QChar(c.unicode() + 32);
-    return r;
-}
 } // namespace
 
 TkzConnection::TkzConnection() : FName(QStringLiteral("kzconn_%1").arg(++gConnectionCounter)) {}
@@ -37,7 +29,7 @@ TkzConnection::~TkzConnection()
 
 QString TkzConnection::DriverForProvider(const QString &mProvider)
 {
-    const QString lP = foldAZ(mProvider.trimmed());
+    const QString lP = kzLowerAZ(mProvider.trimmed());
     if (lP == "sqlite")
         return "QSQLITE";
     if (lP == "mysql" || lP == "mariadb")

@@ -780,7 +780,7 @@ public:
             Open();
         return self();
     }
-    IkzDatasetPtr WhereMacro(const QString &w, const QVariantList &a) override { return WhereMacro(FormatSQL(w, a)); }
+    IkzDatasetPtr WhereMacro(const QString &w, const QVariantList &a) override { return WhereMacro(Format(w, a, TkzFormatSettings::Invariant())); }
 
     IkzDatasetPtr SetParam(const QString &n, const QVariant &v) override
     {
@@ -931,7 +931,7 @@ private:
 bool StartsWithWhere(const QString &mCondition)
 {
     const QString t = mCondition.trimmed();
-    if (t.size() < 5 || !SameTextAZ(t.left(5), u"where"))
+    if (t.size() < 5 || !kzSameTextAZ(t.left(5), QStringLiteral("where")))
         return false;
     return t.size() == 5 || t[5].isSpace() || t[5] == '(';
 }
@@ -963,7 +963,7 @@ IkzDatasetPtr kzDSFromSQL(const TkzConnectionPtr &mConnection, const QString &mS
 IkzDatasetPtr kzDSFromSQLFmt(const TkzConnectionPtr &mConnection, const QString &mFormat, const QVariantList &mArgs,
                              bool mDebug, const QVariantMap &mParams)
 {
-    return kzDSFromSQL(mConnection, FormatSQL(mFormat, mArgs), mDebug, mParams);
+    return kzDSFromSQL(mConnection, Format(mFormat, mArgs, TkzFormatSettings::Invariant()), mDebug, mParams);
 }
 
 IkzDatasetPtr kzDSFromFieldDefs(const QString &mFieldDefs)

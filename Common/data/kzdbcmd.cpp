@@ -68,7 +68,7 @@ public:
         return shared_from_this();
     }
 
-    IkzDBCmdPtr Init(const QString &mFormat, const QVariantList &mArgs) override { return Init(FormatSQL(mFormat, mArgs)); }
+    IkzDBCmdPtr Init(const QString &mFormat, const QVariantList &mArgs) override { return Init(Format(mFormat, mArgs, TkzFormatSettings::Invariant())); }
 
     qint64 LastInsertID() override { return FLastInsertID; }
     IkzDBCmdPtr LastInsertID(qint64 &mID) override
@@ -133,7 +133,7 @@ IkzDBCmdPtr kzDBCmd(const TkzConnectionPtr &mConnection, const QString &mSQL, co
 IkzDBCmdPtr kzDBCmdFmt(const TkzConnectionPtr &mConnection, const QString &mFormat, const QVariantList &mArgs,
                        const QVariantMap &mParams)
 {
-    return kzDBCmd(mConnection, FormatSQL(mFormat, mArgs), mParams);
+    return kzDBCmd(mConnection, Format(mFormat, mArgs, TkzFormatSettings::Invariant()), mParams);
 }
 
 TkzConnectionPtr TkzDB::CloneConnection(const TkzConnectionPtr &mConnection)

@@ -205,7 +205,7 @@ bool TkzField::AsBoolean() const
     case QMetaType::Double:
         return v.toDouble() != 0;
     default: {
-        const QString s = FoldAZ(v.toString().trimmed());
+        const QString s = kzLowerAZ(v.toString().trimmed());
         if (s == "true")
             return true;
         if (s == "false")
@@ -265,7 +265,7 @@ QVariant TkzField::Coerce(const QVariant &v) const
             return QVariant(v.toLongLong() != 0);
         case QMetaType::Double: return QVariant(v.toDouble() != 0);
         default: {
-            const QString s = FoldAZ(v.toString().trimmed());
+            const QString s = kzLowerAZ(v.toString().trimmed());
             if (s == "true")
                 return QVariant(true);
             if (s == "false" || s.isEmpty())
@@ -448,7 +448,7 @@ TkzField *TkzDataSet::Field(int mIndex) const
 TkzField *TkzDataSet::FindField(const QString &mName) const
 {
     for (const auto &f : FFields)
-        if (SameTextAZ(f->FieldName(), mName))
+        if (kzSameTextAZ(f->FieldName(), mName))
             return f.get();
     return nullptr;
 }
@@ -973,9 +973,9 @@ bool TkzDataSet::Locate(const QString &mKeyFields, const QVariant &mKeyValues, T
                     p = &lTmp;
                 }
                 if (lPartial)
-                    lMatch = lCI ? StartsWithAZ(*p, lTexts[i]) : p->startsWith(lTexts[i]);
+                    lMatch = lCI ? kzSameTextAZ(p->left(lTexts[i].size()), lTexts[i]) : p->startsWith(lTexts[i]);
                 else
-                    lMatch = lCI ? SameTextAZ(*p, lTexts[i]) : *p == lTexts[i];
+                    lMatch = lCI ? kzSameTextAZ(*p, lTexts[i]) : *p == lTexts[i];
             } else {
                 lMatch = x == lTyped[i];
             }

@@ -91,7 +91,7 @@ public:
     }
     IkzDBSQLitePtr ExecSQL(const QString &mFormat, const QVariantList &mArgs) override
     {
-        return ExecSQL(FormatSQL(mFormat, mArgs), QVariantMap());
+        return ExecSQL(Format(mFormat, mArgs, TkzFormatSettings::Invariant()), QVariantMap());
     }
     std::shared_ptr<IkzSList> ListTables() override
     {

@@ -87,7 +87,7 @@ std::shared_ptr<IkzJson> RecordToJsonSO(TkzDataSet *ds, const QString &mExclude,
         const TkzFieldType t = f->DataType();
         if (t == TkzFieldType::ftBlob)
             continue;
-        QString lKey = FoldAZ(f->FieldName());
+        QString lKey = kzLowerAZ(f->FieldName());
         if (mMapping) {
             const QString lMapped = MapName(mMapping, f->FieldName());
             if (lMapped != f->FieldName())

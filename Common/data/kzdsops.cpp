@@ -26,7 +26,7 @@ bool AsBF(TkzDataSet *ds, const QString &n, int mFalse) { return ds->FieldByName
 
 QString AsDTFmt(TkzDataSet *ds, const QString &n, const QString &mFormat)
 {
-    return FormatDateTimeCodes(mFormat, ToQDateTime(ds->FieldByName(n)->AsDateTime()));
+    return TkzDateTime::FormatDateTime(mFormat, ds->FieldByName(n)->AsDateTime());
 }
 
 bool IsEmptyOrNull(TkzDataSet *ds, const QString &n)

@@ -212,7 +212,7 @@ public:
                 break;
             }
             case TkzFieldType::ftBoolean:
-                v = FoldAZ(lValue) == "true";
+                v = kzLowerAZ(lValue) == "true";
                 break;
             case TkzFieldType::ftDateTime: {
                 bool ok = false;

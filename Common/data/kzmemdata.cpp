@@ -44,7 +44,7 @@ IkzMemData *TkzDxMemData::AppendFieldOfType(const QString &mName, TkzFieldType m
     if (Active())
         kzRaise(QStringLiteral("Felder können einer geöffneten Tabelle nicht hinzugefügt werden."));
     for (const TkzFieldDesc &d : FDefs)
-        if (kz::data::SameTextAZ(d.Name, mName))
+        if (kzSameTextAZ(d.Name, mName))
             kzRaise(QStringLiteral("Doppelter Feldname: %1").arg(mName));
     TkzFieldDesc d;
     d.Name = mName;

@@ -163,7 +163,7 @@ QList<TkzWord> Words(const QString &s)
             while (j < n && (IsNameChar(s[j]) || s[j] == '$'))
                 ++j;
             const QString lRaw = s.mid(i, j - i);
-            r << TkzWord{i, FoldAZ(lRaw), lRaw, lDepth};
+            r << TkzWord{i, kzLowerAZ(lRaw), lRaw, lDepth};
             i = j;
             continue;
         }
@@ -272,7 +272,7 @@ void *HandlePtr(const QVariant &h)
 
 TkzFieldType SqliteDeclType(const QString &mDecl, int &mSize)
 {
-    const QString d = FoldAZ(mDecl.trimmed());
+    const QString d = kzLowerAZ(mDecl.trimmed());
     mSize = 0;
     if (d.isEmpty())
         return TkzFieldType::ftUnknown;
@@ -481,7 +481,7 @@ void TkzSqlQuery::SetSQL(const QString &mSQL)
     FMacros.clear();
     FMacroOrder.clear();
     for (const TkzSqlToken &t : ScanSql(FSQL, true, false)) {
-        const QString k = FoldAZ(t.Name);
+        const QString k = kzLowerAZ(t.Name);
         if (!FMacros.contains(k)) {
             FMacros.insert(k, lOld.value(k));
             FMacroOrder << t.Name;
@@ -494,7 +494,7 @@ QString TkzSqlQuery::FinalSQL() const
     QString r = FSQL;
     const QList<TkzSqlToken> lTokens = ScanSql(FSQL, true, false);
     for (int i = int(lTokens.size()) - 1; i >= 0; --i)
-        r.replace(lTokens[i].Pos, lTokens[i].Len, FMacros.value(FoldAZ(lTokens[i].Name)));
+        r.replace(lTokens[i].Pos, lTokens[i].Len, FMacros.value(kzLowerAZ(lTokens[i].Name)));
     return r;
 }
 
@@ -521,11 +521,11 @@ QStringList TkzSqlQuery::ParamNames() const
     return r;
 }
 
-bool TkzSqlQuery::HasMacro(const QString &mName) const { return FMacros.contains(FoldAZ(mName)); }
+bool TkzSqlQuery::HasMacro(const QString &mName) const { return FMacros.contains(kzLowerAZ(mName)); }
 
 void TkzSqlQuery::SetMacro(const QString &mName, const QString &mValue)
 {
-    const QString k = FoldAZ(mName);
+    const QString k = kzLowerAZ(mName);
     if (!FMacros.contains(k))
         return;
     if (FMacros.value(k) == mValue)
@@ -623,7 +623,7 @@ void RunQuery(QSqlQuery &q, const TkzConnectionPtr &c, const QString &mSQL, cons
         for (const TkzSqlToken &t : lParams) {
             QVariant v;
             for (auto it = mParams.cbegin(); it != mParams.cend(); ++it)
-                if (SameTextAZ(it.key(), t.Name)) {
+                if (kzSameTextAZ(it.key(), t.Name)) {
                     v = it.value();
                     break;
                 }
@@ -678,7 +678,7 @@ void TkzSqlQuery::DoOpen()
             t.prepare(QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
             t.addBindValue(FUpdateTable.section('.', -1));
             if (t.exec() && t.next() && t.value(0).toString() == QLatin1String("table") &&
-                !FoldAZ(t.value(1).toString()).contains(QLatin1String("without rowid"))) {
+                !kzLowerAZ(t.value(1).toString()).contains(QLatin1String("without rowid"))) {
                 lSql.insert(lFromPos, QStringLiteral(", rowid AS %1 ").arg(kRowIdAlias));
                 FHasRowId = true;
             }
@@ -720,7 +720,7 @@ void TkzSqlQuery::DoOpen()
         d.AutoIncrement = lCols[i].AutoInc;
         // a column of another table or an expression is not written back
         const bool lOwn = !lCols[i].Known || lCols[i].Table.isEmpty() ||
-                          SameTextAZ(lCols[i].Table, FUpdateTable.section('.', -1));
+                          kzSameTextAZ(lCols[i].Table, FUpdateTable.section('.', -1));
         d.Origin = lOwn ? (lCols[i].Origin.isEmpty() ? (lCols[i].Known ? QString() : d.Name) : lCols[i].Origin)
                         : QString();
         lDescs << d;
@@ -735,7 +735,7 @@ void TkzSqlQuery::DoOpen()
             for (const QString &k : lPk) {
                 bool lFound = false;
                 for (int i = 0; i < FieldCount(); ++i)
-                    if (SameTextAZ(Field(i)->Origin(), k)) {
+                    if (kzSameTextAZ(Field(i)->Origin(), k)) {
                         Field(i)->SetKey(true);
                         if (lPk.size() == 1 && Field(i)->DataType() == TkzFieldType::ftLargeint)
                             Field(i)->SetAutoIncrement(true);  // INTEGER PRIMARY KEY = rowid
@@ -911,7 +911,7 @@ bool TkzSqlQuery::OpenMysqlNative(const QString &mSQL)
         d.Type = c.Type;
         d.Size = c.Size;
         d.AutoIncrement = c.AutoInc;
-        const bool lOwn = c.Table.isEmpty() || SameTextAZ(c.Table, FUpdateTable.section('.', -1));
+        const bool lOwn = c.Table.isEmpty() || kzSameTextAZ(c.Table, FUpdateTable.section('.', -1));
         d.Origin = lOwn ? c.Origin : QString();
         lDescs << d;
         TkzRawKind k;
@@ -970,7 +970,7 @@ void TkzSqlQuery::DetectKey()
         const QString k = lIdx.fieldName(i);
         TkzField *lFound = nullptr;
         for (int j = 0; j < FieldCount(); ++j)
-            if (SameTextAZ(Field(j)->Origin(), k))
+            if (kzSameTextAZ(Field(j)->Origin(), k))
                 lFound = Field(j);
         if (!lFound) {
             lKeys.clear();
@@ -1080,7 +1080,7 @@ QString KeyWhere(const TkzSqlQuery *q, const TkzConnectionPtr &c, const QVector<
     for (const QString &k : q->KeyFields()) {
         for (int i = 0; i < q->FieldCount(); ++i) {
             const TkzField *f = q->Field(i);
-            if (!SameTextAZ(f->Origin(), k))
+            if (!kzSameTextAZ(f->Origin(), k))
                 continue;
             if (!mOld[i].isValid() || mOld[i].isNull()) {
                 lParts << TkzSqlQuery::QuoteIdent(c, k) + " IS NULL";

@@ -92,8 +92,8 @@ public:
     {
         if (mPlaceholder.isEmpty())
             return shared_from_this();
-        const QString lNeedle = FoldAZ(mPlaceholder);
-        const QString lFolded = FoldAZ(FStr);
+        const QString lNeedle = kzLowerAZ(mPlaceholder);
+        const QString lFolded = kzLowerAZ(FStr);
         QString r;
         qsizetype lPos = 0;
         while (true) {
