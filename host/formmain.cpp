@@ -1,6 +1,7 @@
 #include "host/formmain.h"
 
 #include "Common/base/kzexception.h"
+#include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
 #include "host/datagrid.h"
 #include "host/datamodule.h"
@@ -40,7 +41,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSplitter>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -118,10 +118,6 @@ QString programFolder()
     return HostProgramFolder();
 }
 
-QString settingsFile()
-{
-    return HostSettingsFile();
-}
 
 QString readMainSql(const QString &mName)
 {
@@ -552,8 +548,7 @@ void TformMain::BuildMenus()
 void TformMain::InitializeWindow()
 {
     {
-        QSettings lIni(settingsFile(), QSettings::IniFormat);
-        const QString lLogHost = lIni.value(QStringLiteral("Settings/CodeSiteIP")).toString().trimmed();
+        const QString lLogHost = kz::kzIniFile()->ReadString(QStringLiteral("Settings"), QStringLiteral("CodeSiteIP"), QString()).trimmed();
         if (!lLogHost.isEmpty())
             kz::TkzCodeSite::InitTcp(lLogHost);
     }
@@ -615,8 +610,7 @@ void TformMain::InitializeWindow()
     }
     FInitialized = true;
 
-    QSettings lIni(settingsFile(), QSettings::IniFormat);
-    const int lLast = lIni.value(QStringLiteral("Settings/LastModuleID"), 0).toInt();
+    const int lLast = kz::kzIniFile()->ReadInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 0);
     if (lLast > 0)
         FocusTreeNode(lLast);
     FStartTimer->start();
@@ -649,8 +643,11 @@ void TformMain::Shutdown()
     FShutDown = true;
     FStartTimer->stop();
     if (FTreeList->topLevelItemCount() > 0) {
-        QSettings lIni(settingsFile(), QSettings::IniFormat);
-        lIni.setValue(QStringLiteral("Settings/LastModuleID"), FocusedNodeID());
+        try {
+            kz::kzIniFile()->WriteInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), FocusedNodeID());
+        } catch (const std::exception &lError) {
+            kz::TkzLog::SendException(QStringLiteral("LastModuleID"), lError);
+        }
     }
     FInitialized = false;
     const QList<qint32> lIDs = FModuleList.keys();

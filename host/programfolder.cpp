@@ -1,30 +1,22 @@
 #include "host/programfolder.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
+#include "Common/path/kzpath.h"
 
 namespace zentrive::host {
 
-namespace {
-QString gFolder;
-QString gExeName;
-} // namespace
-
 QString HostProgramFolder()
 {
-    return gFolder.isEmpty() ? QCoreApplication::applicationDirPath() : gFolder;
+    return kz::TkzPath::ExecutableDir();
 }
 
 QString HostSettingsFile()
 {
-    const QString lName = gFolder.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() : gExeName;
-    return HostProgramFolder() + QLatin1Char('/') + lName + QStringLiteral(".ini");
+    return kz::kzPath()->AppIniFilename();
 }
 
 void SetHostProgramFolder(const QString &mFolder, const QString &mExeName)
 {
-    gFolder = mFolder;
-    gExeName = mExeName;
+    kz::TkzPath::SetProgramDirForTests(mFolder, mExeName);
 }
 
 } // namespace zentrive::host

@@ -1,7 +1,9 @@
 #include "framework/contract/zentrivemodule.h"
 
 #include "Common/base/kzexception.h"
+#include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
+#include "Common/path/kzpath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +11,6 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -20,16 +21,9 @@ namespace zentrive {
 
 namespace {
 
-QString runningProgramPath()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
-
 QString programFolder()
 {
-    return QFileInfo(runningProgramPath()).absolutePath();
+    return kz::TkzPath::ExecutableDir();
 }
 
 // Table and category names end up in file names: plain identifiers only.
@@ -87,13 +81,11 @@ void TzentriveModuleData::SaveTable(const QString &mTablename, const TzentriveTa
 QString ModuleLibraryInit(const QString &mLibraryName)
 {
     std::lock_guard lLock(gLibraryInitLock);
-    QFileInfo lProgram(runningProgramPath());
-    const QString lIni = lProgram.absolutePath() + QLatin1Char('/') + lProgram.completeBaseName() + QStringLiteral(".ini");
+    // A plain read of the host's settings file: no per-machine redirection here.
+    const QString lIni = kz::kzPath()->AppIniFilename();
     QString lLogHost;
-    if (QFileInfo::exists(lIni)) {
-        QSettings lSettings(lIni, QSettings::IniFormat);
-        lLogHost = lSettings.value(QStringLiteral("Settings/CodeSiteIP")).toString().trimmed();
-    }
+    if (QFileInfo::exists(lIni))
+        lLogHost = kz::TkzIniStore::Open(lIni)->ReadString(QStringLiteral("Settings"), QStringLiteral("CodeSiteIP"), QString()).trimmed();
     if (!lLogHost.isEmpty())
         kz::TkzCodeSite::InitTcp(lLogHost);
     kz::TkzLog::Send(QStringLiteral("Module: ") + mLibraryName);

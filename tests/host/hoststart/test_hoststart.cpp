@@ -16,7 +16,7 @@
 #include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
+#include "Common/ini/kzinifile.h"
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -121,7 +121,7 @@ TEST(MainWindow, LastModuleIDOverTwoRunsAndAVanishedNode)
         EXPECT_EQ(lMain.FCurrentModule->ID(), 4711);
         lFixture.ResetMain();
     }
-    EXPECT_EQ(QSettings(HostSettingsFile(), QSettings::IniFormat).value(QStringLiteral("Settings/LastModuleID")).toInt(), 14711);
+    EXPECT_EQ(kz::kzIniFile()->ReadInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 0), 14711);
     {
         TformMain &lMain = lFixture.Main();
         lMain.InitializeWindow();
@@ -131,7 +131,7 @@ TEST(MainWindow, LastModuleIDOverTwoRunsAndAVanishedNode)
         lMain.FocusTreeNode(10012);
         lFixture.ResetMain();
     }
-    EXPECT_EQ(QSettings(HostSettingsFile(), QSettings::IniFormat).value(QStringLiteral("Settings/LastModuleID")).toInt(), 10012);
+    EXPECT_EQ(kz::kzIniFile()->ReadInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 0), 10012);
     // A node that no longer exists restores nothing.
     lFixture.Exec(QStringLiteral("DELETE FROM modules WHERE id = 12"));
     {
@@ -153,7 +153,7 @@ TEST(MainWindow, ShutdownWithoutLoadedModuleStillWritesTheNode)
     lMain.FInitialized = false;
     lMain.FocusTreeNode(14711);
     lFixture.ResetMain();
-    EXPECT_EQ(QSettings(HostSettingsFile(), QSettings::IniFormat).value(QStringLiteral("Settings/LastModuleID")).toInt(), 14711);
+    EXPECT_EQ(kz::kzIniFile()->ReadInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 0), 14711);
 }
 
 TEST(StartupTimer, NoActiveModuleOpensTheDialogOnce)
