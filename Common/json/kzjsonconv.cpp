@@ -257,9 +257,10 @@ void putObject(const TkzJsonNodePtr &mNode, const TkzRttiObject &mObject, TkzJso
     }
 }
 
-// A list of the property's type from the scalar elements of a JSON array; invalid when the
+// A list of the property's type from a JSON array: scalar elements as values, object elements
+// of lists of objects as the objects AsObject makes (children of the record); invalid when the
 // property holds no list.
-QVariant listValue(const TkzRttiProperty &mProp, const TkzJsonNodePtr &mArray)
+QVariant listValue(const TkzRttiProperty &mProp, const TkzRttiObject &mRecord, const TkzJsonNodePtr &mArray)
 {
     const QMetaType t = mProp.MetaProperty().metaType();
     QVariant lList(t);
@@ -275,7 +276,22 @@ QVariant listValue(const TkzRttiProperty &mProp, const TkzJsonNodePtr &mArray)
         case jtCurrency: v = e->AsCurrency(); break;
         case jtInt: v = e->AsInteger(); break;
         case jtString: v = e->AsString(); break;
-        default: continue;  // null, arrays and objects
+        case jtObject: {
+            const QMetaObject *lClass = lElementType.metaObject();
+            if (!(lElementType.flags() & QMetaType::PointerToQObject) || !lClass)
+                continue;
+            TkzRttiObject lChild = kzJsonFromNode(e)->AsObject();
+            if (!lChild || !lChild.IsQObject() || !lChild.Meta()->inherits(lClass))
+                continue;  // no class registered for JSON, or another class
+            if (!mRecord.IsQObject())
+                kzRaise(QStringLiteral("Die Eigenschaft \"%1\" kann nur in einem QObject-Datensatz Objekte erhalten.")
+                            .arg(mProp.Name()));
+            QObject *c = static_cast<QObject *>(lChild.Release());
+            c->setParent(static_cast<QObject *>(mRecord.Ptr()));
+            v = QVariant(lElementType, &c);
+            break;
+        }
+        default: continue;  // null and arrays
         }
         if (lElementType.id() != QMetaType::QVariant && !v.convert(lElementType))
             kzRaise(QStringLiteral("Der Wert passt nicht zum Typ der Eigenschaft \"%1\" (%2).")
@@ -486,7 +502,7 @@ void TkzJson::ProcessXDataObject(const TkzRttiObject &mObject, const QString &mP
         case jtArray:
             // Lists are filled with the scalar elements; no method of the object is called.
             if (p.Kind() == tkDynArray)
-                v = listValue(p, mNode);
+                v = listValue(p, mObject, mNode);
             break;
         default: break;
         }

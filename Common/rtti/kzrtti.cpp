@@ -775,8 +775,12 @@ TkzRttiObject TkzRtti::CreateObjectByClassname(const QString &mQualifiedName)
     void *p = e.Create();
     if (!p)
         return {};
-    std::shared_ptr<void> lOwner(p, e.Destroy);
-    return TkzRttiObject(p, e.Meta, e.IsQObject, lOwner);
+    auto lOwned = std::make_shared<bool>(true);
+    std::shared_ptr<void> lOwner(p, [lOwned, lDestroy = e.Destroy](void *q) {
+        if (*lOwned)
+            lDestroy(q);
+    });
+    return TkzRttiObject(p, e.Meta, e.IsQObject, lOwner, lOwned);
 }
 
 TkzRttiObject TkzRtti::CreateObjectByClassname(const TkzRttiObject &mObject, const QString &mPropName)

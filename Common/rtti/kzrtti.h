@@ -56,9 +56,11 @@ public:
             FMeta = &T::staticMetaObject;
         }
     }
-    TkzRttiObject(void *mInstance, const QMetaObject *mMeta, bool mIsQObject,
-                  std::shared_ptr<void> mOwner = {})
-        : FPtr(mInstance), FMeta(mInstance ? mMeta : nullptr), FIsQObject(mIsQObject), FOwner(std::move(mOwner))
+    // mOwned (may be none): while true, the last copy of the handle frees the instance.
+    TkzRttiObject(void *mInstance, const QMetaObject *mMeta, bool mIsQObject, std::shared_ptr<void> mOwner = {},
+                  std::shared_ptr<bool> mOwned = {})
+        : FPtr(mInstance), FMeta(mInstance ? mMeta : nullptr), FIsQObject(mIsQObject), FOwner(std::move(mOwner)),
+          FOwned(std::move(mOwned))
     {
     }
 
@@ -66,7 +68,14 @@ public:
     const QMetaObject *Meta() const { return FMeta; }
     bool IsQObject() const { return FIsQObject; }
     explicit operator bool() const { return FPtr && FMeta; }
-    bool Owns() const { return bool(FOwner); }
+    bool Owns() const { return FOwner && (!FOwned || *FOwned); }
+    // Hands the instance over to the caller (every copy of the handle stops owning it).
+    void *Release()
+    {
+        if (FOwned)
+            *FOwned = false;
+        return FPtr;
+    }
     // The instance as T when its class is T or derives from it; else none.
     template <class T>
     T *As() const
@@ -83,6 +92,7 @@ private:
     const QMetaObject *FMeta = nullptr;
     bool FIsQObject = false;
     std::shared_ptr<void> FOwner;
+    std::shared_ptr<bool> FOwned;
 };
 
 struct TkzRttiAttribute

@@ -98,7 +98,7 @@ TEST(JsonConv, FromObjectKindsAndOptions)
     EXPECT_EQ(kzJsonFromObject(&p)->AsSO()->AsJson(),
               R"({"Caption":"Dr.","Name":"","Age":41,"Big":5000000000,"Salary":2.5,"Active":true,)"
               R"("Born":"2024-07-07T10:30:00","Entry":"2020-01-02","Start":"08:15","Address":null,)"
-              R"("Tags":["a","b"],"Scores":[3,4],"Fixed":"f","Birthday":null})");
+              R"("Tags":["a","b"],"Scores":[3,4],"Fixed":"f","Birthday":null,"Addresses":[]})");
     auto j = kzJsonFromObject(&p, joDateTimeAsUTCZ | joTimeWithSeconds | joUseAttributes | joKeysLowerCase);
     EXPECT_EQ(j->ToS("born"), "2024-07-07T10:30:00Z");
     EXPECT_EQ(j->ToS("start"), "08:15:30");
@@ -267,4 +267,25 @@ TEST_F(SqliteTable, DatasetElementsEqualRecordConversion)
                 EXPECT_EQ(a->At(i)->AsJson(), kzJson()->FromDSRecord(ds->DS(), o)->AsSO()->AsJson()) << lSql;
         }
     }
+}
+
+TEST(JsonConv, ListsOfObjects)
+{
+    registerSamples();
+    auto j = kzJson(R"({"@xdata.type":"Samples.TPerson","Addresses":[
+        {"@xdata.type":"Samples.TAddress","$id":2,"street_name":"Ring 1","Zip":12345,"Since":"2001-02-03"},
+        {"@xdata.type":"Samples.TSecret","Value":"x"},
+        {"@xdata.type":"Samples.TPerson","Age":1},
+        {"Zip":1}]})");
+    TkzRttiObject o = j->AsObject();
+    TPerson *p = o.As<TPerson>();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Addresses.size(), 1);  // the other elements are no addresses made from JSON
+    EXPECT_EQ(p->Addresses[0]->Street, "Ring 1");
+    EXPECT_EQ(p->Addresses[0]->Zip, 12345);
+    EXPECT_EQ(p->Addresses[0]->Since, TkzDateTime::EncodeDate(2001, 2, 3));
+    EXPECT_EQ(p->Addresses[0]->parent(), p);  // freed with the record
+    EXPECT_EQ(p->findChildren<TPerson *>().size(), 0);  // nothing else was kept
+    // A number is no address.
+    EXPECT_THROW(kzJson(R"({"@xdata.type":"Samples.TPerson","Addresses":[7]})")->AsObject(), EkzException);
 }

@@ -41,6 +41,7 @@ class TPerson : public QObject
     Q_PROPERTY(QList<int> Scores MEMBER Scores)
     Q_PROPERTY(QString Fixed READ Fixed)
     Q_PROPERTY(kz::TkzXSDate *Birthday MEMBER Birthday)
+    Q_PROPERTY(QList<zt::test::rtti::TAddress *> Addresses MEMBER Addresses)
     Q_CLASSINFO("kzTypeName:Born", "TDateTime")
     Q_CLASSINFO("kzTypeName:Entry", "TDate")
     Q_CLASSINFO("kzTypeName:Start", "TTime")
@@ -67,6 +68,7 @@ public:
     QStringList Tags;
     QList<int> Scores;
     kz::TkzXSDate *Birthday = nullptr;
+    QList<TAddress *> Addresses;
     int Touched = 0;
 };
 
