@@ -67,6 +67,8 @@ TEST_F(SqliteTable, DatasetKeepsCursor)
     auto e = open("SELECT * FROM e");
     EXPECT_EQ(kzJson("{\"x\":1}")->FromDataset(e->DS())->AsSO()->AsJson(), "[]");
     EXPECT_EQ(message([&] { kzJson()->FromDSRecord(nullptr); }), "Keine Datenmenge angegeben.");
+    ds->DS()->Close();
+    EXPECT_EQ(message([&] { kzJson()->FromDSRecord(ds->DS()); }), "Die Datenmenge ist geschlossen.");
 }
 
 TEST_F(SqliteTable, BlobAsMimeBase64)
