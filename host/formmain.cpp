@@ -6,6 +6,7 @@
 #include "host/datagrid.h"
 #include "host/datamodule.h"
 #include "host/formmodules.h"
+#include "host/hostsql.h"
 #include "host/formmodulegroups.h"
 #include "host/formhelpers.h"
 #include "host/programfolder.h"
@@ -909,11 +910,8 @@ void TformMain::DoConnectionEvent(const QString &mShort, qint32 mActive, const Q
 {
     try {
         kz::TkzConnectionPtr lDb = dbZentrive();
-        QSqlQuery lQuery(lDb->database());
-        lQuery.prepare(QStringLiteral("SELECT id FROM settings WHERE short = :short"));
-        lQuery.bindValue(QStringLiteral(":short"), mShort);
-        if (!lQuery.exec())
-            kz::kzRaise(QStringLiteral("Fehler beim Lesen der Einstellungen: %1").arg(lQuery.lastError().text()));
+        QSqlQuery lQuery = HostSql(lDb, QStringLiteral("SELECT id FROM settings WHERE short = :short"),
+                                   {{QStringLiteral("short"), mShort}}, QStringLiteral("Fehler beim Lesen der Einstellungen"));
         int lRows = 0;
         while (lQuery.next())
             ++lRows;
@@ -952,10 +950,7 @@ void TformMain::BetaRemoveEverything()
     if (!lOk)
         return;
     try {
-        kz::TkzConnectionPtr lDb = dbZentrive();
-        QSqlQuery lQuery(lDb->database());
-        if (!lQuery.exec(QStringLiteral("DELETE FROM settings")))
-            kz::kzRaise(QStringLiteral("Fehler beim Löschen der Einstellungen: %1").arg(lQuery.lastError().text()));
+        HostSql(dbZentrive(), QStringLiteral("DELETE FROM settings"), {}, QStringLiteral("Fehler beim Löschen der Einstellungen"));
         TzentriveConnections lRegistry = FServices->Connections();
         for (TzentriveConnType lKind : {ctDB, ctSSH}) {
             const QStringList lKeys = lRegistry->Keys();

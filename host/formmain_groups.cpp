@@ -1,5 +1,6 @@
 // Main window: module groups, favourites and moving modules between categories.
 #include "host/formmain.h"
+#include "host/hostsql.h"
 
 #include "Common/base/kzexception.h"
 #include "Common/data/kzdataset.h"
@@ -18,21 +19,6 @@
 
 namespace zentrive::host {
 
-namespace {
-
-QSqlQuery execBound(const kz::TkzConnectionPtr &mDb, const QString &mSql, const QVariantMap &mParams)
-{
-    QSqlQuery lQuery(mDb->database());
-    lQuery.prepare(mSql);
-    for (auto lIt = mParams.cbegin(); lIt != mParams.cend(); ++lIt)
-        lQuery.bindValue(QLatin1Char(':') + lIt.key(), lIt.value());
-    if (!lQuery.exec())
-        kz::kzRaise(QStringLiteral("Datenbankfehler: %1").arg(lQuery.lastError().text()));
-    return lQuery;
-}
-
-} // namespace
-
 void TformMain::InitModuleGroups()
 {
     kz::TkzConnectionPtr lDb = FServices ? FServices->HostConnection() : nullptr;
@@ -40,7 +26,7 @@ void TformMain::InitModuleGroups()
     while (FModuleGroup->count() > 1)
         FModuleGroup->removeItem(1);
     if (lDb) {
-        QSqlQuery lQuery = execBound(lDb, QStringLiteral("SELECT * FROM groups"), {});
+        QSqlQuery lQuery = HostSql(lDb, QStringLiteral("SELECT * FROM groups"), {});
         while (lQuery.next())
             FModuleGroup->addItem(lQuery.value(QStringLiteral("caption")).toString(), lQuery.value(QStringLiteral("id")));
     }
@@ -92,12 +78,12 @@ void TformMain::ToggleModuleFavoriteState(qint32 mModuleID)
     if (mModuleID <= 0)
         return;
     kz::TkzConnectionPtr lDb = dbZentrive();
-    QSqlQuery lFound = execBound(lDb, QStringLiteral("SELECT id FROM modulegroups WHERE groupid = 1 AND moduleid = :moduleid"),
+    QSqlQuery lFound = HostSql(lDb, QStringLiteral("SELECT id FROM modulegroups WHERE groupid = 1 AND moduleid = :moduleid"),
                                  {{QStringLiteral("moduleid"), mModuleID}});
     if (lFound.next()) {
-        execBound(lDb, QStringLiteral("DELETE FROM modulegroups WHERE id = :id"), {{QStringLiteral("id"), lFound.value(0)}});
+        HostSql(lDb, QStringLiteral("DELETE FROM modulegroups WHERE id = :id"), {{QStringLiteral("id"), lFound.value(0)}});
     } else {
-        execBound(lDb, QStringLiteral("INSERT INTO modulegroups (groupid, moduleid) VALUES (1, :moduleid)"),
+        HostSql(lDb, QStringLiteral("INSERT INTO modulegroups (groupid, moduleid) VALUES (1, :moduleid)"),
                   {{QStringLiteral("moduleid"), mModuleID}});
     }
     RefreshFavorites();
@@ -147,11 +133,11 @@ void TformMain::AddToCurrentModuleGroup()
         return;
     try {
         const qint32 lModuleID = FCurrentModule->ID();
-        QSqlQuery lFound = execBound(lDb, QStringLiteral("SELECT id FROM modulegroups WHERE groupid = :groupid AND moduleid = :moduleid"),
+        QSqlQuery lFound = HostSql(lDb, QStringLiteral("SELECT id FROM modulegroups WHERE groupid = :groupid AND moduleid = :moduleid"),
                                      {{QStringLiteral("groupid"), lGroup}, {QStringLiteral("moduleid"), lModuleID}});
         if (lFound.next())
             return; // already in the group
-        execBound(lDb, QStringLiteral("INSERT INTO modulegroups (groupid, moduleid) VALUES (:groupid, :moduleid)"),
+        HostSql(lDb, QStringLiteral("INSERT INTO modulegroups (groupid, moduleid) VALUES (:groupid, :moduleid)"),
                   {{QStringLiteral("groupid"), lGroup}, {QStringLiteral("moduleid"), lModuleID}});
     } catch (const std::exception &lError) {
         kz::TkzLog::SendException(QStringLiteral("AddToCurrentModuleGroup"), lError);
@@ -172,7 +158,7 @@ void TformMain::DropOnNode(QTreeWidgetItem *mTarget)
         kz::TkzConnectionPtr lDb = FServices ? FServices->HostConnection() : nullptr;
         if (lDb) {
             if (IzentriveModulePtr lModule = CurrentModule())
-                execBound(lDb, QStringLiteral("UPDATE modules SET catid = :catid WHERE id = :id"),
+                HostSql(lDb, QStringLiteral("UPDATE modules SET catid = :catid WHERE id = :id"),
                           {{QStringLiteral("catid"), lNewCategory}, {QStringLiteral("id"), lModule->ID()}});
         }
         lCurrent->setData(colCatId, Qt::DisplayRole, lNewCategory);

@@ -1,5 +1,6 @@
 // Main window: presets of the current module (stored configuration JSON per module).
 #include "host/formmain.h"
+#include "host/hostsql.h"
 
 #include "Common/base/kzexception.h"
 #include "Common/log/kzlog.h"
@@ -40,16 +41,6 @@ QString stampNow()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QSqlQuery runBound(const kz::TkzConnectionPtr &mDb, const QString &mSql, const QVariantMap &mParams)
-{
-    QSqlQuery lQuery(mDb->database());
-    lQuery.prepare(mSql);
-    for (auto lIt = mParams.cbegin(); lIt != mParams.cend(); ++lIt)
-        lQuery.bindValue(QLatin1Char(':') + lIt.key(), lIt.value());
-    if (!lQuery.exec())
-        kz::kzRaise(QStringLiteral("Fehler beim Zugriff auf die Voreinstellungen: %1").arg(lQuery.lastError().text()));
-    return lQuery;
-}
 
 } // namespace
 
@@ -94,7 +85,7 @@ void TformMain::ReloadPresets()
     kz::TkzConnectionPtr lDb = FServices ? FServices->HostConnection() : nullptr;
     if (!lDb || !FCurrentModule)
         return;
-    QSqlQuery lQuery = runBound(lDb, QStringLiteral("SELECT id, caption, data FROM presets WHERE moduleid = :moduleid ORDER BY id"),
+    QSqlQuery lQuery = HostSql(lDb, QStringLiteral("SELECT id, caption, data FROM presets WHERE moduleid = :moduleid ORDER BY id"),
                                 {{QStringLiteral("moduleid"), FCurrentModule->ID()}});
     while (lQuery.next()) {
         auto *lItem = new QListWidgetItem(lQuery.value(1).toString(), FPresetList);
@@ -117,7 +108,7 @@ void TformMain::NewPreset()
         FCurrentModule->Preset().FID = 0;
         FCurrentModule->Preset().FCaption = *lCaption;
         QJsonObject lJson = QJsonDocument::fromJson(FCurrentModule->CurrentConfigToJson().toUtf8()).object();
-        QSqlQuery lInsert = runBound(lDb,
+        QSqlQuery lInsert = HostSql(lDb,
                                      QStringLiteral("INSERT INTO presets (moduleid, caption, data, stamp) "
                                                     "VALUES (:moduleid, :caption, :data, :stamp)"),
                                      {{QStringLiteral("moduleid"), FCurrentModule->ID()},
@@ -130,7 +121,7 @@ void TformMain::NewPreset()
         lPreset.insert(QStringLiteral("id"), lID.toInt());
         lPreset.insert(QStringLiteral("caption"), *lCaption);
         lJson.insert(QStringLiteral("preset"), lPreset);
-        runBound(lDb, QStringLiteral("UPDATE presets SET data = :data WHERE id = :id"),
+        HostSql(lDb, QStringLiteral("UPDATE presets SET data = :data WHERE id = :id"),
                  {{QStringLiteral("data"), indentedAsciiJson(lJson)}, {QStringLiteral("id"), lID}});
         ReloadPresets();
     } catch (const std::exception &lError) {
@@ -154,7 +145,7 @@ void TformMain::OverwritePreset()
         const int lID = lItem->data(cPresetIdRole).toInt();
         FCurrentModule->Preset().FID = lID;
         FCurrentModule->Preset().FCaption = *lCaption;
-        runBound(lDb,
+        HostSql(lDb,
                  QStringLiteral("UPDATE presets SET stamp = :stamp, moduleid = :moduleid, caption = :caption, "
                                 "data = :data WHERE id = :id"),
                  {{QStringLiteral("stamp"), stampNow()},
@@ -178,7 +169,7 @@ void TformMain::DeletePreset()
                  QStringLiteral("Sollen die Voreinstellungen wirklich gelöscht werden?")))
         return;
     try {
-        runBound(dbZentrive(), QStringLiteral("DELETE FROM presets WHERE id = :id"),
+        HostSql(dbZentrive(), QStringLiteral("DELETE FROM presets WHERE id = :id"),
                  {{QStringLiteral("id"), lItem->data(cPresetIdRole)}});
         ReloadPresets();
     } catch (const std::exception &lError) {

@@ -3,6 +3,7 @@
 #include "Common/base/kzexception.h"
 #include "Common/log/kzlog.h"
 #include "host/formmain.h"
+#include "host/hostsql.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -42,16 +43,6 @@ void fill(QTableWidget *mGrid, QSqlQuery &mQuery)
     }
 }
 
-QSqlQuery run(TformMain *mMain, const QString &mSql, const QVariantMap &mParams = {})
-{
-    QSqlQuery lQuery(mMain->dbZentrive()->database());
-    lQuery.prepare(mSql);
-    for (auto lIt = mParams.cbegin(); lIt != mParams.cend(); ++lIt)
-        lQuery.bindValue(QLatin1Char(':') + lIt.key(), lIt.value());
-    if (!lQuery.exec())
-        kz::kzRaise(QStringLiteral("Fehler bei den Modulgruppen: %1").arg(lQuery.lastError().text()));
-    return lQuery;
-}
 
 } // namespace
 
@@ -100,7 +91,7 @@ void TformModuleGroups::showEvent(QShowEvent *mEvent)
 void TformModuleGroups::Reload()
 {
     FLoading = true;
-    QSqlQuery lGroups = run(FMain, QStringLiteral("SELECT id, caption FROM groups"));
+    QSqlQuery lGroups = HostSql(FMain->dbZentrive(), QStringLiteral("SELECT id, caption FROM groups"));
     fill(FGroups, lGroups);
     FLoading = false;
     if (FGroups->rowCount() > 0)
@@ -119,9 +110,9 @@ void TformModuleGroups::ReloadModules()
     const int lGroup = FocusedGroupID();
     const QString lSql = QStringLiteral("SELECT m.id, m.caption, mg.id FROM modules m LEFT JOIN modulegroups mg "
                                         "ON m.id = mg.moduleid AND mg.groupid = :groupid WHERE m.active = 1 AND mg.id IS %1");
-    QSqlQuery lIn = run(FMain, lSql.arg(QStringLiteral("NOT NULL")), {{QStringLiteral("groupid"), lGroup}});
+    QSqlQuery lIn = HostSql(FMain->dbZentrive(), lSql.arg(QStringLiteral("NOT NULL")), {{QStringLiteral("groupid"), lGroup}});
     fill(FInGroup, lIn);
-    QSqlQuery lOut = run(FMain, lSql.arg(QStringLiteral("NULL")), {{QStringLiteral("groupid"), lGroup}});
+    QSqlQuery lOut = HostSql(FMain->dbZentrive(), lSql.arg(QStringLiteral("NULL")), {{QStringLiteral("groupid"), lGroup}});
     fill(FAvailable, lOut);
 }
 
@@ -131,7 +122,7 @@ void TformModuleGroups::AddModule(int mModuleID)
     if (lGroup <= 0)
         return;
     try {
-        run(FMain, QStringLiteral("INSERT INTO modulegroups (groupid, moduleid) VALUES (:groupid, :moduleid)"),
+        HostSql(FMain->dbZentrive(), QStringLiteral("INSERT INTO modulegroups (groupid, moduleid) VALUES (:groupid, :moduleid)"),
             {{QStringLiteral("groupid"), lGroup}, {QStringLiteral("moduleid"), mModuleID}});
         ReloadModules();
     } catch (const std::exception &lError) {
@@ -143,7 +134,7 @@ void TformModuleGroups::RemoveModule(int mModuleID)
 {
     const int lGroup = FocusedGroupID();
     try {
-        run(FMain, QStringLiteral("DELETE FROM modulegroups WHERE groupid = :groupid AND moduleid = :moduleid"),
+        HostSql(FMain->dbZentrive(), QStringLiteral("DELETE FROM modulegroups WHERE groupid = :groupid AND moduleid = :moduleid"),
             {{QStringLiteral("groupid"), lGroup}, {QStringLiteral("moduleid"), mModuleID}});
         ReloadModules();
     } catch (const std::exception &lError) {

@@ -4,6 +4,7 @@
 #include "Common/data/kzconnection.h"
 #include "Common/log/kzlog.h"
 #include "host/formmain.h"
+#include "host/hostsql.h"
 #include "host/moduleloader.h"
 #include "host/programfolder.h"
 
@@ -306,12 +307,9 @@ void TformModules::OnItemChanged(QStandardItem *mItem)
         return;
     kz::TkzLog::Send(QStringLiteral("PropertiesChange ") + QString::number(lEntry.ID), lActive ? QStringLiteral("1") : QStringLiteral("0"));
     try {
-        QSqlQuery lQuery(FMain->dbZentrive()->database());
-        lQuery.prepare(QStringLiteral("UPDATE modules SET active = :active WHERE id = :id"));
-        lQuery.bindValue(QStringLiteral(":active"), lActive ? 1 : 0);
-        lQuery.bindValue(QStringLiteral(":id"), lEntry.ID);
-        if (!lQuery.exec())
-            kz::kzRaise(QStringLiteral("Fehler beim Speichern von \"aktiv\": %1").arg(lQuery.lastError().text()));
+        HostSql(FMain->dbZentrive(), QStringLiteral("UPDATE modules SET active = :active WHERE id = :id"),
+                {{QStringLiteral("active"), lActive ? 1 : 0}, {QStringLiteral("id"), lEntry.ID}},
+                QStringLiteral("Fehler beim Speichern von \"aktiv\""));
         lEntry.Active = lActive;
         StyleRow(lRow);
         FMain->LoadModulesAndCategories(1);

@@ -3,6 +3,7 @@
 #include "Common/base/kzexception.h"
 #include "framework/connection/zentriveconnection.h"
 #include "host/datamodule.h"
+#include "host/hostsql.h"
 #include "host/startuplog.h"
 
 #include <QSqlError>
@@ -40,12 +41,10 @@ std::optional<TModuleRow> TRegistryServices::ModuleRow(qint32 mModuleID)
     kz::TkzConnectionPtr lDb = HostConnection();
     if (!lDb)
         return std::nullopt;
-    QSqlQuery lQuery(lDb->database());
-    lQuery.prepare(QStringLiteral("SELECT m.id, m.catid, m.filename, m.caption, m.active, c.caption AS catcaption "
-                                  "FROM modules m LEFT JOIN categories c ON m.catid = c.id WHERE m.id = :id"));
-    lQuery.bindValue(QStringLiteral(":id"), mModuleID);
-    if (!lQuery.exec())
-        kz::kzRaise(QStringLiteral("Fehler beim Lesen der Tabelle \"modules\": %1").arg(lQuery.lastError().text()));
+    QSqlQuery lQuery = HostSql(lDb,
+                               QStringLiteral("SELECT m.id, m.catid, m.filename, m.caption, m.active, c.caption AS catcaption "
+                                              "FROM modules m LEFT JOIN categories c ON m.catid = c.id WHERE m.id = :id"),
+                               {{QStringLiteral("id"), mModuleID}}, QStringLiteral("Fehler beim Lesen der Tabelle \"modules\""));
     if (!lQuery.next())
         return std::nullopt;
     TModuleRow lRow;
