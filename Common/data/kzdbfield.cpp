@@ -85,6 +85,23 @@ bool IsFloatType(TkzFieldType t)
     return t == TkzFieldType::ftFloat || t == TkzFieldType::ftCurrency || t == TkzFieldType::ftBCD;
 }
 
+QMetaType FieldMetaType(TkzFieldType t)
+{
+    if (IsIntegerType(t))
+        return QMetaType::fromType<qint64>();
+    if (IsFloatType(t))
+        return QMetaType::fromType<double>();
+    if (IsDateType(t))
+        return QMetaType::fromType<QDateTime>();
+    if (t == TkzFieldType::ftBoolean)
+        return QMetaType::fromType<bool>();
+    if (t == TkzFieldType::ftBlob)
+        return QMetaType::fromType<QByteArray>();
+    return QMetaType::fromType<QString>();
+}
+
+QVariant FieldNullValue(TkzFieldType t) { return QVariant(FieldMetaType(t)); }
+
 // ---------------------------------------------------------------- TkzField
 
 TkzField::TkzField(TkzDataSet *mDataSet, const QString &mName, TkzFieldType mType, int mSize, int mIndex)
@@ -97,7 +114,7 @@ bool TkzField::IsNull() const { return VariantIsNull(FDataSet->CurrentValue(FInd
 QVariant TkzField::Value() const
 {
     const QVariant v = FDataSet->CurrentValue(FIndex);
-    return VariantIsNull(v) ? QVariant() : v;
+    return VariantIsNull(v) ? FieldNullValue(FType) : v;
 }
 
 QString TkzField::ValueToText(const QVariant &v, TkzFieldType mType)
@@ -687,10 +704,11 @@ QVariant TkzDataSet::RowValue(int mRow, int mField) const
 {
     if (mRow < 0 || mRow >= int(FRows.size()) || mField < 0)
         return QVariant();
-    if (FState == TkzDataSetState::dsEdit && mRow == FCur)
-        return mField < FBuffer.size() ? FBuffer[mField] : QVariant();
-    const TkzRow &r = FRows[size_t(mRow)];
-    return mField < r.Values.size() ? r.Values[mField] : QVariant();
+    const QVector<QVariant> &lValues = FState == TkzDataSetState::dsEdit && mRow == FCur ? FBuffer : FRows[size_t(mRow)].Values;
+    if (mField >= lValues.size())
+        return QVariant();
+    const QVariant &v = lValues[mField];
+    return VariantIsNull(v) && mField < FieldCount() ? FieldNullValue(Field(mField)->DataType()) : v;
 }
 
 void TkzDataSet::SetCurrentValue(int mField, const QVariant &mValue)

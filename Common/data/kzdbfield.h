@@ -70,13 +70,17 @@ bool IsIntegerType(TkzFieldType mType);
 bool IsTextType(TkzFieldType mType);   // string, fixed, wide, memo
 bool IsDateType(TkzFieldType mType);   // date, time, date-time, time stamp
 bool IsFloatType(TkzFieldType mType);  // float, currency, BCD
+// The kind a field of mType holds, and its Null as handed out to callers: a null QVariant of
+// that kind, as Qt Sql gives it (TkzVariant takes it for Null; an invalid QVariant is "empty").
+QMetaType FieldMetaType(TkzFieldType mType);
+QVariant FieldNullValue(TkzFieldType mType);
 
 class TkzDataSet;
 
 // One field (column) of a dataset; values are those of the dataset's current record.
 // Values are held as: text -> QString, integers -> qint64, Boolean -> bool, float/currency/BCD
 // -> double, date/time kinds -> QDateTime (time: date 1899-12-30), blob -> QByteArray; Null is
-// an invalid QVariant.
+// stored as an invalid QVariant and handed out by Value as FieldNullValue.
 class TkzField
 {
 public:
@@ -100,7 +104,7 @@ public:
     void SetOrigin(const QString &mOrigin) { FOrigin = mOrigin; }
 
     bool IsNull() const;
-    QVariant Value() const;  // Null stays an invalid QVariant
+    QVariant Value() const;  // Null: FieldNullValue of the field's type
     // Conversions; Null gives the empty text / 0 / false / 0.0.
     QString AsString() const;
     qint64 AsLargeInt() const;   // raises for a text that is no integer
@@ -196,7 +200,8 @@ public:
     // Moves by mDistance rows (negative backwards); returns rows actually moved.
     int MoveBy(int mDistance);
 
-    // A row's value without moving (row 0-based, field index); Null outside.
+    // A row's value without moving (row 0-based, field index); a Null value as FieldNullValue,
+    // an invalid QVariant outside the rows or fields.
     QVariant RowValue(int mRow, int mField) const;
 
     // --- editing
@@ -235,7 +240,8 @@ public:
     // Kind of dataset ("SQL", "Memory").
     virtual QString Kind() const = 0;
 
-    // Reading and writing values of the current record (edit buffer in edit/insert state).
+    // Reading and writing values of the current record (edit buffer in edit/insert state);
+    // CurrentValue gives the stored value (Null invalid).
     QVariant CurrentValue(int mField) const;
     void SetCurrentValue(int mField, const QVariant &mValue);
 

@@ -6,6 +6,7 @@
 #include "Common/lists/kzilist.h"
 #include "Common/lists/kzslist.h"
 #include "Common/log/kzlog.h"
+#include "Common/variant/kzvariant.h"
 #include "datatest.h"
 
 #include <QSignalSpy>
@@ -392,4 +393,39 @@ TEST(DatasetReads, DateTextsThatSetDTAccepts)
                   "Der übergebene String konnte nicht in TDateTime umgewandelt werden.")
             << lBad;
     ds->Cancel();
+}
+
+TEST(DatasetReads, NullReadThroughTkzVariantGivesTheDefault)
+{
+    auto ds = kzDSFromFieldDefs("i_id;s20_name;f_score;d_born;b_active;l_data");
+    ds->Append()->SetN("id")->Post();
+    ds->Append()->SetI("id", 7)->SetS("name", "x")->SetF("score", 1.5)->SetB("active", true)->Post();
+    ds->First();
+    struct C { const char *Field; QMetaType::Type Kind; };
+    const C lCases[] = {{"id", QMetaType::LongLong}, {"name", QMetaType::QString}, {"score", QMetaType::Double},
+                        {"born", QMetaType::QDateTime}, {"active", QMetaType::Bool}, {"data", QMetaType::QByteArray}};
+    for (const C &c : lCases) {
+        SCOPED_TRACE(c.Field);
+        const QVariant v = ds->AsV(c.Field);
+        const QVariant r = ds->DS()->RowValue(0, ds->DS()->FieldIndex(c.Field));
+        for (const QVariant &x : {v, r}) {
+            EXPECT_EQ(x.typeId(), int(c.Kind));
+            EXPECT_TRUE(TkzVariant::IsNull(x));
+            EXPECT_EQ(TkzVariant::ToIntDef(x, 5), 5);
+            EXPECT_EQ(TkzVariant::ToStrDef(x, "d"), "d");
+            EXPECT_EQ(TkzVariant::ToDoubleDef(x, 2.5), 2.5);
+            EXPECT_EQ(TkzVariant::ToDateTimeDef(x, 3), 3);
+            EXPECT_TRUE(TkzVariant::ToBoolDef(x, true));
+        }
+        EXPECT_TRUE(ds->IsNull(c.Field));
+        EXPECT_EQ(ds->AsS(c.Field), "");
+    }
+    EXPECT_FALSE(ds->DS()->RowValue(0, 99).isValid());  // outside the fields: no value at all
+    // A Null read and written back stays Null; real values are untouched.
+    ds->Append()->SetV("id", ds->AsV("id"))->SetV("name", ds->AsV("name"))->Post();
+    EXPECT_TRUE(ds->IsNull("id"));
+    EXPECT_TRUE(ds->IsNull("name"));
+    ds->First()->Next();
+    EXPECT_EQ(TkzVariant::ToIntDef(ds->AsV("id"), 5), 7);
+    EXPECT_EQ(TkzVariant::ToStrDef(ds->AsV("name"), "d"), "x");
 }

@@ -4,6 +4,7 @@
 #include "Common/data/kzdsrecord.h"
 #include "Common/data/kzsqlquery.h"
 #include "Common/log/kzlog.h"
+#include "Common/variant/kzvariant.h"
 #include "datatest.h"
 
 #include <QSignalSpy>
@@ -50,6 +51,20 @@ TEST_F(SqliteDataset, TypesFromDeclarationsAndStoredForms)
     ds->Next();
     EXPECT_EQ(ds->AsS("born"), "02.01.1985");
     EXPECT_FALSE(ds->AsB("active"));
+}
+
+TEST_F(SqliteDataset, NullColumnsComeOutAsTypedNull)
+{
+    auto ds = kzDSTable(FConn, "person", "name = :n", false, {{"n", "Cleo"}});
+    ASSERT_EQ(ds->RecordCount(), 1);
+    const QVariant lBorn = ds->AsV("born");
+    EXPECT_EQ(lBorn.typeId(), QMetaType::QDateTime);
+    EXPECT_TRUE(TkzVariant::IsNull(lBorn));
+    EXPECT_EQ(TkzVariant::ToDateTimeDef(lBorn, 4), 4);
+    const QVariant lNote = ds->DS()->RowValue(0, ds->DS()->FieldIndex("note"));
+    EXPECT_TRUE(TkzVariant::IsNull(lNote));
+    EXPECT_EQ(TkzVariant::ToStrDef(lNote, "leer"), "leer");
+    EXPECT_EQ(TkzVariant::ToDoubleDef(ds->AsV("score"), 9), 3);
 }
 
 TEST_F(SqliteDataset, EditPostAndInsertSeenBySqlite3)
