@@ -15,6 +15,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace zentrive::host {
@@ -179,6 +180,20 @@ void TMain::SetLabelForModule(TformMain &mMain, const IzentriveModulePtr &mModul
 void TMain::ScanForNewModules(const IzentriveModulePtr &mModule)
 {
     TCommon::ScanForNewModules(mModule);
+}
+
+void TMain::AppendModuleToTreeList(TformMain &mMain, qint32 mModuleID)
+{
+    IzentriveModulePtr lModule = mMain.FModuleList.value(mModuleID);
+    if (!lModule)
+        return;
+    auto *lItem = new QTreeWidgetItem();
+    lItem->setText(TformMain::colCaption, lModule->Info().FCaption);
+    lItem->setData(TformMain::colId, Qt::DisplayRole, mModuleID);
+    lItem->setData(TformMain::colParentId, Qt::DisplayRole, lModule->Info().FCategoryID);
+    lItem->setData(TformMain::colModuleId, Qt::DisplayRole, mModuleID);
+    lItem->setData(TformMain::colCatId, Qt::DisplayRole, lModule->Info().FCategoryID);
+    mMain.FTreeList->addTopLevelItem(lItem);
 }
 
 TzentriveNodeType TMain::NodeType(qint32 mNodeID)

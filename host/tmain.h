@@ -32,6 +32,8 @@ public:
     static void ToggleTreeListVisibility(TformMain &mMain);
     static void SetLabelForModule(TformMain &mMain, const IzentriveModulePtr &mModule);
     static void ScanForNewModules(const IzentriveModulePtr &mModule);
+    // One tree row for a loaded module: id = module id, parentid = Info.CategoryID, Info.Caption.
+    static void AppendModuleToTreeList(TformMain &mMain, qint32 mModuleID);
     // Kind of a tree node id.
     static TzentriveNodeType NodeType(qint32 mNodeID);
 };

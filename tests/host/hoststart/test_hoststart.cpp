@@ -312,3 +312,21 @@ TEST(MainWindow, ResetAsksFirstThenRemovesSettingsAndRegistryEntries)
     EXPECT_EQ(lFixture.Registry()->Keys(), QStringList({QStringLiteral("db:sqlite:zentrive")}));
     EXPECT_TRUE(lFixture.Errors().isEmpty()) << lFixture.Errors().join(QLatin1Char('\n')).toStdString();
 }
+
+TEST(MainWindow, WithoutServicesItOpensTheDataModuleOfTheProgramFolder)
+{
+    THostFixture lFixture;
+    lFixture.InstallLibrary(QStringLiteral("goodmodule"));
+    lFixture.AddModule(4711, QStringLiteral("goodmodule"));
+    auto lMain = std::make_unique<TformMain>();
+    lMain->InitializeWindow();
+    ASSERT_TRUE(lMain->DataModule());
+    EXPECT_TRUE(lMain->Services()->Connections()->ContainsKey(QStringLiteral("db:sqlite:zentrive")));
+    EXPECT_EQ(lMain->FModuleCount, 1);
+    ASSERT_TRUE(lMain->FocusTreeNode(14711));
+    ASSERT_TRUE(lMain->FCurrentModule);
+    EXPECT_EQ(lMain->FCurrentModule->Connections(), lMain->Services()->Connections());
+    lMain.reset();
+    EXPECT_FALSE(THostFixture::LibraryMapped(QStringLiteral("goodmodule.so")));
+    EXPECT_TRUE(lFixture.Errors().isEmpty()) << lFixture.Errors().join(QLatin1Char('\n')).toStdString();
+}
