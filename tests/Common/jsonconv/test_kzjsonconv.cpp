@@ -291,3 +291,14 @@ TEST(JsonConv, ListsOfObjects)
     // A number is no address.
     EXPECT_THROW(kzJson(R"({"@xdata.type":"Samples.TPerson","Addresses":[7]})")->AsObject(), EkzException);
 }
+
+TEST(JsonConv, EnumerationsAsOrdinals)
+{
+    TFlag f;
+    f.On = true;
+    f.Level = TFlag::lvHigh;
+    EXPECT_EQ(kzJsonFromObject(&f)->AsSO()->AsJson(), R"({"On":true,"Level":2})");
+    kzJson(R"({"On":false,"Level":1})")->ProcessXDataObject(&f);
+    EXPECT_FALSE(f.On);
+    EXPECT_EQ(f.Level, TFlag::lvMid);
+}

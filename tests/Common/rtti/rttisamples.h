@@ -101,8 +101,12 @@ struct TFlag
 {
     Q_GADGET
     Q_PROPERTY(bool On MEMBER On)
+    Q_PROPERTY(TLevel Level MEMBER Level)
 public:
+    enum TLevel { lvLow, lvMid, lvHigh };
+    Q_ENUM(TLevel)
     bool On = false;
+    TLevel Level = lvLow;
 };
 
 inline void registerSamples()

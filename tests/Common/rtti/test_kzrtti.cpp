@@ -348,3 +348,18 @@ TEST_F(Rtti, XSDateFields)
               "Die Eigenschaft \"When\" kann nur in einem QObject-Datensatz ein Datumsobjekt erhalten.");
     EXPECT_EQ(pt.When, nullptr);
 }
+
+TEST_F(Rtti, Enumerations)
+{
+    TFlag f;
+    EXPECT_EQ(TkzRtti::GetPropertyType(&f, "Level"), tkEnumeration);
+    EXPECT_EQ(TkzRtti::GetPropertyType(&f, "On"), tkEnumeration);
+    TkzRtti::SetPropertyValue(&f, "Level", 2);
+    EXPECT_EQ(f.Level, TFlag::lvHigh);
+    TkzRtti::SetPropertyValue(&f, "Level", "lvMid");
+    EXPECT_EQ(f.Level, TFlag::lvMid);
+    EXPECT_THROW(TkzRtti::SetPropertyValue(&f, "Level", 7), EkzException);
+    EXPECT_THROW(TkzRtti::SetPropertyValue(&f, "Level", "lvNone"), EkzException);
+    TkzRtti::SetPropertyValue(&f, "Level", QVariant());
+    EXPECT_EQ(f.Level, TFlag::lvLow);
+}
