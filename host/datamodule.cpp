@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSqlDatabase>
+#include <QUrl>
 #include <QtMath>
 
 #include <nlohmann/json.hpp>
@@ -164,6 +165,15 @@ QString CheckSettingsJson(const QString &mData, QString &mSSHShort, bool &mUseSS
     return {};
 }
 
+// SQLite URI of an existing file, opened read-write without creating it.
+QString SQLiteUriReadWrite(const QString &mAbsolutePath)
+{
+    QString lPath = QDir::fromNativeSeparators(mAbsolutePath);
+    if (!lPath.startsWith(QLatin1Char('/')))
+        lPath.prepend(QLatin1Char('/'));  // drive letter paths: file:/C:/...
+    return QStringLiteral("file:%1?mode=rw").arg(QString::fromLatin1(QUrl::toPercentEncoding(lPath, "/:")));
+}
+
 } // namespace
 
 // ---- creation and destruction ---------------------------------------------------------------
@@ -212,14 +222,16 @@ void Tdm::OpenHostDatabase(TformInit *mLog)
 {
     LogLine(mLog, QString::fromUtf8(cAppDBBegin), false);
     try {
-        // Qt's SQLite driver creates a missing file: the host database is supplied, never created.
+        // The host database is supplied, never created: checked here for the message, and opened
+        // with mode=rw so that SQLite refuses a file that vanished in between.
         const QFileInfo lInfo(FDatabasePath);
         if (!lInfo.exists() || !lInfo.isFile())
             kz::kzRaise(QStringLiteral("%1: %2").arg(QString::fromUtf8(cHostDBMissing), FDatabasePath));
 
         kz::TkzConnectionPtr lConn = kz::TkzConnection::Create();
         lConn->ProviderName = QStringLiteral("SQLite");
-        lConn->Database = FDatabasePath;
+        lConn->Database = SQLiteUriReadWrite(lInfo.absoluteFilePath());
+        lConn->SpecificOptions.insert(QStringLiteral("QSQLITE_OPEN_URI"), QString());
         lConn->LoginPrompt = false;
         IzentriveConnectionPtr lHolder = zentriveConnection();
         lHolder->Caption(QString::fromLatin1(cHostDBShort));

@@ -69,7 +69,7 @@ void TkzConnection::Connect()
     if (lDriver == "QMYSQL")
         lOptions << QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(ConnectTimeoutSeconds);
     for (auto it = SpecificOptions.cbegin(); it != SpecificOptions.cend(); ++it)
-        lOptions << it.key() + "=" + it.value();
+        lOptions << (it.value().isEmpty() ? it.key() : it.key() + "=" + it.value());
     lDb.setConnectOptions(lOptions.join(';'));
     if (!lDb.open())
         kzRaise(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen: %1").arg(lDb.lastError().text()));

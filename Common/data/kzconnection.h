@@ -25,7 +25,7 @@ public:
     QString Password;
     bool LoginPrompt = false;
     int ConnectTimeoutSeconds = 10;
-    // Driver options ("key=value" as the Qt driver takes them).
+    // Driver options, written "key=value"; an empty value writes the bare key (QSQLITE_OPEN_URI).
     QMap<QString, QString> SpecificOptions;
     // Pool settings (Qt has no pool: a pooled connection is a clone with these recorded).
     bool Pooling = false;

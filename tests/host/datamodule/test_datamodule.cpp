@@ -52,7 +52,9 @@ struct TRow
 class ProgramFolder
 {
 public:
-    explicit ProgramFolder(bool mWithDatabase = true)
+    // mTemplate: a QTemporaryDir name template (default: the system's).
+    explicit ProgramFolder(bool mWithDatabase = true, const QString &mTemplate = QString())
+        : FDir(mTemplate.isEmpty() ? QDir::tempPath() + "/zt-dm-XXXXXX" : mTemplate)
     {
         QDir(FDir.path()).mkpath("keys");
         kz::TkzPath::SetProgramDirForTests(FDir.path());
@@ -133,6 +135,19 @@ TEST(DataModule, MissingDatabaseIsAnErrorAndNoFileIsCreated)
     EXPECT_FALSE(QFileInfo::exists(lFolder.Db()));
     ASSERT_EQ(lLog.Lines().size(), 1);
     EXPECT_TRUE(lLog.Lines().at(0).startsWith("Verbindung zur App-Datenbank konnte nicht hergestellt werden: "));
+}
+
+TEST(DataModule, OpensTheDatabaseInAFolderWithUriCharacters)
+{
+    // Blank, "#", "?" and "%" must reach SQLite encoded, not as URI parts.
+    ProgramFolder lFolder(true, QDir::tempPath() + "/zt dm#1?x%20-XXXXXX");
+    ASSERT_TRUE(lFolder.Path().contains("#1?x%20"));
+    TformInit lLog;
+    Tdm lDm(nullptr, &lLog, lFolder.Path());
+    EXPECT_TRUE(lDm.Connections()->Value("db:sqlite:zentrive")->Connected());
+    ASSERT_NE(lDm.qModules, nullptr);
+    EXPECT_EQ(lDm.qModules->RecordCount(), 9);
+    EXPECT_EQ(QDir(lFolder.Path()).entryList(QDir::Files), QStringList({"zentrive.db"}));
 }
 
 TEST(DataModule, NoActiveRowsRegistersOnlyTheHostDatabase)
