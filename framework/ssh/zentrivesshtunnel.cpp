@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct TListener
     int id = 0;
     int fd = -1;
     int localPort = 0;
-    QByteArray remoteHost;
+    std::string remoteHost; // plain copy: listeners are copied between threads
     int remotePort = 0;
     bool removed = false;
 };
@@ -134,13 +135,13 @@ void TzentriveSSHIOHandler::TImpl::accept(const TListener &mListener)
                 }
             }
             ssh_channel lNew = ssh_channel_new(client->session());
-            if (lNew && ssh_channel_open_forward(lNew, mListener.remoteHost.constData(), mListener.remotePort,
+            if (lNew && ssh_channel_open_forward(lNew, mListener.remoteHost.c_str(), mListener.remotePort,
                                                  "127.0.0.1", mListener.localPort) == SSH_OK) {
                 lChannel = lNew;
             } else {
                 if (lNew) {
                     kz::TkzLog::SendWarning(QStringLiteral("SSH-Tunnel zu %1:%2 kann nicht geöffnet werden: %3")
-                                                .arg(QString::fromUtf8(mListener.remoteHost))
+                                                .arg(QString::fromStdString(mListener.remoteHost))
                                                 .arg(mListener.remotePort)
                                                 .arg(QString::fromUtf8(ssh_get_error(client->session()))));
                     ssh_channel_free(lNew);
@@ -361,7 +362,7 @@ TzentriveSSHForwardPtr TzentriveSSHIOHandler::Forward(const QString &mHost, int 
     TListener lListener;
     lListener.fd = lFd;
     lListener.localPort = ntohs(lAddr.sin_port);
-    lListener.remoteHost = mHost.trimmed().toUtf8();
+    lListener.remoteHost = mHost.trimmed().toStdString();
     lListener.remotePort = mPort;
     {
         std::lock_guard lLock(FImpl->listMutex);
