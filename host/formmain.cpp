@@ -488,6 +488,8 @@ void TformMain::BuildPresetPane()
     FPresetToolBar->addAction(FActSavePreset);
     FPresetToolBar->addAction(FActDeletePreset);
     FPresetToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Stacked, so that both commands fit the narrow pane.
+    FPresetToolBar->setOrientation(Qt::Vertical);
     lBox->addWidget(FPresetToolBar);
     FPresetList = new QListWidget(lGroup);
     FPresetList->setObjectName(QStringLiteral("gridPresets"));
