@@ -9,6 +9,12 @@
 namespace kz {
 
 namespace {
+// An ODBC connection-string value in braces, so ";" or "}" in it cannot end or add attributes.
+QString OdbcValue(const QString &mValue)
+{
+    return "{" + QString(mValue).replace("}", "}}") + "}";
+}
+
 QAtomicInteger<quint64> gConnectionCounter;
 } // namespace
 
@@ -55,9 +61,9 @@ void TkzConnection::Connect()
     QStringList lOptions;
     if (lDriver == "QODBC") {
         lDb.setDatabaseName(QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
-                                .arg(Server)
+                                .arg(OdbcValue(Server))
                                 .arg(Port > 0 ? Port : 1433)
-                                .arg(Database, Username, Password));
+                                .arg(OdbcValue(Database), OdbcValue(Username), OdbcValue(Password)));
     } else {
         lDb.setDatabaseName(Database);
         lDb.setHostName(Server);

@@ -231,6 +231,22 @@ TEST(SqlServerSettings, FailureNamesNoPassword)
     EXPECT_THROW(u->Connect(), EkzException);
 }
 
+TEST(SqlServerSettings, ValuesCannotAddConnectionAttributes)
+{
+    auto c = TkzConnection::Create();
+    c->ProviderName = "SQL Server";
+    c->Server = "127.0.0.1";
+    c->Port = 1;
+    c->Database = "db";
+    c->Username = "sa";
+    c->Password = "x;UID=evil}";
+    c->ConnectTimeoutSeconds = 2;
+    EXPECT_THROW(c->Connect(), EkzException);
+    const QString lDsn = c->database().databaseName();
+    EXPECT_TRUE(lDsn.contains("UID={sa};PWD={x;UID=evil}}}")) << lDsn.toStdString().size();
+    EXPECT_EQ(lDsn.count("UID="), 2); // the user's and the one inside the braced password
+}
+
 TEST_F(SqliteDataset, RefreshKeepsFieldObjectsAndSignalsOnce)
 {
     auto ds = kzDSTable(FConn, "person");
