@@ -838,7 +838,10 @@ void TformMain::ShowModuleConfigForm()
     }
     FLayoutControl->setUpdatesEnabled(false);
     auto lEnd = qScopeGuard([this] { FLayoutControl->setUpdatesEnabled(true); });
-    const int lHeight = lForm->height();
+    // The form's own height, taken before the first embedding lets the item resize it.
+    if (!lForm->property(FormHeightProperty).isValid())
+        lForm->setProperty(FormHeightProperty, lForm->height());
+    const int lHeight = lForm->property(FormHeightProperty).toInt();
     kzLayout(FLayoutControl)->AttachControlToItem(lForm, FModuleFormItem, lHeight);
     FModuleFormItem->SetCaptionVisible(false);
     FModuleFormItem->setVisible(true);

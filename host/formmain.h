@@ -165,6 +165,8 @@ public:
     QStackedWidget *DataPages() const { return FDataPages; }
     TDataGrid *DataGrid() const { return FDataGrid; }
     TkzLayoutItem *ModuleFormItem() const { return FModuleFormItem; }
+    // Dynamic property of an embedded form: its height before the host first resized it.
+    static constexpr const char *FormHeightProperty = "zentriveFormHeight";
     QLabel *ModuleCaptionLabel() const { return FModuleCaption; }
     QLabel *ModuleFilenameLabel() const { return FModuleFilename; }
     QToolButton *TreeToggleButton() const { return FTreeToggle; }

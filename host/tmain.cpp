@@ -142,6 +142,18 @@ void TMain::ShowDataPane(TformMain &mMain, bool mVisible)
     // Visible data pane: the settings group keeps its height at the top; hidden: it fills.
     lBox->setStretchFactor(mMain.FSettingsGroup, mVisible ? 0 : 1);
     lBox->setAlignment(mMain.FSettingsGroup, mVisible ? Qt::AlignTop : Qt::Alignment());
+    // The embedded form fills its item: at the form's own height above the data pane,
+    // the whole height without it.
+    if (TkzLayoutItem *lItem = mMain.FModuleFormItem) {
+        const QWidget *lForm = lItem->Control();
+        const int lHeight = lForm ? lForm->property(TformMain::FormHeightProperty).toInt() : 0;
+        if (mVisible && lHeight > 0) {
+            lItem->setFixedHeight(lHeight);
+        } else if (!mVisible) {
+            lItem->setMinimumHeight(0);
+            lItem->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+    }
 }
 
 void TMain::ShowPresetPane(TformMain &mMain, int mWidth)

@@ -208,11 +208,17 @@ TEST_F(ModuleManager, SixEventsReachTheHost)
     EXPECT_TRUE(Main().TreePane()->isHidden());
     EXPECT_TRUE(Main().DataPane()->isHidden());
     EXPECT_EQ(Main().TreeToggleButton()->property("imageIndex").toInt(), 5);
+    // Without the data pane the embedded form's item is no longer held at the form's height.
+    const int lFormHeight = lModule->ConfigForm()->property(TformMain::FormHeightProperty).toInt();
+    ASSERT_GT(lFormHeight, 0);
+    EXPECT_EQ(Main().ModuleFormItem()->minimumHeight(), 0);
+    EXPECT_EQ(Main().ModuleFormItem()->maximumHeight(), QWIDGETSIZE_MAX);
     lModule->CurrentConfigFromJson(QStringLiteral(
         "{\"set\":{\"presetpanewidth\":250,\"hidetreelist\":false,\"showdatapane\":true},\"fire\":[\"OnViewChange\"]}"));
     EXPECT_FALSE(Main().PresetPane()->isHidden());
     EXPECT_FALSE(Main().TreePane()->isHidden());
     EXPECT_EQ(Main().TreeToggleButton()->property("imageIndex").toInt(), 6);
+    EXPECT_EQ(Main().ModuleFormItem()->height(), lFormHeight);
 
     // OnModuleListChanged: the tree is reloaded from table modules.
     EXPECT_EQ(Main().TreeList()->topLevelItemCount(), 0);
