@@ -4,6 +4,7 @@
 #include "Common/data/kzdatautil.h"
 
 #include <QIODevice>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -32,6 +33,51 @@ QString Shown(const QVariant &v)
 bool VariantIsNull(const QVariant &v)
 {
     return !v.isValid() || v.isNull();
+}
+
+const QVariant kNoValue;
+
+inline void PutDigits(char16_t *p, int v, int n)
+{
+    for (int i = n - 1; i >= 0; --i, v /= 10)
+        p[i] = char16_t(u'0' + v % 10);
+}
+
+// DisplayDateTimeText without the pattern walk: "dd.mm.yyyy" plus " hh:nn:ss" unless the
+// time is below one second; years outside 1..9999 go the general way.
+QString DateTimeText(const QDateTime &d)
+{
+    if (!d.isValid())
+        return DisplayDateTimeText(d);
+    int y, mo, dd;
+    d.date().getDate(&y, &mo, &dd);
+    if (y < 1 || y > 9999)
+        return DisplayDateTimeText(d);
+    const int lMs = d.time().msecsSinceStartOfDay();
+    const TkzFormatSettings &lFs = TkzFormatSettings::German();
+    char16_t b[19];
+    PutDigits(b, dd, 2);
+    b[2] = lFs.DateSeparator.unicode();
+    PutDigits(b + 3, mo, 2);
+    b[5] = lFs.DateSeparator.unicode();
+    PutDigits(b + 6, y, 4);
+    if (lMs < 1000)
+        return QString(reinterpret_cast<const QChar *>(b), 10);
+    b[10] = u' ';
+    PutDigits(b + 11, lMs / 3600000, 2);
+    b[13] = lFs.TimeSeparator.unicode();
+    PutDigits(b + 14, lMs / 60000 % 60, 2);
+    b[16] = lFs.TimeSeparator.unicode();
+    PutDigits(b + 17, lMs / 1000 % 60, 2);
+    return QString(reinterpret_cast<const QChar *>(b), 19);
+}
+
+// QString::number(v) without the locale machinery.
+QString IntText(qint64 v)
+{
+    char b[24];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return QString::fromLatin1(b, r.ptr - b);
 }
 
 } // namespace
@@ -127,13 +173,17 @@ QString TkzField::ValueToText(const QVariant &v, TkzFieldType mType)
     case QMetaType::Double:
     case QMetaType::Float:
         return FloatText(v.toDouble());
+    case QMetaType::QString:
+        return *static_cast<const QString *>(v.constData());
+    case QMetaType::LongLong:
+        return IntText(*static_cast<const qint64 *>(v.constData()));
     case QMetaType::QDateTime: {
-        const QDateTime d = v.toDateTime();
+        const QDateTime &d = *static_cast<const QDateTime *>(v.constData());
         if (mType == TkzFieldType::ftTime)
             return d.time().toString(QStringLiteral("HH:mm:ss"));
         if (mType == TkzFieldType::ftDate)
             return d.date().toString(QStringLiteral("dd.MM.yyyy"));
-        return DisplayDateTimeText(d);
+        return DateTimeText(d);
     }
     case QMetaType::QDate:
         return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -146,7 +196,7 @@ QString TkzField::ValueToText(const QVariant &v, TkzFieldType mType)
     }
 }
 
-QString TkzField::AsString() const { return ValueToText(FDataSet->CurrentValue(FIndex), FType); }
+QString TkzField::AsString() const { return ValueToText(FDataSet->CurrentValueRef(FIndex), FType); }
 
 qint64 TkzField::AsLargeInt() const
 {
@@ -690,13 +740,15 @@ int TkzDataSet::MoveBy(int mDistance)
     return FCur - lOld;
 }
 
-QVariant TkzDataSet::CurrentValue(int mField) const
+QVariant TkzDataSet::CurrentValue(int mField) const { return CurrentValueRef(mField); }
+
+const QVariant &TkzDataSet::CurrentValueRef(int mField) const
 {
     if (FState == TkzDataSetState::dsEdit || FState == TkzDataSetState::dsInsert)
-        return mField < FBuffer.size() ? FBuffer[mField] : QVariant();
+        return mField < FBuffer.size() ? FBuffer[mField] : kNoValue;
     const TkzRow *r = CurrentRowPtr();
     if (!r || mField >= r->Values.size())
-        return QVariant();
+        return kNoValue;
     return r->Values[mField];
 }
 

@@ -296,6 +296,9 @@ protected:
     void SetState(TkzDataSetState mState);
 
 private:
+    friend class TkzField;
+    // CurrentValue without the copy (valid until the rows or the buffer change).
+    const QVariant &CurrentValueRef(int mField) const;
     void FindRowById(quint64 mId, int mHint, int &mRow) const;
 
     std::vector<std::unique_ptr<TkzField>> FFields;
