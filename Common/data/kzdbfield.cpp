@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kz {
@@ -78,6 +79,20 @@ QString IntText(qint64 v)
     char b[24];
     const auto r = std::to_chars(b, b + sizeof b, v);
     return QString::fromLatin1(b, r.ptr - b);
+}
+
+// FloatText (shortest round-trip, 'g') through std::to_chars where both give the fixed form:
+// 0.001 <= |v| < 1e15, except integers ending in 0 (the exponent form may be shorter there).
+QString DoubleText(double v)
+{
+    const double a = std::fabs(v);
+    if (a >= 1e-3 && a < 1e15) {
+        char b[40];
+        const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed);
+        if (r.ec == std::errc() && (r.ptr[-1] != '0' || std::memchr(b, '.', size_t(r.ptr - b))))
+            return QString::fromLatin1(b, r.ptr - b);
+    }
+    return FloatText(v);
 }
 
 } // namespace
@@ -171,6 +186,7 @@ QString TkzField::ValueToText(const QVariant &v, TkzFieldType mType)
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
+        return DoubleText(*static_cast<const double *>(v.constData()));
     case QMetaType::Float:
         return FloatText(v.toDouble());
     case QMetaType::QString:
