@@ -927,29 +927,34 @@ bool TkzSqlQuery::OpenMysqlNative(const QString &mSQL)
         lKinds[int(i)] = k;
     }
     SetFields(lDescs);
+    const TkzRawKind *lKind = lKinds.constData();
     while (MYSQL_ROW r = mysql_fetch_row(lRes)) {
         const unsigned long *lLen = mysql_fetch_lengths(lRes);
-        QVector<QVariant> v(static_cast<int>(n));
+        // Built in place: no default values to overwrite, no detach checks per cell.
+        QVector<QVariant> v;
+        v.reserve(qsizetype(n));
         for (unsigned i = 0; i < n; ++i) {
             const char *p = r[i];
-            if (!p)
+            if (!p) {
+                v.emplaceBack();
                 continue;
+            }
             const unsigned long l = lLen[i];
-            switch (lKinds[int(i)]) {
-            case TkzRawKind::Int: v[int(i)] = RawInt(p, l); break;
-            case TkzRawKind::Bool: v[int(i)] = QVariant(!(l == 1 && p[0] == '0')); break;
-            case TkzRawKind::Double: v[int(i)] = RawDouble(p, l); break;
-            case TkzRawKind::DateTime: v[int(i)] = RawDateTime(p, l); break;
-            case TkzRawKind::Time: v[int(i)] = RawTime(p, l); break;
+            switch (lKind[i]) {
+            case TkzRawKind::Int: v.emplaceBack(RawInt(p, l)); break;
+            case TkzRawKind::Bool: v.emplaceBack(!(l == 1 && p[0] == '0')); break;
+            case TkzRawKind::Double: v.emplaceBack(RawDouble(p, l)); break;
+            case TkzRawKind::DateTime: v.emplaceBack(RawDateTime(p, l)); break;
+            case TkzRawKind::Time: v.emplaceBack(RawTime(p, l)); break;
             case TkzRawKind::Bit: {
                 qint64 x = 0;
                 for (unsigned long k = 0; k < l; ++k)
                     x = (x << 8) | static_cast<unsigned char>(p[k]);
-                v[int(i)] = QVariant(x);
+                v.emplaceBack(x);
                 break;
             }
-            case TkzRawKind::Bytes: v[int(i)] = QVariant(QByteArray(p, qsizetype(l))); break;
-            case TkzRawKind::String: v[int(i)] = QVariant(QString::fromUtf8(p, qsizetype(l))); break;
+            case TkzRawKind::Bytes: v.emplaceBack(QByteArray(p, qsizetype(l))); break;
+            case TkzRawKind::String: v.emplaceBack(QString::fromUtf8(p, qsizetype(l))); break;
             }
         }
         AddRow(std::move(v));
