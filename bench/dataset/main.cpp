@@ -43,8 +43,12 @@ int main(int argc, char **argv)
         for (ds->First(); !ds->Eof(); ds->Next())
             for (int i = 0; i < n; ++i)
                 lChars += d->Field(i)->AsString().size();
-        std::printf("rows %d fields %d chars %lld open %lld ms total %lld ms\n", ds->RecordCount(), n,
-                    static_cast<long long>(lChars), static_cast<long long>(lOpen), static_cast<long long>(t.elapsed()));
+        const int lRows = ds->RecordCount();
+        const qint64 lWalked = t.elapsed();
+        ds.reset();
+        std::printf("rows %d fields %d chars %lld open %lld ms walked %lld ms released %lld ms\n", lRows, n,
+                    static_cast<long long>(lChars), static_cast<long long>(lOpen), static_cast<long long>(lWalked),
+                    static_cast<long long>(t.elapsed()));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
