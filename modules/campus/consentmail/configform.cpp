@@ -41,6 +41,21 @@ QWidget *listPane(QWidget *mParent, QLabel *&mCaption, kz::TkzGridView *&mGrid, 
     lLayout->addWidget(mGrid, 1);
     return lPane;
 }
+
+// Binding the columns and the sort order leaves the grid without a focused row: focus the
+// row of the dataset's current record, so the user sees which row the right list belongs to.
+void focusCurrentRecord(kz::TkzGridView *mGrid, const kz::IkzDatasetPtr &mDS)
+{
+    if (!mDS || mDS->RecordCount() == 0)
+        return;
+    const qint64 lID = mDS->AsI(QStringLiteral("apid"));
+    for (int r = 0; r < mGrid->RowCount(); ++r) {
+        if (mGrid->Value(mGrid->RowIndex(r), QStringLiteral("apid")).toLongLong() == lID) {
+            mGrid->SetFocusedRow(r);
+            return;
+        }
+    }
+}
 } // namespace
 
 TformConfigForm::TformConfigForm(zentrive::IzentriveModuleP7 *mModule) : TformCampusP7(mModule)
@@ -185,9 +200,10 @@ void TformConfigForm::bbSelectModeClick(QAction *mSender)
         LabelRight->setText(QStringLiteral("Berechtigte Personen für diese Profile"));
         setDataset(cxGrid2, FDS1, OpenCampusSql(cReleasedProfiles), true);
     }
-    FInitialize = false;
     if (FDS1)
         FDS1->First();
+    focusCurrentRecord(cxGrid2, FDS1);
+    FInitialize = false;
     loadRight();
 }
 

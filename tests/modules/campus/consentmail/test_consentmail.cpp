@@ -298,3 +298,27 @@ TEST_F(ConsentmailTest, EmptyLeftListClearsTheRightList)
     }
     campusExec(lServer, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(lEmptyDb));
 }
+
+TEST_F(ConsentmailTest, TheLeftListShowsTheRowTheRightListBelongsTo)
+{
+    TCampusTestBed lBed;
+    const IzentriveModulePtr m = lBed.Load(cModule);
+    const TForm f = formOf(m);
+    ASSERT_NE(f.left, nullptr);
+    // Right after loading and after each mode switch the focused row of the left list is the
+    // one whose detail rows the right list shows.
+    const struct
+    {
+        const char *mode;
+        const char *first;
+    } lCases[] = {{"bbAlleFreigaben", "Müller, Jürgen"},
+                  {"bbAlleBerechtigte", "Brückner, Maximilian"},
+                  {"bbAlleFreigaben", "Müller, Jürgen"}};
+    for (const auto &c : lCases) {
+        f.action(QString::fromLatin1(c.mode))->trigger();
+        const QModelIndex lFocused = f.left->FocusedIndex();
+        ASSERT_TRUE(lFocused.isValid()) << c.mode;
+        EXPECT_EQ(f.left->Value(lFocused, QStringLiteral("fullname")).toString(), QString::fromUtf8(c.first)) << c.mode;
+        EXPECT_TRUE(f.left->Tree()->selectionModel()->isRowSelected(lFocused.row(), lFocused.parent())) << c.mode;
+    }
+}
