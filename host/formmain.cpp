@@ -581,6 +581,8 @@ void TformMain::InitializeWindow()
     FTreeToolBar->setVisible(false);
     FGroupPanel->setVisible(false);
     FModuleCaption->clear();
+    // No module is current yet: the preset commands wait for one that keeps presets.
+    SetPresetControlsEnabled(false);
 
     if (QScreen *lScreen = screen()) {
         const QRect lWork = lScreen->availableGeometry();

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include "Common/ini/kzinifile.h"
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -141,6 +142,31 @@ TEST(MainWindow, LastModuleIDOverTwoRunsAndAVanishedNode)
         EXPECT_FALSE(lMain.FCurrentModule);
         EXPECT_TRUE(lMain.ModuleList().isEmpty());
     }
+}
+
+TEST(MainWindow, PresetControlsStayOffUntilAModuleWithPresetsIsActive)
+{
+    THostFixture lFixture;
+    lFixture.InstallLibrary(QStringLiteral("goodmodule"));
+    lFixture.AddModule(4711, QStringLiteral("goodmodule"));
+    // The remembered node is gone: no module becomes current at start.
+    kz::kzIniFile()->WriteInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 19999);
+    TformMain &lMain = lFixture.Main();
+    lMain.InitializeWindow();
+    ASSERT_FALSE(lMain.FCurrentModule);
+    auto *lNew = lMain.findChild<QPushButton *>(QStringLiteral("btnNewPreset"));
+    auto *lSave = lMain.findChild<QAction *>(QStringLiteral("actSavePreset"));
+    auto *lDelete = lMain.findChild<QAction *>(QStringLiteral("actDeletePreset"));
+    ASSERT_TRUE(lNew && lSave && lDelete);
+    EXPECT_FALSE(lNew->isEnabled());
+    EXPECT_FALSE(lSave->isEnabled());
+    EXPECT_FALSE(lDelete->isEnabled());
+    // The test module keeps presets (ActivePresets 1).
+    ASSERT_TRUE(lMain.FocusTreeNode(14711));
+    ASSERT_TRUE(lMain.FCurrentModule);
+    EXPECT_TRUE(lNew->isEnabled());
+    EXPECT_TRUE(lSave->isEnabled());
+    EXPECT_TRUE(lDelete->isEnabled());
 }
 
 TEST(MainWindow, ShutdownWithoutLoadedModuleStillWritesTheNode)
