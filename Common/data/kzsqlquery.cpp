@@ -37,6 +37,25 @@ struct TkzSqlToken
 bool IsNameStart(QChar c) { return c.isLetter() || c == '_'; }
 bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
 
+// Moves i past a "--" or "/* */" comment starting at i; false when none starts there.
+bool SkipSqlComment(const QString &s, int &i)
+{
+    const int n = int(s.size());
+    if (i + 1 >= n)
+        return false;
+    if (s[i] == '-' && s[i + 1] == '-') {
+        const int e = int(s.indexOf('\n', i));
+        i = e < 0 ? n : e + 1;
+        return true;
+    }
+    if (s[i] == '/' && s[i + 1] == '*') {
+        const int e = int(s.indexOf(QLatin1String("*/"), i + 2));
+        i = e < 0 ? n : e + 2;
+        return true;
+    }
+    return false;
+}
+
 // Calls mVisit for every character position outside quotes/comments; returns the tokens.
 QList<TkzSqlToken> ScanSql(const QString &s, bool mMacros, bool mParams)
 {
@@ -64,16 +83,8 @@ QList<TkzSqlToken> ScanSql(const QString &s, bool mMacros, bool mParams)
             i = j + 1;
             continue;
         }
-        if (c == '-' && i + 1 < n && s[i + 1] == '-') {
-            const int e = s.indexOf('\n', i);
-            i = e < 0 ? n : e + 1;
+        if (SkipSqlComment(s, i))
             continue;
-        }
-        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            const int e = s.indexOf(QLatin1String("*/"), i + 2);
-            i = e < 0 ? n : e + 2;
-            continue;
-        }
         if (mParams && c == ':' && i + 1 < n && IsNameStart(s[i + 1]) && (i == 0 || s[i - 1] != ':')) {
             int j = i + 1;
             while (j < n && IsNameChar(s[j]))
@@ -136,16 +147,8 @@ QList<TkzWord> Words(const QString &s)
             i = j + 1;
             continue;
         }
-        if (c == '-' && i + 1 < n && s[i + 1] == '-') {
-            const int e = s.indexOf('\n', i);
-            i = e < 0 ? n : e + 1;
+        if (SkipSqlComment(s, i))
             continue;
-        }
-        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            const int e = s.indexOf(QLatin1String("*/"), i + 2);
-            i = e < 0 ? n : e + 2;
-            continue;
-        }
         if (c == '(') {
             r << TkzWord{i, "(", "(", lDepth};
             ++lDepth;
