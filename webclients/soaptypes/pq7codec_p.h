@@ -10,7 +10,7 @@
 
 #include <type_traits>
 
-namespace kz::pq7 {
+namespace kzweb::pq7 {
 
 // Scalars: text form of each value type.
 template <class T>
@@ -219,22 +219,22 @@ struct TPq7Fields
     }
 };
 
-} // namespace kz::pq7
+} // namespace kzweb::pq7
 
-#define PQ7_DESC_A(T, name, Name) ::kz::pq7::TPq7Fields::Make<Rec, T, &Rec::F##Name>(#name, ::kz::pq7::TPq7Form::Attribute, nullptr),
-#define PQ7_DESC_E(T, name, Name) ::kz::pq7::TPq7Fields::Make<Rec, T, &Rec::F##Name>(#name, ::kz::pq7::TPq7Form::Required, nullptr),
-#define PQ7_DESC_O(T, name, Name) ::kz::pq7::TPq7Fields::Make<Rec, T, &Rec::F##Name>(#name, ::kz::pq7::TPq7Form::Optional, nullptr),
+#define PQ7_DESC_A(T, name, Name) ::kzweb::pq7::TPq7Fields::Make<Rec, T, &Rec::F##Name>(#name, ::kzweb::pq7::TPq7Form::Attribute, nullptr),
+#define PQ7_DESC_E(T, name, Name) ::kzweb::pq7::TPq7Fields::Make<Rec, T, &Rec::F##Name>(#name, ::kzweb::pq7::TPq7Form::Required, nullptr),
+#define PQ7_DESC_O(T, name, Name) ::kzweb::pq7::TPq7Fields::Make<Rec, T, &Rec::F##Name>(#name, ::kzweb::pq7::TPq7Form::Optional, nullptr),
 #define PQ7_DESC_U(T, name, Name, items) \
-    ::kz::pq7::TPq7Fields::Make<Rec, T, &Rec::F##Name>(#name, ::kz::pq7::TPq7Form::Unbounded, items),
+    ::kzweb::pq7::TPq7Fields::Make<Rec, T, &Rec::F##Name>(#name, ::kzweb::pq7::TPq7Form::Unbounded, items),
 
 // Defines constructor, destructor and descriptor of a record class declared by PQ7_RECORD_CLASS.
 #define PQ7_RECORD_DEFINE(Cls, XmlName, ExtName, Segment, Attributes, Inline, LIST)                                   \
     Cls::Cls() = default;                                                                                             \
     Cls::~Cls() = default;                                                                                            \
-    const ::kz::pq7::TPq7TypeInfo &Cls::StaticTypeInfo()                                                              \
+    const ::kzweb::pq7::TPq7TypeInfo &Cls::StaticTypeInfo()                                                              \
     {                                                                                                                 \
         using Rec = Cls;                                                                                              \
-        static const ::kz::pq7::TPq7TypeInfo lInfo(QStringLiteral(#Cls), QStringLiteral(XmlName),                    \
+        static const ::kzweb::pq7::TPq7TypeInfo lInfo(QStringLiteral(#Cls), QStringLiteral(XmlName),                    \
                                                    QStringLiteral(ExtName), QStringLiteral(Segment), Attributes,      \
                                                    Inline, nullptr,                                                   \
                                                    {LIST(PQ7_DESC_A, PQ7_DESC_E, PQ7_DESC_O, PQ7_DESC_U)});           \
@@ -242,10 +242,10 @@ struct TPq7Fields
     }
 
 #define PQ7_DERIVED_DEFINE(Cls, BaseCls, XmlName, ExtName, Segment)                                                   \
-    const ::kz::pq7::TPq7TypeInfo &Cls::StaticTypeInfo()                                                              \
+    const ::kzweb::pq7::TPq7TypeInfo &Cls::StaticTypeInfo()                                                              \
     {                                                                                                                 \
-        const ::kz::pq7::TPq7TypeInfo &lBase = BaseCls::StaticTypeInfo();                                             \
-        static const ::kz::pq7::TPq7TypeInfo lInfo(QStringLiteral(#Cls), QStringLiteral(XmlName),                    \
+        const ::kzweb::pq7::TPq7TypeInfo &lBase = BaseCls::StaticTypeInfo();                                             \
+        static const ::kzweb::pq7::TPq7TypeInfo lInfo(QStringLiteral(#Cls), QStringLiteral(XmlName),                    \
                                                    QStringLiteral(ExtName), QStringLiteral(Segment), lBase.Attributes, \
                                                    lBase.InlineArrays, &lBase, lBase.Fields);                         \
         return lInfo;                                                                                                 \

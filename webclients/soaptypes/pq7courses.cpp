@@ -3,7 +3,7 @@
 
 #include "webclients/soaptypes/pq7codec_p.h"
 
-namespace kz::pq7 {
+namespace kzweb::pq7 {
 
 PQ7_RECORD_DEFINE(Course, "Course", "Course", "course", true, true, PQ7_FIELDS_Course)
 PQ7_RECORD_DEFINE(CourseTicket, "CourseTicket", "CourseTicket", "course", true, true, PQ7_FIELDS_CourseTicket)
@@ -19,4 +19,4 @@ PQ7_RECORD_DEFINE(GradeModuleVersion, "GradeModuleVersion", "GradeModuleVersion"
 PQ7_RECORD_DEFINE(GradeSubject, "GradeSubject", "GradeSubject", "gradeSubject", true, true, PQ7_FIELDS_GradeSubject)
 PQ7_RECORD_DEFINE(GradeSubjectVersion, "GradeSubjectVersion", "GradeSubjectVersion", "gradeSubject", true, true, PQ7_FIELDS_GradeSubjectVersion)
 
-} // namespace kz::pq7
+} // namespace kzweb::pq7

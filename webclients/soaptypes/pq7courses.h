@@ -4,12 +4,12 @@
 // E/O a required/optional child element, U(type, name, Name, "items") an array of child elements.
 // Adding a field is one line; accessors, flags and codec follow (see pq7record.h).
 //
-//   kz::pq7::Course lRec; lRec.setAutomaticEnrollment(...); lRec.isAutomaticEnrollmentSpecified();
+//   kzweb::pq7::Course lRec; lRec.setAutomaticEnrollment(...); lRec.isAutomaticEnrollmentSpecified();
 #pragma once
 
 #include "webclients/soaptypes/pq7record.h"
 
-namespace kz::pq7 {
+namespace kzweb::pq7 {
 
 class Course;
 class CourseTicket;
@@ -360,4 +360,4 @@ PQ7_RECORD_CLASS(GradeModuleVersion, PQ7_FIELDS_GradeModuleVersion)
 PQ7_RECORD_CLASS(GradeSubject, PQ7_FIELDS_GradeSubject)
 PQ7_RECORD_CLASS(GradeSubjectVersion, PQ7_FIELDS_GradeSubjectVersion)
 
-} // namespace kz::pq7
+} // namespace kzweb::pq7

@@ -3,7 +3,7 @@
 
 #include "webclients/soaptypes/pq7codec_p.h"
 
-namespace kz::pq7 {
+namespace kzweb::pq7 {
 
 PQ7_RECORD_DEFINE(Profile, "Profile", "Profile", "profile", true, true, PQ7_FIELDS_Profile)
 PQ7_RECORD_DEFINE(ProfileBooking, "ProfileBooking", "ProfileBooking", "profile", true, true, PQ7_FIELDS_ProfileBooking)
@@ -26,4 +26,4 @@ PQ7_RECORD_DEFINE(ProspectiveInterestSite, "ProspectiveInterestSite", "Prospecti
 PQ7_RECORD_DEFINE(ProspectiveInquirySource, "ProspectiveInquirySource", "ProspectiveInquirySource", "prospective", true, true, PQ7_FIELDS_ProspectiveInquirySource)
 PQ7_RECORD_DEFINE(ProspectiveInquiryRoute, "ProspectiveInquiryRoute", "ProspectiveInquiryRoute", "prospective", true, true, PQ7_FIELDS_ProspectiveInquiryRoute)
 
-} // namespace kz::pq7
+} // namespace kzweb::pq7

@@ -5,12 +5,12 @@
 // E/O a required/optional child element, U(type, name, Name, "items") an array of child elements.
 // Adding a field is one line; accessors, flags and codec follow (see pq7record.h).
 //
-//   kz::pq7::Profile lRec; lRec.setActive(...); lRec.isActiveSpecified();
+//   kzweb::pq7::Profile lRec; lRec.setActive(...); lRec.isActiveSpecified();
 #pragma once
 
 #include "webclients/soaptypes/pq7record.h"
 
-namespace kz::pq7 {
+namespace kzweb::pq7 {
 
 class Profile;
 class ProfileBooking;
@@ -456,4 +456,4 @@ PQ7_RECORD_CLASS(ProspectiveInterestSite, PQ7_FIELDS_ProspectiveInterestSite)
 PQ7_RECORD_CLASS(ProspectiveInquirySource, PQ7_FIELDS_ProspectiveInquirySource)
 PQ7_RECORD_CLASS(ProspectiveInquiryRoute, PQ7_FIELDS_ProspectiveInquiryRoute)
 
-} // namespace kz::pq7
+} // namespace kzweb::pq7

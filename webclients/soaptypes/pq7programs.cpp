@@ -3,7 +3,7 @@
 
 #include "webclients/soaptypes/pq7codec_p.h"
 
-namespace kz::pq7 {
+namespace kzweb::pq7 {
 
 PQ7_RECORD_DEFINE(StudyProgram, "StudyProgram", "StudyProgram", "studyProgram", true, true, PQ7_FIELDS_StudyProgram)
 PQ7_RECORD_DEFINE(Cohort, "Cohort", "Cohort", "cohort", true, true, PQ7_FIELDS_Cohort)
@@ -37,4 +37,4 @@ PQ7_RECORD_DEFINE(InfopoolFile, "InfopoolFile", "InfopoolFile", "infopool", true
 PQ7_RECORD_DEFINE(MailingList, "MailingList", "MailingList", "mailingList", true, true, PQ7_FIELDS_MailingList)
 PQ7_RECORD_DEFINE(Company, "Company", "Company", "company", true, true, PQ7_FIELDS_Company)
 
-} // namespace kz::pq7
+} // namespace kzweb::pq7

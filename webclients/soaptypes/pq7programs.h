@@ -4,12 +4,12 @@
 // E/O a required/optional child element, U(type, name, Name, "items") an array of child elements.
 // Adding a field is one line; accessors, flags and codec follow (see pq7record.h).
 //
-//   kz::pq7::StudyProgram lRec; lRec.setId(...); lRec.isIdSpecified();
+//   kzweb::pq7::StudyProgram lRec; lRec.setId(...); lRec.isIdSpecified();
 #pragma once
 
 #include "webclients/soaptypes/pq7record.h"
 
-namespace kz::pq7 {
+namespace kzweb::pq7 {
 
 class StudyProgram;
 class Cohort;
@@ -467,4 +467,4 @@ PQ7_RECORD_CLASS(InfopoolFile, PQ7_FIELDS_InfopoolFile)
 PQ7_RECORD_CLASS(MailingList, PQ7_FIELDS_MailingList)
 PQ7_RECORD_CLASS(Company, PQ7_FIELDS_Company)
 
-} // namespace kz::pq7
+} // namespace kzweb::pq7

@@ -4,9 +4,9 @@
 // A record type is one table of fields (see pq7people.h, pq7courses.h, pq7programs.h); from it
 // follow the accessors, the specified flags and the XML codec. Usage:
 //
-//   kz::pq7::ProfileAddress lAddr;              // a new record: nothing specified
+//   kzweb::pq7::ProfileAddress lAddr;              // a new record: nothing specified
 //   lAddr.setProfileId(42);                     // assigned = specified, also for 0, "" or []
-//   lAddr.setValidFrom(kz::pq7::TXSDate::New("2025-01-31"));   // the record owns it
+//   lAddr.setValidFrom(kzweb::pq7::TXSDate::New("2025-01-31"));   // the record owns it
 //   if (lAddr.isZipSpecified()) ...             // reading a field leaves the flag alone
 //   for (const auto &f : lAddr.TypeInfo().Fields) ...          // the table at run time
 //
@@ -26,7 +26,7 @@
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
-namespace kz::pq7 {
+namespace kzweb::pq7 {
 
 // An XML schema date, dateTime or time value, kept as the text that travels on the wire:
 // nothing converts it between time zones.
@@ -178,36 +178,36 @@ struct TPq7Value<std::vector<T>>
 
 struct TPq7Fields;  // builds the descriptors (pq7codec_p.h)
 
-} // namespace kz::pq7
+} // namespace kzweb::pq7
 
 // Accessors of one table line: read, write (sets the flag), and the flag query.
 #define PQ7_ACCESS_OPT(T, name, Name)                                                                    \
-    ::kz::pq7::TPq7Value<T>::Get name() const { return ::kz::pq7::TPq7Value<T>::get(F##Name.Value); }   \
-    void set##Name(::kz::pq7::TPq7Value<T>::Set mValue)                                                 \
+    ::kzweb::pq7::TPq7Value<T>::Get name() const { return ::kzweb::pq7::TPq7Value<T>::get(F##Name.Value); }   \
+    void set##Name(::kzweb::pq7::TPq7Value<T>::Set mValue)                                                 \
     {                                                                                                    \
         F##Name.Value = std::move(mValue);                                                               \
         F##Name.Specified = true;                                                                        \
     }                                                                                                    \
     bool is##Name##Specified() const { return F##Name.Specified; }
 #define PQ7_ACCESS_REQ(T, name, Name)                                                                    \
-    ::kz::pq7::TPq7Value<T>::Get name() const { return ::kz::pq7::TPq7Value<T>::get(F##Name.Value); }   \
-    void set##Name(::kz::pq7::TPq7Value<T>::Set mValue) { F##Name.Value = std::move(mValue); }
+    ::kzweb::pq7::TPq7Value<T>::Get name() const { return ::kzweb::pq7::TPq7Value<T>::get(F##Name.Value); }   \
+    void set##Name(::kzweb::pq7::TPq7Value<T>::Set mValue) { F##Name.Value = std::move(mValue); }
 #define PQ7_ACCESS_ARR(T, name, Name, items) PQ7_ACCESS_OPT(T, name, Name)
-#define PQ7_MEMBER(T, name, Name) ::kz::pq7::TPq7Slot<T> F##Name;
-#define PQ7_MEMBER_ARR(T, name, Name, items) ::kz::pq7::TPq7Slot<T> F##Name;
+#define PQ7_MEMBER(T, name, Name) ::kzweb::pq7::TPq7Slot<T> F##Name;
+#define PQ7_MEMBER_ARR(T, name, Name, items) ::kzweb::pq7::TPq7Slot<T> F##Name;
 
 // A record class from its table: LIST(A, E, O, U) names one macro per field form.
 #define PQ7_RECORD_CLASS(Cls, LIST)                                                                      \
-    class ZT_WEBCLIENTS_EXPORT Cls : public ::kz::pq7::TPq7Record                                        \
+    class ZT_WEBCLIENTS_EXPORT Cls : public ::kzweb::pq7::TPq7Record                                        \
     {                                                                                                    \
     public:                                                                                              \
         Cls();                                                                                           \
         ~Cls() override;                                                                                 \
-        const ::kz::pq7::TPq7TypeInfo &TypeInfo() const override { return StaticTypeInfo(); }          \
-        static const ::kz::pq7::TPq7TypeInfo &StaticTypeInfo();                                          \
+        const ::kzweb::pq7::TPq7TypeInfo &TypeInfo() const override { return StaticTypeInfo(); }          \
+        static const ::kzweb::pq7::TPq7TypeInfo &StaticTypeInfo();                                          \
         LIST(PQ7_ACCESS_OPT, PQ7_ACCESS_REQ, PQ7_ACCESS_OPT, PQ7_ACCESS_ARR)                             \
     private:                                                                                             \
-        friend struct ::kz::pq7::TPq7Fields;                                                             \
+        friend struct ::kzweb::pq7::TPq7Fields;                                                             \
         LIST(PQ7_MEMBER, PQ7_MEMBER, PQ7_MEMBER, PQ7_MEMBER_ARR)                                         \
     };
 
@@ -216,6 +216,6 @@ struct TPq7Fields;  // builds the descriptors (pq7codec_p.h)
     class ZT_WEBCLIENTS_EXPORT Cls : public BaseCls                                                      \
     {                                                                                                    \
     public:                                                                                              \
-        const ::kz::pq7::TPq7TypeInfo &TypeInfo() const override { return StaticTypeInfo(); }          \
-        static const ::kz::pq7::TPq7TypeInfo &StaticTypeInfo();                                          \
+        const ::kzweb::pq7::TPq7TypeInfo &TypeInfo() const override { return StaticTypeInfo(); }          \
+        static const ::kzweb::pq7::TPq7TypeInfo &StaticTypeInfo();                                          \
     };

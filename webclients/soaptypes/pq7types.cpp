@@ -1,7 +1,7 @@
 // The registry of every record and array type, in the order the service documents them.
 #include "webclients/soaptypes/pq7types.h"
 
-namespace kz::pq7 {
+namespace kzweb::pq7 {
 
 const std::vector<const TPq7TypeInfo *> &TPq7Types::Records()
 {
@@ -140,4 +140,4 @@ const TPq7TypeInfo *TPq7Types::Find(QStringView mName)
     return nullptr;
 }
 
-} // namespace kz::pq7
+} // namespace kzweb::pq7

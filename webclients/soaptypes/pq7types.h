@@ -1,14 +1,14 @@
 // Every record and array type of the campus web service, and their registry.
 //
-//   for (const kz::pq7::TPq7TypeInfo *t : kz::pq7::TPq7Types::Records()) ...
-//   const kz::pq7::TPq7TypeInfo *p = kz::pq7::TPq7Types::Find("ProfileAddress");
+//   for (const kzweb::pq7::TPq7TypeInfo *t : kzweb::pq7::TPq7Types::Records()) ...
+//   const kzweb::pq7::TPq7TypeInfo *p = kzweb::pq7::TPq7Types::Find("ProfileAddress");
 #pragma once
 
 #include "webclients/soaptypes/pq7courses.h"
 #include "webclients/soaptypes/pq7people.h"
 #include "webclients/soaptypes/pq7programs.h"
 
-namespace kz::pq7 {
+namespace kzweb::pq7 {
 
 class ZT_WEBCLIENTS_EXPORT TPq7Types
 {
@@ -20,4 +20,4 @@ public:
     static const TPq7TypeInfo *Find(QStringView mName);
 };
 
-} // namespace kz::pq7
+} // namespace kzweb::pq7

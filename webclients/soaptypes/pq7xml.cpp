@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace kz::pq7 {
+namespace kzweb::pq7 {
 
 namespace {
 
@@ -17,7 +17,7 @@ const QString cXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance
 
 [[noreturn]] void badValue(QStringView mText, const char *mKind)
 {
-    kzRaise(QStringLiteral("Ungültiger Wert „%1“ für den XML-Typ %2.").arg(mText.left(60).toString(), QLatin1String(mKind)));
+    kz::kzRaise(QStringLiteral("Ungültiger Wert „%1“ für den XML-Typ %2.").arg(mText.left(60).toString(), QLatin1String(mKind)));
 }
 
 } // namespace
@@ -138,12 +138,12 @@ void TPq7Xml::FromXml(const QByteArray &mXml, TPq7Record &mRec)
 {
     QXmlStreamReader lIn(mXml);
     if (!lIn.readNextStartElement())
-        kzRaise(QStringLiteral("Das XML-Dokument enthält kein Element: %1").arg(lIn.errorString()));
+        kz::kzRaise(QStringLiteral("Das XML-Dokument enthält kein Element: %1").arg(lIn.errorString()));
     ReadRecord(lIn, mRec);
     while (!lIn.atEnd() && !lIn.hasError())
         lIn.readNext();
     if (lIn.hasError())
-        kzRaise(QStringLiteral("Das XML-Dokument ist nicht lesbar (Zeile %1): %2").arg(lIn.lineNumber()).arg(lIn.errorString()));
+        kz::kzRaise(QStringLiteral("Das XML-Dokument ist nicht lesbar (Zeile %1): %2").arg(lIn.lineNumber()).arg(lIn.errorString()));
 }
 
 QString TPq7Xml::FloatText(float mValue)
@@ -201,4 +201,4 @@ bool TPq7Xml::ParseBoolean(QStringView mText)
     badValue(mText, "boolean");
 }
 
-} // namespace kz::pq7
+} // namespace kzweb::pq7

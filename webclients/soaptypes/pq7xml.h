@@ -2,9 +2,9 @@
 // table order; required elements always) and reads leniently by local name ("1"/"0" for
 // booleans, array items with or without their wrapper, unknown names skipped).
 //
-//   QByteArray lXml = kz::pq7::TPq7Xml::ToXml(lAddress, "profileAddress");
-//   kz::pq7::ProfileAddress lBack;
-//   kz::pq7::TPq7Xml::FromXml(lXml, lBack);       // raises EkzException on unreadable XML
+//   QByteArray lXml = kzweb::pq7::TPq7Xml::ToXml(lAddress, "profileAddress");
+//   kzweb::pq7::ProfileAddress lBack;
+//   kzweb::pq7::TPq7Xml::FromXml(lXml, lBack);       // raises EkzException on unreadable XML
 #pragma once
 
 #include "webclients/soaptypes/pq7record.h"
@@ -14,7 +14,7 @@
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
-namespace kz::pq7 {
+namespace kzweb::pq7 {
 
 class ZT_WEBCLIENTS_EXPORT TPq7Xml
 {
@@ -40,4 +40,4 @@ public:
     static bool ParseBoolean(QStringView mText);
 };
 
-} // namespace kz::pq7
+} // namespace kzweb::pq7
