@@ -172,6 +172,12 @@ struct TPq7ElementCodec<std::vector<std::unique_ptr<R>>, std::enable_if_t<std::i
 // The descriptor of one table line; friend of every record class.
 struct TPq7Fields
 {
+    template <class R>
+    static std::unique_ptr<TPq7Record> New()
+    {
+        return std::make_unique<R>();
+    }
+
     template <class R, class T, TPq7Slot<T> R::*M>
     struct Ops
     {
@@ -237,7 +243,8 @@ struct TPq7Fields
         static const ::kzweb::pq7::TPq7TypeInfo lInfo(QStringLiteral(#Cls), QStringLiteral(XmlName),                    \
                                                    QStringLiteral(ExtName), QStringLiteral(Segment), Attributes,      \
                                                    Inline, nullptr,                                                   \
-                                                   {LIST(PQ7_DESC_A, PQ7_DESC_E, PQ7_DESC_O, PQ7_DESC_U)});           \
+                                                   {LIST(PQ7_DESC_A, PQ7_DESC_E, PQ7_DESC_O, PQ7_DESC_U)},            \
+                                                   &::kzweb::pq7::TPq7Fields::New<Cls>);                              \
         return lInfo;                                                                                                 \
     }
 
@@ -247,6 +254,7 @@ struct TPq7Fields
         const ::kzweb::pq7::TPq7TypeInfo &lBase = BaseCls::StaticTypeInfo();                                             \
         static const ::kzweb::pq7::TPq7TypeInfo lInfo(QStringLiteral(#Cls), QStringLiteral(XmlName),                    \
                                                    QStringLiteral(ExtName), QStringLiteral(Segment), lBase.Attributes, \
-                                                   lBase.InlineArrays, &lBase, lBase.Fields);                         \
+                                                   lBase.InlineArrays, &lBase, lBase.Fields,                          \
+                                                   &::kzweb::pq7::TPq7Fields::New<Cls>);                              \
         return lInfo;                                                                                                 \
     }

@@ -96,7 +96,8 @@ struct ZT_WEBCLIENTS_EXPORT TPq7FieldInfo
 struct ZT_WEBCLIENTS_EXPORT TPq7TypeInfo
 {
     TPq7TypeInfo(QString mName, QString mXmlName, QString mExternalName, QString mSegment, bool mAttributes,
-                 bool mInlineArrays, const TPq7TypeInfo *mBase, std::vector<TPq7FieldInfo> mFields);
+                 bool mInlineArrays, const TPq7TypeInfo *mBase, std::vector<TPq7FieldInfo> mFields,
+                 std::unique_ptr<TPq7Record> (*mCreate)());
     QString Name;          // the C++ class name
     QString XmlName;       // registered XML type name
     QString ExternalName;  // differs from XmlName for the "...2" types of a type pair
@@ -105,6 +106,7 @@ struct ZT_WEBCLIENTS_EXPORT TPq7TypeInfo
     bool InlineArrays;     // inline-array option
     const TPq7TypeInfo *Base;  // the type it derives from, or none
     std::vector<TPq7FieldInfo> Fields;
+    std::unique_ptr<TPq7Record> (*Create)() = nullptr;  // a new, unspecified record of the type
 
     // The field written under mXmlName, or one whose array items are named so (nullptr if none).
     const TPq7FieldInfo *FindXml(QStringView mXmlName) const;

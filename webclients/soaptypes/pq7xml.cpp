@@ -30,10 +30,11 @@ QString TPq7FieldInfo::ExternalName(const QString &mName)
 }
 
 TPq7TypeInfo::TPq7TypeInfo(QString mName, QString mXmlName, QString mExternalName, QString mSegment, bool mAttributes,
-                           bool mInlineArrays, const TPq7TypeInfo *mBase, std::vector<TPq7FieldInfo> mFields)
+                           bool mInlineArrays, const TPq7TypeInfo *mBase, std::vector<TPq7FieldInfo> mFields,
+                           std::unique_ptr<TPq7Record> (*mCreate)())
     : Name(std::move(mName)), XmlName(std::move(mXmlName)), ExternalName(std::move(mExternalName)),
       Segment(std::move(mSegment)), Attributes(mAttributes), InlineArrays(mInlineArrays), Base(mBase),
-      Fields(std::move(mFields))
+      Fields(std::move(mFields)), Create(mCreate)
 {
     for (int i = 0; i < int(Fields.size()); ++i) {
         FByXml.insert(Fields[size_t(i)].XmlName, i);
