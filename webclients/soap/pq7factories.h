@@ -12,6 +12,7 @@
 // address) raise kz::EkzException with a German message.
 #pragma once
 
+#include "webclients/soap/pq7envelope.h"
 #include "webclients/soap/pq7ports.h"
 #include "webclients/soap/pq7session.h"
 
