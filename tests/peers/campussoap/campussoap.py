@@ -493,6 +493,10 @@ class Service:
 def make_handler(service):
     class Handler(BaseHTTPRequestHandler):
         protocol_version = 'HTTP/1.1'
+        # Headers and body leave in one segment (flushed after each request), without Nagle:
+        # otherwise every answer waits for the client's delayed acknowledgement.
+        wbufsize = -1
+        disable_nagle_algorithm = True
 
         def log_message(self, fmt, *args):
             pass
@@ -545,7 +549,8 @@ def make_handler(service):
                 return self.send(404, 'not found', 'text/plain')
             stem = self.path[len('/soap/'):]
             cookie_header = self.headers.get('Cookie')
-            entry = {'method': 'POST', 'path': self.path, 'soapAction': self.headers.get('SOAPAction'),
+            entry = {'method': 'POST', 'path': self.path, 'clientPort': self.client_address[1],
+                     'soapAction': self.headers.get('SOAPAction'),
                      'cookie': cookie_header, 'contentType': self.headers.get('Content-Type'),
                      'body': body.decode('utf-8', 'replace')}
             with service.lock:

@@ -203,6 +203,21 @@ TEST_F(Pq7Soap, ReadModifyWriteSendsReceivedAndAssignedFields)
     EXPECT_EQ(lBack->statisticStateSignature(), "09");
 }
 
+TEST_F(Pq7Soap, AProxyKeepsItsConnection)
+{
+    auto lSession = LoggedIn();
+    auto lPort = GetProfileAddressPortType(true, {}, lSession);
+    for (int i = 0; i < 5; ++i)
+        lPort->fetchProfileAddressById(11);
+    auto lOther = GetProfileAddressPortType(true, {}, lSession);
+    lOther->fetchProfileAddressById(11);
+    const QJsonArray lPosts = Posts();
+    ASSERT_EQ(lPosts.size(), 7);
+    for (int i = 2; i < 6; ++i)
+        EXPECT_EQ(lPosts[i]["clientPort"].toInt(), lPosts[1]["clientPort"].toInt()) << i;
+    EXPECT_NE(lPosts[6]["clientPort"].toInt(), lPosts[1]["clientPort"].toInt());
+}
+
 TEST_F(Pq7Soap, QueryByExampleSendsExactlyTheCriteria)
 {
     auto lPort = GetProfileAddressPortType(true, {}, LoggedIn());
