@@ -7,7 +7,7 @@ redirects) and, with a certificate, TLS_PORT (https). When all listen it writes 
 HOST PORT PORT2 TLS_PORT BASE BASE2 TLS_BASE POSTAL_ROOT STAT_ROOT (KEY=VALUE lines).
 
 Paths (the same on every listener):
-  /echo                 method, path, query, headers (name -> value) and body as JSON
+  /echo, /echo/...      method, path, query, headers (name -> value) and body as JSON
   /redirect?to=U&code=302&header=Location   one redirect to U (relative or absolute)
   /chain/N              302 to the relative "N-1" until /chain/0 answers "end of chain";
                         odd N use the header name "Location", even N "location"
@@ -20,6 +20,7 @@ Paths (the same on every listener):
   /png                  a 2x2 PNG image
   /setcookie            answer with Set-Cookie: session=s3cr3t-cookie
   /slow?ms=N            answers after N milliseconds
+  /rest/items           a JSON object with arrays, an empty array and object, one object
   /json                 {"name":"Zentrive","count":3,"value":[1,2,3]}
   /big?size=N           N bytes (Content-Length, streamed from a fixed block), for benchmarks
 
@@ -55,6 +56,11 @@ POSTAL = {"localities": {}, "errors": {}}
 STAT = {"archives": {}, "records": {}}
 COUNTS = {}
 COUNT_LOCK = threading.Lock()
+REST_ITEMS = {
+    "items": [{"id": 1, "name": "Anna", "price": 1.5, "ok": True, "tags": [1]},
+              {"id": 2, "name": "Bär", "extra": "x"}],
+    "empty": [], "emptyobj": {}, "one": {"id": 7, "name": "einzeln"},
+    "value": [4, 5, 6], "count": 42, "title": "Grüße"}
 BLOCK = (b"0123456789abcdefghijklmnopqrstuvwxyz" * 30000)[: 1 << 20]
 
 
@@ -137,7 +143,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = self.read_body()
         size = int(q.get("size", "0") or 0)
 
-        if path == "/echo":
+        if path == "/echo" or path.startswith("/echo/"):
             out = {"method": self.command, "path": path, "query": url.query,
                    "headers": {k: v for k, v in self.headers.items()},
                    "headerlist": [[k, v] for k, v in self.headers.items()],
@@ -182,6 +188,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/slow":
             time.sleep(int(q.get("ms", "1000")) / 1000.0)
             return self.send_body(200, b"slow")
+        if path == "/rest/items":
+            return self.send_body(200, json.dumps(REST_ITEMS, ensure_ascii=False).encode(), "application/json")
         if path == "/json":
             return self.send_body(200, b'{"name":"Zentrive","count":3,"value":[1,2,3]}', "application/json")
         if path == "/big":
