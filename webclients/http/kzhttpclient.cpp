@@ -22,6 +22,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,20 @@ QString textForCharset(const QByteArray &mBytes, const QString &mContentType)
     if (mContentType.contains("iso-8859-1", Qt::CaseInsensitive) || mContentType.contains("latin1", Qt::CaseInsensitive))
         return QString::fromLatin1(mBytes);
     return QString::fromUtf8(mBytes);
+}
+
+// Large bodies fill fresh memory page by page; huge pages turn tens of thousands of page
+// faults into a few dozen (only a hint: nothing changes where the kernel declines).
+void preferHugePages(QByteArray &mBuffer)
+{
+    constexpr quintptr huge = 2 * 1024 * 1024;
+    if (mBuffer.capacity() < qsizetype(4 * huge))
+        return;
+    const auto begin = reinterpret_cast<quintptr>(mBuffer.data());
+    const quintptr from = (begin + huge - 1) & ~(huge - 1);
+    const quintptr to = (begin + quintptr(mBuffer.capacity())) & ~(huge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
 
 struct TkzResponse
@@ -570,8 +585,10 @@ private:
         FBytes.clear();
         if (FResponse.ContentLength >= 0 && !encoded) {
             FBodyLimit = -1;
-            if (FResponse.ContentLength <= UnknownResponseSize * 40)
+            if (FResponse.ContentLength <= UnknownResponseSize * 40) {
                 FBytes.reserve(qsizetype(FResponse.ContentLength));
+                preferHugePages(FBytes);
+            }
         } else {
             FBodyLimit = MaxUnknownLengthBody;
         }
@@ -613,6 +630,8 @@ private:
         curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
         char errorBuffer[CURL_ERROR_SIZE] = {};
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+        // Fewer, larger reads: a large body arrives in about a tenth of the calls.
+        curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
 
         struct curl_slist *list = nullptr;
         QByteArray acceptEncoding;
