@@ -484,9 +484,9 @@ private:
             send(mMethod, true);
         } catch (const std::exception &e) {
             kz::TkzLog::SendException("Exception in FResponse", e);
+            // A status that arrived stays readable; ErrorText and ResponseCodeOk tell the failure.
             if (FError.isEmpty())
                 FError = QString::fromUtf8(e.what());
-            FResponse = TkzResponse();
             FBytes.clear();
         }
         return self();
