@@ -694,7 +694,7 @@ private:
     {
         const int status = FResponse.Status;
         if (status == 301 || status == 302) {
-            const bool hasLocation = FResponse.HasHeader("location");
+            const bool hasLocation = !FResponse.Header("location").trimmed().isEmpty();
             if (FRedirectCount < MaxRedirects && hasLocation) {
                 char *target = nullptr;
                 curl_easy_getinfo(FClient, CURLINFO_REDIRECT_URL, &target);
