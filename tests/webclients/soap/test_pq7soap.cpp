@@ -300,6 +300,52 @@ TEST_F(Pq7Soap, ProfileStatisticAccessGroupsAndDataSources)
     EXPECT_TRUE(lSources->fetchDataSourceRowById(3, 99).empty());
 }
 
+// Every field of the records the client objects save, assigned and sent: the stand-in checks
+// each attribute name and value against its own field lists, and the answer carries them back.
+TEST_F(Pq7Soap, FullyAssignedRecordsAreAcceptedAndComeBack)
+{
+    auto lSession = LoggedIn();
+    auto fill = [](TPq7Record &mRec, const char *mIdField, const QString &mId) {
+        int lIndex = 0;
+        for (const TPq7FieldInfo &f : mRec.TypeInfo().Fields) {
+            ++lIndex;
+            QString lText;
+            switch (f.Kind) {
+            case TPq7Kind::Int: lText = QString::number(lIndex); break;
+            case TPq7Kind::Long: lText = QString::number(5000000000LL + lIndex); break;
+            case TPq7Kind::Float: lText = QStringLiteral("%1.5").arg(lIndex); break;
+            case TPq7Kind::Boolean: lText = lIndex % 2 ? "true" : "false"; break;
+            case TPq7Kind::Date: lText = "2025-01-31"; break;
+            case TPq7Kind::DateTime: lText = "2025-01-31T12:00:00"; break;
+            case TPq7Kind::Time: lText = "12:00:00"; break;
+            default: lText = QStringLiteral("Ä'\"<%1>").arg(lIndex); break;
+            }
+            f.FromText(mRec, f.Name == QLatin1String(mIdField) ? mId : lText);
+        }
+    };
+    auto same = [](const TPq7Record &mSent, const TPq7Record &mBack) {
+        ASSERT_EQ(mBack.SpecifiedCount(), int(mSent.TypeInfo().Fields.size()));
+        for (const TPq7FieldInfo &f : mSent.TypeInfo().Fields)
+            EXPECT_EQ(f.ToText(mBack).toStdString(), f.ToText(mSent).toStdString()) << f.Name.toStdString();
+    };
+    auto lStats = GetProfileUniversityStatisticPortType(true, {}, lSession);
+    ProfileUniversityStatistic lStat;
+    fill(lStat, "profileId", "1001");
+    EXPECT_TRUE(lStats->saveProfileUniversityStatistic(&lStat));
+    same(lStat, *lStats->fetchProfileUniversityStatistic(1001));
+
+    auto lProfiles = GetProfilePortType(true, {}, lSession);
+    Profile lProfile;
+    fill(lProfile, "id", "1002");
+    same(lProfile, *lProfiles->saveProfile(&lProfile));
+    same(lProfile, *lProfiles->fetchProfileById(1002));
+
+    auto lAddresses = GetProfileAddressPortType(true, {}, lSession);
+    ProfileAddress lAddr;
+    fill(lAddr, "id", "13");
+    same(lAddr, *lAddresses->saveProfileAddress(&lAddr));
+}
+
 TEST_F(Pq7Soap, AFaultA503AndUnreadableWsdlsRaise)
 {
     auto lSession = LoggedIn();
