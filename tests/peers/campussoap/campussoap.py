@@ -12,6 +12,11 @@ POST /__inject {"op": name, "mode": "fault"|"http503"|"delay", "count": n, "seco
 POST /__config {"badLogin": "empty"|"fault"}.
 
 Usage: campussoap.py --port-file F [--port 0] [--seed seed.json] [--tls CERT KEY] [--root URI]
+
+To serve another operation, add a method op_<operation>(args) to Service: args maps the
+parameter names to their values (text for scalars, a dict of attributes for records, a list for
+arrays); it returns the result value (text, a dict, a list of dicts) or None; raise Fault for a
+SOAP fault. New seed tables go into seed.json.
 """
 import argparse
 import base64

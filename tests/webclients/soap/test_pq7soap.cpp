@@ -148,6 +148,19 @@ TEST_F(Pq7Soap, NoCookieBeforeLoginThenTheCookieOnEveryPort)
     }
 }
 
+TEST_F(Pq7Soap, AWrongPasswordGivesAnEmptyTokenOrAFault)
+{
+    auto lCore = GetCorePortType(true, {}, Session());
+    EXPECT_EQ(lCore->login(FEnv.value("USER"), "falsch"), "");
+    Control("/__config", "{\"badLogin\":\"fault\"}");
+    try {
+        lCore->login(FEnv.value("USER"), "falsch");
+        FAIL() << "no fault";
+    } catch (const EPq7SoapFault &e) {
+        EXPECT_EQ(e.message(), "Anmeldung abgelehnt");
+    }
+}
+
 TEST_F(Pq7Soap, OneConnectionsCookieNeverReachesAnother)
 {
     auto lMine = LoggedIn();
