@@ -141,11 +141,16 @@ TEST_F(Pq7Soap, NoCookieBeforeLoginThenTheCookieOnEveryPort)
                            "/soap/profile", "/soap/dataSource", "/soap/profileSemester", "/soap/profileUniversityStatistic",
                            "/soap/cohort", "/soap/tag", "/soap/profileAddress"}));
     // The WSDLs are fetched without the cookie.
+    QStringList lWsdls;
     for (const QJsonValue &v : Requests()) {
         if (v["method"].toString() == "GET") {
             EXPECT_TRUE(v["cookie"].isNull()) << v["path"].toString().toStdString();
+            lWsdls << v["path"].toString();
         }
     }
+    EXPECT_TRUE(lWsdls.contains("/soap/profileSemester.wsdl"));
+    EXPECT_TRUE(lWsdls.contains("/soap/gradeSubject.wsdl"));
+    EXPECT_EQ(lWsdls.size(), 12);
 }
 
 TEST_F(Pq7Soap, AWrongPasswordGivesAnEmptyTokenOrAFault)
@@ -480,6 +485,7 @@ TEST_F(Pq7Soap, NoPasswordOrTokenInAnyLogLine)
     EXPECT_TRUE(lLog.Contains("Sending Stream - Size"));
     EXPECT_TRUE(lLog.Contains("Receiving Stream: fetchProfileById"));
     EXPECT_TRUE(lLog.Contains("addServerCookie"));
+    EXPECT_TRUE(lLog.Contains("PHPSESSID für " + Url() + "/")) << lLog.Lines().join('\n').toStdString();
     EXPECT_TRUE(lLog.Contains("zt-soap"));  // the user name is shown
     for (const QString &lLine : lLog.Lines()) {
         EXPECT_FALSE(lLine.contains(lToken)) << lLine.toStdString();
