@@ -421,6 +421,16 @@ TEST_F(Pq7Soap, PlainAddressModeAndGivenAddresses)
     SetPq7BaseAddress({});
 }
 
+TEST_F(Pq7Soap, TheNamespaceRootComesFromTheWsdl)
+{
+    Control("/__config", "{\"root\":\"http://anderer.campus.test/ws/\"}");
+    auto lSession = LoggedIn();
+    EXPECT_NE(GetProfileAddressPortType(true, {}, lSession)->fetchProfileAddressById(11), nullptr);
+    EXPECT_EQ(Posts().last()["soapAction"].toString(), "\"http://anderer.campus.test/ws/profileAddress/fetchProfileAddressById\"");
+    // Without the WSDL the built-in root is used, which this service does not know.
+    EXPECT_THROW(GetProfileAddressPortType(false, {}, lSession)->fetchProfileAddressById(11), EPq7SoapFault);
+}
+
 TEST_F(Pq7Soap, AWsdlPointingElsewhereIsRefused)
 {
     // The stand-in names the host it was asked by: "localhost" is another origin than 127.0.0.1.
