@@ -2,6 +2,8 @@
 // before each post, and the diagnostic dumps while Pq7SoapDebug() is on. Dumps never hold a
 // secret: "password" and "loginTicket" are masked, the login answer is dumped by size only, and
 // the token itself is never logged.
+//
+//   kzweb::pq7::SetPq7SoapDebug(true);   // dumps "*** op", "Sending Stream - Size", ... to the log
 #pragma once
 
 #include "webclients/soap/pq7transport.h"

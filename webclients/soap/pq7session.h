@@ -35,6 +35,7 @@ public:
     // Read and written under a lock: a connection may log in on a thread of its own.
     QString LoginToken() const;
     void SetLoginToken(const QString &mToken);
+    // Transport settings, read when a proxy is created.
     // PEM file of certificate authorities to trust instead of the system's (tests); empty = system.
     QString CaFile() const;
     void SetCaFile(const QString &mFile);

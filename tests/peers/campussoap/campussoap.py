@@ -9,9 +9,14 @@ The data comes from a JSON seed and lives in memory.
 
 Control paths (tests): GET /__requests (the received requests as JSON), POST /__reset,
 POST /__inject {"op": name, "mode": "fault"|"http503"|"delay", "count": n, "seconds": s},
-POST /__config {"badLogin": "empty"|"fault"}.
+POST /__config {"badLogin": "empty"|"fault", "root": namespace root}.
 
 Usage: campussoap.py --port-file F [--port 0] [--seed seed.json] [--tls CERT KEY] [--root URI]
+
+To serve another operation, add a method op_<operation>(args) to Service: args maps the
+parameter names to their values (text for scalars, a dict of attributes for records, a list for
+arrays); it returns the result value (text, a dict, a list of dicts) or None; raise Fault for a
+SOAP fault. New seed tables go into seed.json.
 """
 import argparse
 import base64
@@ -102,7 +107,7 @@ def record_from_element(type_name, element):
 class Service:
     def __init__(self, seed_path, root):
         self.seed_path = seed_path
-        self.root = root
+        self.default_root = root
         self.lock = threading.Lock()
         self.ports = {p['stem']: p for p in PORTS}
         self.reset()
@@ -115,6 +120,7 @@ class Service:
         self.requests = []
         self.injections = []
         self.bad_login = 'empty'
+        self.root = self.default_root
 
     # -------------------------------------------------------------- WSDL
     def wsdl(self, stem, base):
@@ -544,6 +550,7 @@ def make_handler(service):
                 with service.lock:
                     config = json.loads(body or b'{}')
                     service.bad_login = config.get('badLogin', service.bad_login)
+                    service.root = config.get('root', service.root)
                 return self.send(200, '{}', 'application/json')
             if not self.path.startswith('/soap/') or self.path[len('/soap/'):] not in service.ports:
                 return self.send(404, 'not found', 'text/plain')

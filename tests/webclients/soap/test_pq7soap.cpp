@@ -141,10 +141,28 @@ TEST_F(Pq7Soap, NoCookieBeforeLoginThenTheCookieOnEveryPort)
                            "/soap/profile", "/soap/dataSource", "/soap/profileSemester", "/soap/profileUniversityStatistic",
                            "/soap/cohort", "/soap/tag", "/soap/profileAddress"}));
     // The WSDLs are fetched without the cookie.
+    QStringList lWsdls;
     for (const QJsonValue &v : Requests()) {
         if (v["method"].toString() == "GET") {
             EXPECT_TRUE(v["cookie"].isNull()) << v["path"].toString().toStdString();
+            lWsdls << v["path"].toString();
         }
+    }
+    EXPECT_TRUE(lWsdls.contains("/soap/profileSemester.wsdl"));
+    EXPECT_TRUE(lWsdls.contains("/soap/gradeSubject.wsdl"));
+    EXPECT_EQ(lWsdls.size(), 12);
+}
+
+TEST_F(Pq7Soap, AWrongPasswordGivesAnEmptyTokenOrAFault)
+{
+    auto lCore = GetCorePortType(true, {}, Session());
+    EXPECT_EQ(lCore->login(FEnv.value("USER"), "falsch"), "");
+    Control("/__config", "{\"badLogin\":\"fault\"}");
+    try {
+        lCore->login(FEnv.value("USER"), "falsch");
+        FAIL() << "no fault";
+    } catch (const EPq7SoapFault &e) {
+        EXPECT_EQ(e.message(), "Anmeldung abgelehnt");
     }
 }
 
@@ -403,6 +421,16 @@ TEST_F(Pq7Soap, PlainAddressModeAndGivenAddresses)
     SetPq7BaseAddress({});
 }
 
+TEST_F(Pq7Soap, TheNamespaceRootComesFromTheWsdl)
+{
+    Control("/__config", "{\"root\":\"http://anderer.campus.test/ws/\"}");
+    auto lSession = LoggedIn();
+    EXPECT_NE(GetProfileAddressPortType(true, {}, lSession)->fetchProfileAddressById(11), nullptr);
+    EXPECT_EQ(Posts().last()["soapAction"].toString(), "\"http://anderer.campus.test/ws/profileAddress/fetchProfileAddressById\"");
+    // Without the WSDL the built-in root is used, which this service does not know.
+    EXPECT_THROW(GetProfileAddressPortType(false, {}, lSession)->fetchProfileAddressById(11), EPq7SoapFault);
+}
+
 TEST_F(Pq7Soap, AWsdlPointingElsewhereIsRefused)
 {
     // The stand-in names the host it was asked by: "localhost" is another origin than 127.0.0.1.
@@ -467,6 +495,7 @@ TEST_F(Pq7Soap, NoPasswordOrTokenInAnyLogLine)
     EXPECT_TRUE(lLog.Contains("Sending Stream - Size"));
     EXPECT_TRUE(lLog.Contains("Receiving Stream: fetchProfileById"));
     EXPECT_TRUE(lLog.Contains("addServerCookie"));
+    EXPECT_TRUE(lLog.Contains("PHPSESSID für " + Url() + "/")) << lLog.Lines().join('\n').toStdString();
     EXPECT_TRUE(lLog.Contains("zt-soap"));  // the user name is shown
     for (const QString &lLine : lLog.Lines()) {
         EXPECT_FALSE(lLine.contains(lToken)) << lLine.toStdString();
