@@ -246,7 +246,21 @@ IkzMsgPtr TkzMsgEmailSmtpIndy::Send()
         lTransport->connect();
         if (!lTransport->isConnected())
             RaiseSendError(mfConnect, QStringLiteral("keine Verbindung"));
-        lTransport->send(lMessage);
+        // Generated here without the server's SMTPUTF8 offer: headers stay 7-bit (RFC 2047 words).
+        vmime::generationContext lContext(vmime::generationContext::getDefaultContext());
+        lContext.setInternationalizedEmailSupport(false);
+        std::string lRaw;
+        vmime::utility::outputStreamStringAdapter lOut(lRaw);
+        lMessage->generate(lContext, lOut);
+        lOut.flush();
+        // The transport ends the data with CR LF "." CR LF itself.
+        if (lRaw.size() >= 2 && lRaw.compare(lRaw.size() - 2, 2, "\r\n") == 0)
+            lRaw.resize(lRaw.size() - 2);
+        vmime::utility::inputStreamStringAdapter lIn(lRaw);
+        vmime::mailboxList lRecipients;
+        for (const QString &a : FMessage.To)
+            lRecipients.appendMailbox(vmime::make_shared<vmime::mailbox>(vmime::emailAddress(utf8(a))));
+        lTransport->send(vmime::mailbox(vmime::emailAddress(utf8(FMessage.FromEmail))), lRecipients, lIn, lRaw.size());
         lTransport->disconnect();
         return Self();
     } catch (const EkzException &) {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Decodes a message the test SMTP server stored (<n>.json) and prints its parts as JSON:
 port, mail_from, rcpt_tos, auth, subject, from_name, from_addr, to, x_mailer, content_type,
-charset, body (line breaks as LF)."""
+body_type and charset of the text part, body (line breaks as LF)."""
 import base64
 import email
 import email.policy
@@ -14,7 +14,8 @@ with open(sys.argv[1], encoding="utf-8") as f:
 raw = base64.b64decode(rec.pop("content_b64"))
 msg = email.message_from_bytes(raw, policy=email.policy.default)
 name, addr = email.utils.parseaddr(str(msg.get("From", "")))
-body = msg.get_content() if not msg.is_multipart() else msg.get_body(("plain",)).get_content()
+part = msg.get_body(("plain",)) if msg.is_multipart() else msg
+body = part.get_content()
 rec.update({
     "subject": str(msg.get("Subject", "")),
     "from_name": name,
@@ -22,7 +23,8 @@ rec.update({
     "to": [a for _, a in email.utils.getaddresses([str(v) for v in msg.get_all("To", [])])],
     "x_mailer": str(msg.get("X-Mailer", "")),
     "content_type": msg.get_content_type(),
-    "charset": msg.get_content_charset() or "",
+    "body_type": part.get_content_type(),
+    "charset": part.get_content_charset() or "",
     "body": body.replace("\r\n", "\n"),
     "raw_has_8bit_headers": any(b > 127 for b in raw.split(b"\r\n\r\n", 1)[0]),
 })
