@@ -1,4 +1,5 @@
 #include "messaging/smtp/kzmsgemailsmtpindy.h"
+#include "messaging/smtp/kzmsgsmtpsocket_p.h"
 
 #include "Common/base/kzexception.h"
 #include "Common/log/kzlog.h"
@@ -242,6 +243,7 @@ IkzMsgPtr TkzMsgEmailSmtpIndy::Send()
         lVerifier->setX509RootCAs(loadCertificates(CAFile()));
         lTransport->setCertificateVerifier(lVerifier);
         lTransport->setTimeoutHandlerFactory(vmime::make_shared<TkzSmtpTimeoutFactory>());
+        lTransport->setSocketFactory(vmime::make_shared<TkzSmtpSocketFactory>());
 
         lTransport->connect();
         if (!lTransport->isConnected())

@@ -330,8 +330,20 @@ const Case kCases[] = {
              EXPECT_THROW(s->Send(), EkzException);
          }
          ASSERT_FALSE(log.Lines().isEmpty());
+         if (qEnvironmentVariableIsSet("ZT_PRINT_LOG"))
+             for (const QString &l : log.Lines())
+                 printf("%s\n", qPrintable(l));
          EXPECT_TRUE(log.Contains("FSmtp"));
          EXPECT_TRUE(log.Contains("FMessage"));
+         if (QString::fromLatin1(c.FTransport.Name) == QLatin1String("Cl")) {
+             // The command trace is on, with the login exchange left out.
+             EXPECT_TRUE(log.Contains("\"title\":\"cmd\",\"value\":\"MAIL FROM:<absender@example.org>\""));
+             EXPECT_TRUE(log.Contains("\"title\":\"cmd\",\"value\":\"AUTH PLAIN ***\"") ||
+                         log.Contains("\"title\":\"cmd\",\"value\":\"AUTH LOGIN ***\""));
+             EXPECT_TRUE(log.Contains("Connection opened"));
+         } else {
+             EXPECT_TRUE(log.Contains("FIOHandler"));
+         }
          const QStringList secrets = {
              pw,
              QString::fromLatin1(pw.toUtf8().toBase64()),
