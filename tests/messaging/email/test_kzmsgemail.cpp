@@ -6,6 +6,7 @@
 #include "messaging/smtp/kzmsgemailsmtpindy.h"
 
 #include "Common/base/kzexception.h"
+#include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,24 @@ TEST_P(SenderTest, AuthByIniSectionReadsTheKeysOrChangesNothing)
         const QString pw = rec ? rec->LastPassword : recIndy->LastPassword;
         EXPECT_EQ(calls, c.PasswordCalls);
         EXPECT_EQ(pw, c.Password);
+    }
+}
+
+TEST_P(SenderTest, AuthByIniSectionWarnsWhenOthersCanReadThePassword)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.path() + "/mail.ini";
+    writeFile(ini, "[Mail]\nUsername=mailer\nPassword=geheim\n");
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "0644" : "0600");
+        QFile::setPermissions(ini, open ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ReadOther
+                                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        TkzLogCapture log;
+        GetParam().Create()->Debug(true)->AuthByIniSection("Mail", ini);
+        EXPECT_EQ(log.Contains("für andere lesbar"), open);
+        EXPECT_FALSE(log.Contains("geheim"));
+        EXPECT_TRUE(log.Contains("mailer"));
     }
 }
 

@@ -224,6 +224,16 @@ const Case kCases[] = {
          EXPECT_EQ(got[0]["body"].toString(), QStringLiteral("Neuer Text\n"));
          EXPECT_EQ(strings(got[0]["rcpt_tos"]).size(), 2);
      }},
+    {"LinesOfDotsArriveWhole",
+     [](const Ctx &c) {
+         // A lone "." would end the data early unless the transport escapes it.
+         const QString body = QStringLiteral("Anfang\n.\n..\n. mit Text\nEnde\n");
+         auto s = c.Sender();
+         s->Content(c.Content()->Body(body))->Send();
+         const auto got = c.Received();
+         ASSERT_EQ(got.size(), 1);
+         EXPECT_EQ(got[0]["body"].toString(), body);
+     }},
     {"SameSenderSendsAgainOnANewConnection",
      [](const Ctx &c) {
          auto s = c.Sender();
