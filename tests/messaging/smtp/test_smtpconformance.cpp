@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <thread>
 
 using namespace kz;
 
@@ -69,6 +70,7 @@ public:
     }
     ~Listener() { ::close(FFd); }
     int Port() const { return FPort; }
+    int Fd() const { return FFd; }
     bool Connected(int mWaitMs) const
     {
         pollfd p{FFd, POLLIN, 0};
@@ -315,6 +317,29 @@ const Case kCases[] = {
          s->Port(port);
          s->Content(c.Content());
          c.ExpectSendError(s, "Keine Verbindung zum SMTP-Server");
+     }},
+    {"ServerThatHangsUpRaises",
+     [](const Ctx &c) {
+         // Greets, reads the first command and goes away.
+         Listener l;
+         std::thread server([&l] {
+             pollfd p{l.Fd(), POLLIN, 0};
+             if (::poll(&p, 1, 10000) <= 0)
+                 return;
+             const int fd = ::accept(l.Fd(), nullptr, nullptr);
+             const char greeting[] = "220 localhost ESMTP\r\n";
+             ::send(fd, greeting, sizeof greeting - 1, MSG_NOSIGNAL);
+             char buf[512];
+             pollfd q{fd, POLLIN, 0};
+             if (::poll(&q, 1, 5000) > 0)
+                 ::recv(fd, buf, sizeof buf, 0);
+             ::close(fd);
+         });
+         auto s = c.Sender();
+         s->Port(l.Port());
+         s->Content(c.Content());
+         EXPECT_THROW(s->Send(), EkzException);
+         server.join();
      }},
     {"CrLfInSubjectIsRefusedAndNotSent",
      [](const Ctx &c) {
