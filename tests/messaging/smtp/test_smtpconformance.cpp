@@ -306,6 +306,13 @@ const Case kCases[] = {
          c.ExpectSendError(s, "abgelehnt");
          EXPECT_TRUE(c.Received(1, 200).isEmpty());
      }},
+    {"RejectedRecipientRaises",
+     [](const Ctx &c) {
+         auto s = c.Sender();
+         s->Content(c.Content()->Recipients(c.Address("a") + ";" + c.Address("reject-b")));
+         c.ExpectSendError(s, "hat die Nachricht abgelehnt");
+         EXPECT_TRUE(c.Received(1, 200).isEmpty());
+     }},
     {"ClosedPortRaises",
      [](const Ctx &c) {
          int port = 0;

@@ -2,7 +2,8 @@
 """SMTP server for the tests: two listeners on 127.0.0.1.
 
 STARTTLS_PORT requires STARTTLS before anything else; TLS_PORT speaks TLS from the first byte.
-AUTH (PLAIN/LOGIN) is offered only over TLS, accepts one user and is required for sending. Every accepted message is
+AUTH (PLAIN/LOGIN) is offered only over TLS, accepts one user and is required for sending.
+Recipients whose address starts with "reject-" are refused (550). Every accepted message is
 written to MAILDIR as <n>.json: {"port", "mail_from", "rcpt_tos", "auth", "content_b64"}.
 """
 import argparse
@@ -44,6 +45,12 @@ def main():
     class Handler:
         def __init__(self, port):
             self.port = port
+
+        async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            if address.startswith("reject-"):
+                return "550 5.1.1 Mailbox unavailable"
+            envelope.rcpt_tos.append(address)
+            return "250 OK"
 
         async def handle_DATA(self, server, session, envelope):
             with lock:
