@@ -149,6 +149,8 @@ public:
             ADD_FAILURE() << "Send raised nothing";
         } catch (const EkzException &e) {
             EXPECT_TRUE(e.message().contains(mText)) << e.what();
+            if (qEnvironmentVariableIsSet("ZT_PRINT_LOG"))
+                printf("%s: %s\n", FTransport.Name, e.what());
         }
     }
 };
