@@ -62,7 +62,15 @@ I=$(printf '%s' "$indy" | grep seconds= | best)
 U=$(printf '%s' "$curlr" | grep seconds= | best)
 echo "libcurl transport (best of $RUNS): $C  peak_rss_kb=$(peak "$PEERS/cl.time")"
 echo "VMime transport   (best of $RUNS): $I  peak_rss_kb=$(peak "$PEERS/indy.time")"
-echo "curl --ssl-reqd   (best of $RUNS): $U  (one process per message)"
+# Context for the curl figure: its peak memory for one message, and what starting the process
+# alone costs 200 times.
+/usr/bin/time -v -o "$PEERS/curl.time" curl -sS --ssl-reqd --tlsv1.2 --cacert "$CA" --url "smtp://$HOST:$PORT" -K "$CURLCFG" \
+  --mail-from bench@example.org --mail-rcpt bench-a@example.org --upload-file "$MSG"
+start=$(date +%s.%N)
+for _ in $(seq 1 "$COUNT"); do curl -V >/dev/null; done
+end=$(date +%s.%N)
+echo "curl --ssl-reqd   (best of $RUNS): $U  peak_rss_kb=$(peak "$PEERS/curl.time") (one process per message)"
+/usr/bin/python3 -c "import sys; print('curl -V alone, $COUNT processes: %.3f s' % (float(sys.argv[2]) - float(sys.argv[1])))" "$start" "$end"
 /usr/bin/python3 -c "
 import sys
 c, i, u = map(float, sys.argv[1:])
