@@ -96,6 +96,61 @@ public:
     vmime::shared_ptr<vmime::net::timeoutHandler> create() override { return vmime::make_shared<TkzSmtpTimeout>(); }
 };
 
+// Where the connection stands with TLS, from the SMTP lines it sees (nothing is logged):
+// failures between the start of TLS and the first line over it are TLS failures.
+struct TkzSmtpTlsPhase
+{
+    bool Started = false;
+    bool Done = false;
+};
+
+class TkzSmtpPhaseTracer : public vmime::net::tracer
+{
+public:
+    explicit TkzSmtpPhaseTracer(std::shared_ptr<TkzSmtpTlsPhase> mPhase) : FPhase(std::move(mPhase)) {}
+    void traceSend(const vmime::string &mLine) override
+    {
+        // VMime's own notes on the handshake are not SMTP commands.
+        if (mLine.find("SSL/TLS") != vmime::string::npos || mLine.find("certificate") != vmime::string::npos)
+            return;
+        if (mLine.compare(0, 8, "STARTTLS") == 0)
+            FPhase->Started = true;
+        else if (FPhase->Started)
+            FPhase->Done = true;
+    }
+    // Raw byte counts (TLS records included) say nothing about the phase.
+    void traceReceiveBytes(const size_t, const vmime::string &) override {}
+    void traceSendBytes(const size_t, const vmime::string &) override {}
+    void traceReceive(const vmime::string &) override
+    {
+        if (FPhase->Started && FImplicit)
+            FPhase->Done = true;
+    }
+    bool FImplicit = false;
+
+private:
+    std::shared_ptr<TkzSmtpTlsPhase> FPhase;
+};
+
+class TkzSmtpPhaseTracerFactory : public vmime::net::tracerFactory
+{
+public:
+    TkzSmtpPhaseTracerFactory(std::shared_ptr<TkzSmtpTlsPhase> mPhase, bool mImplicit)
+        : FPhase(std::move(mPhase)), FImplicit(mImplicit)
+    {
+    }
+    vmime::shared_ptr<vmime::net::tracer> create(vmime::shared_ptr<vmime::net::service>, const int) override
+    {
+        auto t = vmime::make_shared<TkzSmtpPhaseTracer>(FPhase);
+        t->FImplicit = FImplicit;
+        return t;
+    }
+
+private:
+    std::shared_ptr<TkzSmtpTlsPhase> FPhase;
+    bool FImplicit;
+};
+
 std::string utf8(const QString &mText) { return mText.toStdString(); }
 
 std::string crlfText(const QString &mText)
@@ -207,6 +262,7 @@ IkzMsgPtr TkzMsgEmailSmtpIndy::Send()
     }
 
     vmime::shared_ptr<vmime::net::transport> lTransport;
+    auto lPhase = std::make_shared<TkzSmtpTlsPhase>();
     try {
         // The message.
         vmime::messageBuilder lBuilder;
@@ -244,6 +300,8 @@ IkzMsgPtr TkzMsgEmailSmtpIndy::Send()
         lTransport->setCertificateVerifier(lVerifier);
         lTransport->setTimeoutHandlerFactory(vmime::make_shared<TkzSmtpTimeoutFactory>());
         lTransport->setSocketFactory(vmime::make_shared<TkzSmtpSocketFactory>());
+        lPhase->Started = lImplicit;
+        lTransport->setTracerFactory(vmime::make_shared<TkzSmtpPhaseTracerFactory>(lPhase, lImplicit));
 
         lTransport->connect();
         if (!lTransport->isConnected())
@@ -290,6 +348,9 @@ IkzMsgPtr TkzMsgEmailSmtpIndy::Send()
         }
         if (dynamic_cast<const vmime::exceptions::authentication_error *>(&e))
             RaiseSendError(mfLogin, lWhat);
+        // The TLS layer passes socket failures on as plain exceptions.
+        if (lPhase->Started && !lPhase->Done)
+            RaiseSendError(mfTls, lWhat);
         if (dynamic_cast<const vmime::exceptions::connection_error *>(&e) ||
             dynamic_cast<const vmime::exceptions::connection_greeting_error *>(&e) ||
             dynamic_cast<const vmime::exceptions::operation_timed_out *>(&e) ||

@@ -300,6 +300,14 @@ const Case kCases[] = {
          }
          EXPECT_TRUE(c.Received(1, 200).isEmpty());
      }},
+    {"ServerWithTls11OnlyIsRefused",
+     [](const Ctx &c) {
+         auto s = c.Sender(tmImplicitTls);
+         s->Port(c.Env.value("TLS11_PORT").toInt());
+         s->Content(c.Content());
+         c.ExpectSendError(s, "Keine sichere Verbindung");
+         EXPECT_TRUE(c.Received(1, 200).isEmpty());
+     }},
     {"PlainConnectionToStartTlsServerIsRefused",
      [](const Ctx &c) {
          auto s = c.Sender();

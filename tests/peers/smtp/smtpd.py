@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """SMTP server for the tests: two listeners on 127.0.0.1.
 
-STARTTLS_PORT requires STARTTLS before anything else; TLS_PORT speaks TLS from the first byte.
+STARTTLS_PORT requires STARTTLS before anything else; TLS_PORT speaks TLS from the first byte;
+TLS11_PORT speaks TLS 1.0/1.1 only (from the first byte), which clients must refuse.
 AUTH (PLAIN/LOGIN) is offered only over TLS, accepts one user and is required for sending.
 Recipients whose address starts with "reject-" are refused (550). Every accepted message is
 written to MAILDIR as <n>.json: {"port", "mail_from", "rcpt_tos", "auth", "content_b64"}.
@@ -14,6 +15,7 @@ import os
 import signal
 import ssl
 import threading
+import warnings
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
@@ -23,6 +25,7 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--starttls-port", type=int, required=True)
     p.add_argument("--tls-port", type=int, required=True)
+    p.add_argument("--tls11-port", type=int, required=True)
     p.add_argument("--cert", required=True)
     p.add_argument("--key", required=True)
     p.add_argument("--maildir", required=True)
@@ -75,6 +78,17 @@ def main():
         ctx.load_cert_chain(a.cert, a.key)
         return ctx
 
+    def old_context():
+        # TLS 1.0/1.1 only: clients must refuse it.
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            ctx.minimum_version = ssl.TLSVersion.TLSv1
+            ctx.maximum_version = ssl.TLSVersion.TLSv1_1
+        ctx.set_ciphers("DEFAULT:@SECLEVEL=0")
+        ctx.load_cert_chain(a.cert, a.key)
+        return ctx
+
     starttls = Controller(Handler(a.starttls_port), hostname="127.0.0.1", port=a.starttls_port,
                           tls_context=context(), require_starttls=True,
                           authenticator=authenticator, auth_require_tls=True, auth_required=True)
@@ -83,8 +97,17 @@ def main():
     implicit = Controller(Handler(a.tls_port), hostname="127.0.0.1", port=a.tls_port,
                           ssl_context=context(), authenticator=authenticator,
                           auth_require_tls=False, auth_required=True)
+    old = Controller(Handler(a.tls11_port), hostname="127.0.0.1", port=a.tls11_port,
+                     ssl_context=old_context(), authenticator=authenticator,
+                     auth_require_tls=False, auth_required=True)
     starttls.start()
     implicit.start()
+    # The controller's own start-up check connects with TLS 1.2+ and fails here; the
+    # listener is up all the same.
+    try:
+        old.start()
+    except Exception:
+        pass
     with open(a.ready, "w") as f:
         f.write("ready\n")
 
@@ -92,8 +115,11 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
     stop.wait()
-    implicit.stop()
-    starttls.stop()
+    for c in (old, implicit, starttls):
+        try:
+            c.stop()
+        except Exception:
+            pass
 
 
 if __name__ == "__main__":

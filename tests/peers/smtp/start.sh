@@ -2,7 +2,8 @@
 # Starts the test SMTP server (smtpd.py, python3-aiosmtpd) with its own CA made here:
 # 127.0.0.1, STARTTLS required on one free port, TLS from the first byte on another.
 # The server certificate names "localhost" only (so 127.0.0.1 is a host-name mismatch).
-# Writes <peers>/smtp.env: HOST HOST_MISMATCH STARTTLS_PORT TLS_PORT CA_FILE USER PASSWORD MAILDIR.
+# A third listener speaks only TLS 1.0/1.1. Writes <peers>/smtp.env: HOST HOST_MISMATCH
+# STARTTLS_PORT TLS_PORT TLS11_PORT CA_FILE USER PASSWORD MAILDIR.
 set -euo pipefail
 PEERS=${1:?peers folder}
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -37,8 +38,10 @@ free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("12
 STARTTLS_PORT=$(free_port)
 TLS_PORT=$(free_port)
 while [ "$TLS_PORT" = "$STARTTLS_PORT" ]; do TLS_PORT=$(free_port); done
+TLS11_PORT=$(free_port)
+while [ "$TLS11_PORT" = "$STARTTLS_PORT" ] || [ "$TLS11_PORT" = "$TLS_PORT" ]; do TLS11_PORT=$(free_port); done
 
-nohup /usr/bin/python3 "$HERE/smtpd.py" --starttls-port "$STARTTLS_PORT" --tls-port "$TLS_PORT" \
+nohup /usr/bin/python3 "$HERE/smtpd.py" --starttls-port "$STARTTLS_PORT" --tls-port "$TLS_PORT" --tls11-port "$TLS11_PORT" \
   --cert "$BASE/server.pem" --key "$BASE/server.key" --maildir "$BASE/mail" \
   --user "$USER_NAME" --password-file "$BASE/password" --ready "$BASE/ready" \
   </dev/null >"$BASE/smtpd.log" 2>&1 &
@@ -62,6 +65,7 @@ HOST=localhost
 HOST_MISMATCH=127.0.0.1
 STARTTLS_PORT=$STARTTLS_PORT
 TLS_PORT=$TLS_PORT
+TLS11_PORT=$TLS11_PORT
 CA_FILE=$BASE/ca.pem
 USER=$USER_NAME
 PASSWORD=$PASSWORD
