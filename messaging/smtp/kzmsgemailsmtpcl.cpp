@@ -238,7 +238,8 @@ IkzMsgPtr TkzMsgEmailSmtpCl::Send()
     const QByteArrayList lHeaderLines = {
         "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1(),
         "From: " + EncodeMailbox(FMessage.FromEmail, FMessage.FromName),
-        "To: " + lTo.join(", "),
+        // Folded when long: a header line stays below the 998 characters SMTP allows.
+        "To: " + lTo.join(lTo.join(", ").size() > 900 ? ",\r\n " : ", "),
         "Subject: " + EncodeHeaderText(FMessage.Subject),
         "Message-ID: " + messageId(FMessage.FromEmail),
         "X-Mailer: " + FSmtp.MailAgent.toUtf8(),

@@ -20,7 +20,7 @@ struct TkzMsgClSmtp
     QString UserName;
     QString Password;
     TkzMsgTlsMode TlsMode = tmNoTls;
-    // TLS 1.2 and 1.3 (the only versions this client accepts).
+    // Set by Send together with MailAgent and UseEhlo; TLS itself is always 1.2 or newer.
     int TlsFlags = 0;
     QString MailAgent;
     bool UseEhlo = false;

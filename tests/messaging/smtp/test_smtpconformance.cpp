@@ -238,6 +238,19 @@ const Case kCases[] = {
          ASSERT_EQ(got.size(), 1);
          EXPECT_EQ(got[0]["body"].toString(), body);
      }},
+    {"ManyRecipientsArriveInEnvelopeAndHeader",
+     [](const Ctx &c) {
+         QStringList list;
+         for (int i = 0; i < 60; ++i)
+             list << c.Address(QStringLiteral("empfaenger%1").arg(i));
+         auto s = c.Sender();
+         s->Content(c.Content()->Recipients(list.join(';')))->Send();
+         const auto got = c.Received();
+         ASSERT_EQ(got.size(), 1);
+         EXPECT_EQ(strings(got[0]["rcpt_tos"]), list);
+         EXPECT_EQ(strings(got[0]["to"]), list);
+         EXPECT_LE(got[0]["longest_line"].toInt(), 998);
+     }},
     {"SameSenderSendsAgainOnANewConnection",
      [](const Ctx &c) {
          auto s = c.Sender();

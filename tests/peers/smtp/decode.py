@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Decodes a message the test SMTP server stored (<n>.json) and prints its parts as JSON:
 port, mail_from, rcpt_tos, auth, subject, from_name, from_addr, to, x_mailer, content_type,
-body_type and charset of the text part, body (line breaks as LF)."""
+body_type and charset of the text part, body (line breaks as LF), longest_line."""
 import base64
 import email
 import email.policy
@@ -26,6 +26,7 @@ rec.update({
     "body_type": part.get_content_type(),
     "charset": part.get_content_charset() or "",
     "body": body.replace("\r\n", "\n"),
+    "longest_line": max(len(l) for l in raw.split(b"\r\n")),
     "raw_has_8bit_headers": any(b > 127 for b in raw.split(b"\r\n\r\n", 1)[0]),
 })
 print(json.dumps(rec, ensure_ascii=True))
