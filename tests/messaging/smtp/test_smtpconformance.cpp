@@ -382,6 +382,15 @@ const Case kCases[] = {
          EXPECT_EQ(got[0]["subject"].toString(), kSubject);
          EXPECT_EQ(strings(got[0]["rcpt_tos"]).size(), 2);
      }},
+    {"DebugOffLogsNothing",
+     [](const Ctx &c) {
+         TkzLogCapture log;
+         auto s = c.Sender();
+         s->Content(c.Content())->Send();
+         s->Password("falsch");
+         EXPECT_THROW(s->Send(), EkzException);
+         EXPECT_TRUE(log.Lines().isEmpty()) << log.Lines().join('\n').toStdString();
+     }},
     {"NoPasswordInAnyLogLineWithDebugOn",
      [](const Ctx &c) {
          const QString user = c.Env.value("USER");
