@@ -302,6 +302,14 @@ const Case kCases[] = {
          }
          EXPECT_TRUE(c.Received(1, 200).isEmpty());
      }},
+    {"MissingCAFileRaises",
+     [](const Ctx &c) {
+         auto s = c.Sender();
+         s->CAFile(QDir::tempPath() + "/zt-fehlt-" + c.Tag + ".pem");
+         s->Content(c.Content());
+         EXPECT_THROW(s->Send(), EkzException);
+         EXPECT_TRUE(c.Received(1, 200).isEmpty());
+     }},
     {"HostNameMismatchRaises",
      [](const Ctx &c) {
          // Trusted CA, but the certificate names "localhost" only.
