@@ -16,8 +16,12 @@ done
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-# A photo-like source: fractal plasma with fine noise, saved at quality 92.
-convert -size 6000x4000 -seed 7 plasma:fractal -attenuate 0.3 +noise Gaussian -quality 92 "$WORK/src.jpg"
+# A photo-like source: fractal plasma with fine noise, saved at quality 92 with the chroma
+# sampling of SAMPLING (4:2:0 as cameras write it; ImageMagick keeps the source's sampling,
+# Qt's writer always writes 4:2:0).
+SAMPLING=${SAMPLING:-4:2:0}
+convert -size 6000x4000 -seed 7 plasma:fractal -attenuate 0.3 +noise Gaussian -sampling-factor "$SAMPLING" \
+  -quality 92 "$WORK/src.jpg"
 
 measure() {
   local log="$WORK/time.log"
@@ -38,7 +42,7 @@ for _ in $(seq 1 "$RUNS"); do
 done
 "$EXE" thumb "$WORK/src.jpg" "$WORK/ours.jpg" 200 85
 psnr=$(compare -metric PSNR "$WORK/ours.jpg" "$WORK/im.jpg" null: 2>&1 || true)
-printf 'source: 6000x4000 JPEG, %d KB\n' $(( $(stat -c %s "$WORK/src.jpg") / 1024 ))
+printf 'source: 6000x4000 JPEG, %s sampling, %d KB\n' "$SAMPLING" $(( $(stat -c %s "$WORK/src.jpg") / 1024 ))
 printf 'zentrive   : %6.0f ms  peak RSS %7d KB  %s, %d bytes\n' "$best_ours" "$rss_ours" \
   "$(identify -format '%wx%h' "$WORK/ours.jpg")" "$(stat -c %s "$WORK/ours.jpg")"
 printf 'ImageMagick: %6.0f ms  peak RSS %7d KB  %s, %d bytes\n' "$best_im" "$rss_im" \

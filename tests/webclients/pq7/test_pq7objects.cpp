@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace kzweb::pq7;
 
 namespace {
@@ -607,4 +610,25 @@ TEST_F(Pq7Objects, SetDomainOnTheCurrentRowAnotherRowAndAFailedFetch)
     // ResetDomain on another row writes "0".
     lEdit->ResetDomain(8);
     EXPECT_EQ(lMain->GetDataSource(3, 8)->GetValues("c_domain"), "0");
+}
+
+TEST_F(Pq7Objects, CallsThroughOneConnectionNeverOverlap)
+{
+    auto c = LoggedIn();
+    c->Threaded(true);
+    std::atomic<int> lInside{0}, lMost{0};
+    auto lWork = [&] {
+        for (int i = 0; i < 5; ++i)
+            c->DoThreaded([&] {
+                const int n = ++lInside;
+                lMost = std::max(lMost.load(), n);
+                c->ProfileAddressPort()->fetchProfileAddressById(11);
+                --lInside;
+            });
+    };
+    std::thread a(lWork), b(lWork);
+    a.join();
+    b.join();
+    EXPECT_EQ(lMost.load(), 1);
+    EXPECT_EQ(Count("fetchProfileAddressById"), 10);
 }
