@@ -54,6 +54,7 @@ QFont boldFont(const QFont &mFont)
 TGlyphStatus::TGlyphStatus(QWidget *mParent) : QWidget(mParent), FGlyph(new QLabel(this)), FText(new QLabel(this))
 {
     setObjectName(QStringLiteral("RzGlyphStatus1"));
+    setProperty("imageIndex", -1);
     FGlyph->setObjectName(QStringLiteral("RzGlyphStatus1Glyph"));
     FText->setObjectName(QStringLiteral("RzGlyphStatus1Text"));
     FGlyph->setFixedSize(12, 12);
@@ -67,6 +68,7 @@ TGlyphStatus::TGlyphStatus(QWidget *mParent) : QWidget(mParent), FGlyph(new QLab
 void TGlyphStatus::SetStatus(int mImageIndex, const QString &mText)
 {
     FImageIndex = mImageIndex;
+    setProperty("imageIndex", mImageIndex);
     // 1 tick, 2 cross, 3 note
     static const QStyle::StandardPixmap lPixmaps[] = {QStyle::SP_DialogApplyButton, QStyle::SP_DialogCancelButton,
                                                       QStyle::SP_MessageBoxInformation};
@@ -122,6 +124,11 @@ void TformConfigForm::FormCreate()
         toolbar1->addAction(ImageList.value(zentrive::imgApply), QStringLiteral("Einstellunge aktualisieren"));
     bbToggleActiveSetting = new QAction(ImageList.value(zentrive::imgFeature),
                                         QStringLiteral("Einstellung aktivieren / deaktivieren"), this);
+    bbNew->setObjectName(QStringLiteral("bbNew"));
+    bbCloneSetting->setObjectName(QStringLiteral("bbCloneSetting"));
+    bbDeleteSetting->setObjectName(QStringLiteral("bbDeleteSetting"));
+    bbRefresh->setObjectName(QStringLiteral("bbRefresh"));
+    bbToggleActiveSetting->setObjectName(QStringLiteral("bbToggleActiveSetting"));
     for (QAction *lAction : {bbNew, bbCloneSetting, bbDeleteSetting, bbRefresh, bbToggleActiveSetting})
         lAction->setToolTip(lAction->text());
     addAction(bbNew);
@@ -218,6 +225,10 @@ QWidget *TformConfigForm::CreateDBPage()
     bbDBCancel = lBar->addAction(ImageList.value(zentrive::imgCancel), QStringLiteral("Abbrechen"));
     bbDBExport = lBar->addAction(ImageList.value(zentrive::imgDownload), QStringLiteral("Einstellungen exportieren"));
     bbDBImport = lBar->addAction(ImageList.value(zentrive::imgUpload), QStringLiteral("Einstellungen importieren"));
+    bbDBSave->setObjectName(QStringLiteral("bbDBSave"));
+    bbDBCancel->setObjectName(QStringLiteral("bbDBCancel"));
+    bbDBExport->setObjectName(QStringLiteral("bbDBExport"));
+    bbDBImport->setObjectName(QStringLiteral("bbDBImport"));
     for (QAction *lAction : {bbDBSave, bbDBCancel, bbDBExport, bbDBImport})
         lAction->setToolTip(lAction->text());
     connect(bbDBSave, &QAction::triggered, this, &TformConfigForm::bbDBSaveClick);
@@ -312,6 +323,10 @@ QWidget *TformConfigForm::CreateSSHPage()
         lBar->addAction(ImageList.value(zentrive::imgDownload), QStringLiteral("SSH-Einstellungen expotieren"));
     bbSSHImport =
         lBar->addAction(ImageList.value(zentrive::imgUpload), QStringLiteral("SSH-Einstellungen importieren"));
+    bbSSHSave->setObjectName(QStringLiteral("bbSSHSave"));
+    bbSSHCancel->setObjectName(QStringLiteral("bbSSHCancel"));
+    bbSSHExport->setObjectName(QStringLiteral("bbSSHExport"));
+    bbSSHImport->setObjectName(QStringLiteral("bbSSHImport"));
     for (QAction *lAction : {bbSSHSave, bbSSHCancel, bbSSHExport, bbSSHImport})
         lAction->setToolTip(lAction->text());
     connect(bbSSHSave, &QAction::triggered, this, &TformConfigForm::bbSSHSaveClick);
