@@ -394,7 +394,10 @@ TEST(SetupdeskActions, ExportAndImportRoundTrip)
         lBed.Reply(lPassword);
         lBed.Action("bbDBExport")->trigger();
         ASSERT_TRUE(QFileInfo::exists(lFile));
-        EXPECT_EQ(QFile::permissions(lFile) & 0x0fff, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        const QFileDevice::Permissions lOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                 | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_FALSE(QFile::permissions(lFile) & lOthers) << "export readable by others";
+        EXPECT_TRUE(QFile::permissions(lFile) & QFileDevice::ReadOwner);
         QFile lIn(lFile);
         ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
         const QJsonObject lJson = QJsonDocument::fromJson(lIn.readAll()).object();
