@@ -193,7 +193,9 @@ void TformConfigForm::FormCreate()
     lRightLayout->addWidget(dxLayoutGroup1, 1);
     lSplitter->addWidget(lLeft);
     lSplitter->addWidget(lRight);
-    lSplitter->setSizes({280, 580});
+    lSplitter->setStretchFactor(0, 0);
+    lSplitter->setStretchFactor(1, 1);
+    lSplitter->setSizes({220, 640});
     lSplitter->handle(1)->setEnabled(false);
     ContentLayout->addWidget(lSplitter, 1);
 
@@ -217,14 +219,26 @@ QWidget *TformConfigForm::CreateDBPage()
     auto *lPage = new QWidget;
     lPage->setObjectName(QStringLiteral("pageDB"));
     auto *lLayout = new QVBoxLayout(lPage);
-    auto *lBar = new QToolBar(lPage);
+    // A row of tool buttons: the page's width always shows all four.
+    auto *lBar = new QWidget(lPage);
     lBar->setObjectName(QStringLiteral("tbDB"));
-    lBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    lBar->setIconSize(QSize(16, 16));
-    bbDBSave = lBar->addAction(ImageList.value(zentrive::imgSave), QStringLiteral("Speichern"));
-    bbDBCancel = lBar->addAction(ImageList.value(zentrive::imgCancel), QStringLiteral("Abbrechen"));
-    bbDBExport = lBar->addAction(ImageList.value(zentrive::imgDownload), QStringLiteral("Einstellungen exportieren"));
-    bbDBImport = lBar->addAction(ImageList.value(zentrive::imgUpload), QStringLiteral("Einstellungen importieren"));
+    auto *lBarLayout = new QHBoxLayout(lBar);
+    lBarLayout->setContentsMargins(0, 0, 0, 0);
+    lBarLayout->setSpacing(2);
+    auto lAdd = [&](const QIcon &mIcon, const QString &mText) {
+        auto *lAction = new QAction(mIcon, mText, lBar);
+        auto *lButton = new QToolButton(lBar);
+        lButton->setDefaultAction(lAction);
+        lButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        lButton->setAutoRaise(true);
+        lBarLayout->addWidget(lButton);
+        return lAction;
+    };
+    bbDBSave = lAdd(ImageList.value(zentrive::imgSave), QStringLiteral("Speichern"));
+    bbDBCancel = lAdd(ImageList.value(zentrive::imgCancel), QStringLiteral("Abbrechen"));
+    bbDBExport = lAdd(ImageList.value(zentrive::imgDownload), QStringLiteral("Einstellungen exportieren"));
+    bbDBImport = lAdd(ImageList.value(zentrive::imgUpload), QStringLiteral("Einstellungen importieren"));
+    lBarLayout->addStretch(1);
     bbDBSave->setObjectName(QStringLiteral("bbDBSave"));
     bbDBCancel->setObjectName(QStringLiteral("bbDBCancel"));
     bbDBExport->setObjectName(QStringLiteral("bbDBExport"));
@@ -313,16 +327,26 @@ QWidget *TformConfigForm::CreateSSHPage()
     auto *lPage = new QWidget;
     lPage->setObjectName(QStringLiteral("pageSSH"));
     auto *lLayout = new QVBoxLayout(lPage);
-    auto *lBar = new QToolBar(lPage);
+    // A row of tool buttons: the page's width always shows all four.
+    auto *lBar = new QWidget(lPage);
     lBar->setObjectName(QStringLiteral("tbSSH"));
-    lBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    lBar->setIconSize(QSize(16, 16));
-    bbSSHSave = lBar->addAction(ImageList.value(zentrive::imgSave), QStringLiteral("Speichern"));
-    bbSSHCancel = lBar->addAction(ImageList.value(zentrive::imgCancel), QStringLiteral("Abbrechen"));
-    bbSSHExport =
-        lBar->addAction(ImageList.value(zentrive::imgDownload), QStringLiteral("SSH-Einstellungen expotieren"));
-    bbSSHImport =
-        lBar->addAction(ImageList.value(zentrive::imgUpload), QStringLiteral("SSH-Einstellungen importieren"));
+    auto *lBarLayout = new QHBoxLayout(lBar);
+    lBarLayout->setContentsMargins(0, 0, 0, 0);
+    lBarLayout->setSpacing(2);
+    auto lAdd = [&](const QIcon &mIcon, const QString &mText) {
+        auto *lAction = new QAction(mIcon, mText, lBar);
+        auto *lButton = new QToolButton(lBar);
+        lButton->setDefaultAction(lAction);
+        lButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        lButton->setAutoRaise(true);
+        lBarLayout->addWidget(lButton);
+        return lAction;
+    };
+    bbSSHSave = lAdd(ImageList.value(zentrive::imgSave), QStringLiteral("Speichern"));
+    bbSSHCancel = lAdd(ImageList.value(zentrive::imgCancel), QStringLiteral("Abbrechen"));
+    bbSSHExport = lAdd(ImageList.value(zentrive::imgDownload), QStringLiteral("SSH-Einstellungen expotieren"));
+    bbSSHImport = lAdd(ImageList.value(zentrive::imgUpload), QStringLiteral("SSH-Einstellungen importieren"));
+    lBarLayout->addStretch(1);
     bbSSHSave->setObjectName(QStringLiteral("bbSSHSave"));
     bbSSHCancel->setObjectName(QStringLiteral("bbSSHCancel"));
     bbSSHExport->setObjectName(QStringLiteral("bbSSHExport"));

@@ -10,6 +10,7 @@
 
 #include "Common/base/kzexception.h"
 #include "Common/data/kzconnection.h"
+#include "Common/data/kzmemdata.h"
 #include "Common/grid/kzcombo.h"
 #include "Common/log/kzlog.h"
 
@@ -116,6 +117,9 @@ void TformConfigForm::btnTestConnectionClick()
         static const char *const lProviders[] = {"", "MySQL", "SQLite", "SQL Server"};
         const int lType = cbDBType->currentIndex();
         lConnection->ProviderName = QString::fromLatin1(lType >= 0 && lType <= 3 ? lProviders[lType] : "");
+        // A row whose type the list does not know is tested with the provider the host uses for it.
+        if (lConnection->ProviderName.isEmpty() && !tDBSettings->IsEmpty())
+            lConnection->ProviderName = tDBSettings->FieldByName(QStringLiteral("provider"))->AsString();
         lConnection->LoginPrompt = false;
         lConnection->ConnectTimeoutSeconds = cTestTimeoutSeconds;
         // A test never creates a database file.

@@ -1,4 +1,5 @@
-// "Verbindung testen" of setupdesk in the host, against the MariaDB and sshd peers.
+// "Verbindung testen" of setupdesk in the host, against the MariaDB and sshd peers. With
+// ZT_SHOT_DIR set, the window after a successful database test is saved there.
 #include "tests/modules/admin/setupdesk/setupdeskbed.h"
 #include "tests/framework/connection/sshtestsupport.h"
 
@@ -94,6 +95,11 @@ TEST(SetupdeskConnect, DatabaseDirectWrongPasswordAndStatusClearedAfterThreeSeco
     lBed.Test("btnTestConnection");
     EXPECT_EQ(lBed.Status(), "successfully connected");
     EXPECT_EQ(lBed.StatusImage(), 1);
+    // With ZT_SHOT_DIR set the window is saved as <ZT_SHOT_DIR>/setupdesk-dbtest.png.
+    const QByteArray lShots = qgetenv("ZT_SHOT_DIR");
+    if (!lShots.isEmpty()) {
+        EXPECT_TRUE(lBed.Main->grab().save(QString::fromLocal8Bit(lShots) + "/setupdesk-dbtest.png"));
+    }
     EXPECT_EQ(DataOf(lBed, lGood).value("desc").toString(), "vor dem Test");
     EXPECT_EQ(DataOf(lBed, lGood).value("provider").toString(), "MySQL");
     // The test leaves the host's registry alone.
@@ -284,10 +290,7 @@ TEST(SetupdeskConnect, KeyFileLookupOrder)
         for (const char *lName : {"ord.key", "keys/ord.key", "ord.ppk", "keys/ord.ppk"})
             QFile::remove(lBed.Fixture.File(lName));
         for (const auto &[lTarget, lSource] : c.Files)
-            if (QFileInfo::exists(lSource))
-                writeFile(lBed.Fixture.File(lTarget), readFile(lSource));
-            else
-                writeFile(lBed.Fixture.File(lTarget), "kein Schlüssel");
+            writeFile(lBed.Fixture.File(lTarget), QFileInfo::exists(lSource) ? readFile(lSource) : QByteArray("kein Schlüssel"));
         lBed.Test("btnTestSSHConnection");
         EXPECT_EQ(lBed.Status(), c.Connects ? "successfully connected" : "failed to connect")
             << lBed.StatusTip().toStdString();
