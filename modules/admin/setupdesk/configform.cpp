@@ -104,8 +104,11 @@ TformConfigForm::TformConfigForm(zentrive::IzentriveModule *mModule) : zentrive:
 TformConfigForm::~TformConfigForm()
 {
     FInitialized = false;
+    // The model goes before the table it reads.
     if (cxDBTreeList1)
         cxDBTreeList1->SetSourceModel(nullptr);
+    delete FTreeModel;
+    FTreeModel = nullptr;
 }
 
 void TformConfigForm::FormCreate()

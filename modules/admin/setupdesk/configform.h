@@ -145,6 +145,7 @@ private:
     QString UniqueShort(kz::TkzDxMemData *mTable, int mRecordID);
     void FireConnectionEvent(const QString &mShort, int mActive, const QString &mData);
     QString ExportFolder() const;
+    void KeepDatabaseFilePrivate();
     void ShowError(const QString &mText);
 
     bool FInitialized = false;

@@ -222,6 +222,23 @@ QString TformConfigForm::ExportFolder() const
     return lData;
 }
 
+void TformConfigForm::KeepDatabaseFilePrivate()
+{
+    // zentrive.db holds the passwords of the rows written here: owner only.
+    const kz::TkzConnectionPtr lDb = Db();
+    if (!lDb->isSQLite() || !QFileInfo(lDb->Database).isFile())
+        return;
+    const QFileDevice::Permissions lOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (QFile::permissions(lDb->Database) & lOthers) {
+        if (QFile::setPermissions(lDb->Database, cOwnerOnly))
+            kz::TkzLog::SendWarning(QStringLiteral("zentrive.db war für andere lesbar und ist jetzt nur für den "
+                                                   "Besitzer lesbar: ") + lDb->Database);
+        else
+            kz::TkzLog::SendWarning(QStringLiteral("zentrive.db ist für andere lesbar: ") + lDb->Database);
+    }
+}
+
 // ---- save ----------------------------------------------------------------------------------
 
 bool TformConfigForm::SaveCurrent(TzentriveSettingsType mType)
@@ -239,6 +256,7 @@ bool TformConfigForm::SaveCurrent(TzentriveSettingsType mType)
                                            : SaveSSHSettingsToDatabase(lRecordID, lEditor);
     if (!lRow)
         return false;
+    KeepDatabaseFilePrivate();
     if (mType == stDB)
         SaveDBSettingsInCurrentTreeEntry(lRow);
     else

@@ -97,6 +97,15 @@ TEST(SetupdeskTree, RowsUnderTheirRootsBoldWhenActiveRootsNotFocusable)
     EXPECT_FALSE(lBed.Action("Einstellungen klonen")->isEnabled());
     EXPECT_FALSE(lBed.Action("Einstellung aktivieren / deaktivieren")->isEnabled());
 
+    // The keyboard skips the roots too.
+    ASSERT_TRUE(lBed.ClickNode("Fünf"));
+    QTest::keyClick(lBed.Tree(), Qt::Key_Up);
+    EXPECT_EQ(lBed.Current("recordid").toInt(), 5);
+    ASSERT_TRUE(lBed.ClickNode("Hundertfünf"));
+    QTest::keyClick(lBed.Tree(), Qt::Key_Down);
+    EXPECT_EQ(lBed.Current("recordid").toInt(), 6) << "over the root to the first SSH row";
+    ASSERT_TRUE(lBed.ClickNode("Fünf"));
+
     // Rows with ids 5, 105 and 205 each show and save their own row.
     struct TCase
     {
@@ -160,12 +169,16 @@ TEST(SetupdeskActions, NewDatabaseRowFromNothingSavedSwitchedOnAndOff)
     EXPECT_TRUE(lBed.Action("bbDBSave")->isEnabled());
     EXPECT_FALSE(lBed.Action("bbToggleActiveSetting")->isEnabled());
 
+    // A program database readable by others becomes the owner's only with the first row written.
+    QFile::setPermissions(lBed.Fixture.File("zentrive.db"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                 | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     lBed.Type("ed_caption", "Demo – Prüfung");
     choose(lBed.Child<QComboBox>("cbDBType"), 2);
     lBed.Type("ed_database", lFile);
     lBed.Action("bbDBSave")->trigger();
     const int lID = lBed.Value("SELECT id FROM settings WHERE short = 'db:sqlite:demo'").toInt();
     ASSERT_GT(lID, 0);
+    EXPECT_FALSE(QFile::permissions(lBed.Fixture.File("zentrive.db")) & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
     EXPECT_EQ(lBed.Value(QStringLiteral("SELECT settingstype FROM settings WHERE id = %1").arg(lID)), "db");
     EXPECT_EQ(lBed.Value(QStringLiteral("SELECT caption FROM settings WHERE id = %1").arg(lID)), "Demo – Prüfung");
     const QJsonObject lData = DataOf(lBed, lID);
