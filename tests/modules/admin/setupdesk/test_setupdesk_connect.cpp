@@ -84,6 +84,10 @@ TEST(SetupdeskConnect, DatabaseDirectWrongPasswordAndStatusClearedAfterThreeSeco
     const int lGood = lBed.AddSetting(0, "db:mysql:p7:gut", "MariaDB gut", "db",
                                       dbRow("db:mysql:p7:gut", "MariaDB gut", "1", d["HOST"], d["PORT"], d["DATABASE"],
                                             d["USER"], d["PASSWORD"]));
+    QJsonObject lOther = QJsonDocument::fromJson(dbRow("db:mysql:p7:fremd", "MariaDB fremd", "mysql", d["HOST"], d["PORT"],
+                                                        d["DATABASE"], d["USER"], d["PASSWORD"]).toUtf8()).object();
+    lOther["provider"] = "MySQL";
+    const int lForeign = lBed.AddSetting(0, "db:mysql:p7:fremd", "MariaDB fremd", "db", QJsonDocument(lOther).toJson());
     lBed.AddSetting(0, "db:mysql:p7:falsch", "MariaDB falsch", "db",
                     dbRow("db:mysql:p7:falsch", "MariaDB falsch", "1", d["HOST"], d["PORT"], d["DATABASE"], d["USER"],
                           "falsch"));
@@ -104,6 +108,14 @@ TEST(SetupdeskConnect, DatabaseDirectWrongPasswordAndStatusClearedAfterThreeSeco
     EXPECT_EQ(DataOf(lBed, lGood).value("provider").toString(), "MySQL");
     // The test leaves the host's registry alone.
     EXPECT_EQ(lBed.Fixture.Registry()->Count(), 1);
+
+    // A row written by other tools with a type the list does not know connects with its provider.
+    ASSERT_TRUE(lBed.ClickNode("MariaDB fremd"));
+    EXPECT_EQ(lBed.Child<QComboBox>("cbDBType")->currentIndex(), 0);
+    lBed.Test("btnTestConnection");
+    EXPECT_EQ(lBed.Status(), "successfully connected") << lBed.StatusTip().toStdString();
+    EXPECT_EQ(DataOf(lBed, lForeign).value("dbtype").toString(), "mysql");
+    EXPECT_EQ(DataOf(lBed, lForeign).value("provider").toString(), "MySQL");
 
     ASSERT_TRUE(lBed.ClickNode("MariaDB falsch"));
     lBed.Test("btnTestConnection");
@@ -137,6 +149,14 @@ TEST(SetupdeskConnect, SQLiteExistingAndMissingFile)
     ASSERT_TRUE(lBed.ClickNode("SQLite da"));
     lBed.Test("btnTestConnection");
     EXPECT_EQ(lBed.Status(), "successfully connected");
+
+    // A save that does not happen (the alias is taken and no other is given) tests nothing.
+    lBed.Type("ed_alias", "db:sqlite:fehlt");
+    lBed.Reply(false);
+    lBed.Test("btnTestConnection");
+    EXPECT_EQ(lBed.Status(), "failed to connect");
+    EXPECT_EQ(lBed.Value("SELECT COUNT(*) FROM settings WHERE short = 'db:sqlite:fehlt'"), "1");
+    lBed.Action("bbDBCancel")->trigger();
 
     ASSERT_TRUE(lBed.ClickNode("SQLite fehlt"));
     lBed.Test("btnTestConnection");
