@@ -47,6 +47,56 @@ QFont boldFont(const QFont &mFont)
     lFont.setBold(true);
     return lFont;
 }
+
+// An editor page: a row of four tool buttons (a plain row, so the page's width always shows
+// them all), a headline, and edits bound to the editor table.
+class TEditorPage
+{
+public:
+    TEditorPage(const QString &mName, const QString &mHeadline, TEditorBinding *mBinding, const QString &mEditPrefix)
+        : Page(new QWidget), Layout(new QVBoxLayout(Page)), FBinding(mBinding), FPrefix(mEditPrefix)
+    {
+        Page->setObjectName(mName);
+        auto *lBar = new QWidget(Page);
+        FBar = new QHBoxLayout(lBar);
+        FBar->setContentsMargins(0, 0, 0, 0);
+        FBar->setSpacing(2);
+        Layout->addWidget(lBar);
+        auto *lHead = new QLabel(mHeadline, Page);
+        lHead->setFont(boldFont(Page->font()));
+        Layout->addWidget(lHead);
+    }
+    QAction *AddAction(const QString &mName, const QIcon &mIcon, const QString &mText)
+    {
+        auto *lAction = new QAction(mIcon, mText, Page);
+        lAction->setObjectName(mName);
+        lAction->setToolTip(mText);
+        auto *lButton = new QToolButton(Page);
+        lButton->setDefaultAction(lAction);
+        lButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        lButton->setAutoRaise(true);
+        FBar->addWidget(lButton);
+        return lAction;
+    }
+    void EndActions() { FBar->addStretch(1); }
+    QLineEdit *AddEdit(QFormLayout *mLayout, const QString &mLabel, const QString &mField, bool mPassword = false)
+    {
+        auto *lEdit = new QLineEdit(mLayout->parentWidget() ? mLayout->parentWidget() : Page);
+        lEdit->setObjectName(FPrefix + mField);
+        if (mPassword)
+            lEdit->setEchoMode(QLineEdit::Password);
+        mLayout->addRow(mLabel, lEdit);
+        FBinding->Bind(lEdit, mField);
+        return lEdit;
+    }
+    QWidget *Page;
+    QVBoxLayout *Layout;
+
+private:
+    QHBoxLayout *FBar;
+    TEditorBinding *FBinding;
+    QString FPrefix;
+};
 } // namespace
 
 // ---- status --------------------------------------------------------------------------------
@@ -219,63 +269,28 @@ void TformConfigForm::FormCreate()
 
 QWidget *TformConfigForm::CreateDBPage()
 {
-    auto *lPage = new QWidget;
-    lPage->setObjectName(QStringLiteral("pageDB"));
-    auto *lLayout = new QVBoxLayout(lPage);
-    // A row of tool buttons: the page's width always shows all four.
-    auto *lBar = new QWidget(lPage);
-    lBar->setObjectName(QStringLiteral("tbDB"));
-    auto *lBarLayout = new QHBoxLayout(lBar);
-    lBarLayout->setContentsMargins(0, 0, 0, 0);
-    lBarLayout->setSpacing(2);
-    auto lAdd = [&](const QIcon &mIcon, const QString &mText) {
-        auto *lAction = new QAction(mIcon, mText, lBar);
-        auto *lButton = new QToolButton(lBar);
-        lButton->setDefaultAction(lAction);
-        lButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        lButton->setAutoRaise(true);
-        lBarLayout->addWidget(lButton);
-        return lAction;
-    };
-    bbDBSave = lAdd(ImageList.value(zentrive::imgSave), QStringLiteral("Speichern"));
-    bbDBCancel = lAdd(ImageList.value(zentrive::imgCancel), QStringLiteral("Abbrechen"));
-    bbDBExport = lAdd(ImageList.value(zentrive::imgDownload), QStringLiteral("Einstellungen exportieren"));
-    bbDBImport = lAdd(ImageList.value(zentrive::imgUpload), QStringLiteral("Einstellungen importieren"));
-    lBarLayout->addStretch(1);
-    bbDBSave->setObjectName(QStringLiteral("bbDBSave"));
-    bbDBCancel->setObjectName(QStringLiteral("bbDBCancel"));
-    bbDBExport->setObjectName(QStringLiteral("bbDBExport"));
-    bbDBImport->setObjectName(QStringLiteral("bbDBImport"));
-    for (QAction *lAction : {bbDBSave, bbDBCancel, bbDBExport, bbDBImport})
-        lAction->setToolTip(lAction->text());
+    FDBBinding = new TEditorBinding(tDBSettings, this);
+    TEditorPage lPage(QStringLiteral("pageDB"), QStringLiteral("Datenbankeinstellungen"), FDBBinding,
+                      QStringLiteral("ed_"));
+    bbDBSave = lPage.AddAction(QStringLiteral("bbDBSave"), ImageList.value(zentrive::imgSave), QStringLiteral("Speichern"));
+    bbDBCancel =
+        lPage.AddAction(QStringLiteral("bbDBCancel"), ImageList.value(zentrive::imgCancel), QStringLiteral("Abbrechen"));
+    bbDBExport = lPage.AddAction(QStringLiteral("bbDBExport"), ImageList.value(zentrive::imgDownload),
+                                 QStringLiteral("Einstellungen exportieren"));
+    bbDBImport = lPage.AddAction(QStringLiteral("bbDBImport"), ImageList.value(zentrive::imgUpload),
+                                 QStringLiteral("Einstellungen importieren"));
+    lPage.EndActions();
     connect(bbDBSave, &QAction::triggered, this, &TformConfigForm::bbDBSaveClick);
     connect(bbDBCancel, &QAction::triggered, this, &TformConfigForm::bbDBCancelClick);
     connect(bbDBExport, &QAction::triggered, this, &TformConfigForm::bbExportDataClick);
     connect(bbDBImport, &QAction::triggered, this, &TformConfigForm::bbImportDataClick);
-    lLayout->addWidget(lBar);
-    auto *lHead = new QLabel(QStringLiteral("Datenbankeinstellungen"), lPage);
-    lHead->setFont(boldFont(font()));
-    lLayout->addWidget(lHead);
 
-    FDBBinding = new TEditorBinding(tDBSettings, this);
     auto *lForm = new QFormLayout;
-    lLayout->addLayout(lForm);
-    QWidget *lFormParent = lPage;
-    auto add = [&](QFormLayout *mLayout, QWidget *mParent, const QString &mLabel, const QString &mField,
-                   bool mPassword = false) {
-        auto *lEdit = new QLineEdit(mParent);
-        lEdit->setObjectName(QStringLiteral("ed_") + mField);
-        if (mPassword)
-            lEdit->setEchoMode(QLineEdit::Password);
-        mLayout->addRow(mLabel, lEdit);
-        FDBBinding->Bind(lEdit, mField);
-        return lEdit;
-    };
-    QLineEdit *lAlias = add(lForm, lFormParent, QStringLiteral("DB-Alias"), QStringLiteral("alias"));
-    lAlias->setFont(boldFont(font()));
-    add(lForm, lFormParent, QStringLiteral("DB-Bezeichnung"), QStringLiteral("caption"));
-    add(lForm, lFormParent, QStringLiteral("DB-Beschreibung"), QStringLiteral("desc"));
-    cbDBType = new QComboBox(lPage);
+    lPage.Layout->addLayout(lForm);
+    lPage.AddEdit(lForm, QStringLiteral("DB-Alias"), QStringLiteral("alias"))->setFont(boldFont(font()));
+    lPage.AddEdit(lForm, QStringLiteral("DB-Bezeichnung"), QStringLiteral("caption"));
+    lPage.AddEdit(lForm, QStringLiteral("DB-Beschreibung"), QStringLiteral("desc"));
+    cbDBType = new QComboBox(lPage.Page);
     cbDBType->setObjectName(QStringLiteral("cbDBType"));
     cbDBType->addItem(QString(), QString());
     cbDBType->addItem(QStringLiteral("MySQL / MariaDB"), QStringLiteral("1"));
@@ -284,27 +299,27 @@ QWidget *TformConfigForm::CreateDBPage()
     lForm->addRow(QStringLiteral("Datenbanktyp"), cbDBType);
     FDBBinding->Bind(cbDBType, QStringLiteral("dbtype"));
 
-    auto *lServer = new QGroupBox(QStringLiteral("Datenbankserver"), lPage);
+    auto *lServer = new QGroupBox(QStringLiteral("Datenbankserver"), lPage.Page);
     lServer->setObjectName(QStringLiteral("grpDBServer"));
     auto *lServerForm = new QFormLayout(lServer);
-    FDBHost = add(lServerForm, lServer, QStringLiteral("Hostname / -adresse"), QStringLiteral("host"));
-    FDBDatabase = add(lServerForm, lServer, QStringLiteral("Datenbank"), QStringLiteral("database"));
-    FDBPort = add(lServerForm, lServer, QStringLiteral("Port"), QStringLiteral("port"));
-    FDBUser = add(lServerForm, lServer, QStringLiteral("Benutzername"), QStringLiteral("username"));
-    FDBPassword = add(lServerForm, lServer, QStringLiteral("Passwort"), QStringLiteral("password"), true);
-    lLayout->addWidget(lServer);
+    FDBHost = lPage.AddEdit(lServerForm, QStringLiteral("Hostname / -adresse"), QStringLiteral("host"));
+    FDBDatabase = lPage.AddEdit(lServerForm, QStringLiteral("Datenbank"), QStringLiteral("database"));
+    FDBPort = lPage.AddEdit(lServerForm, QStringLiteral("Port"), QStringLiteral("port"));
+    FDBUser = lPage.AddEdit(lServerForm, QStringLiteral("Benutzername"), QStringLiteral("username"));
+    FDBPassword = lPage.AddEdit(lServerForm, QStringLiteral("Passwort"), QStringLiteral("password"), true);
+    lPage.Layout->addWidget(lServer);
 
-    cxDBCheckBox1 = new QCheckBox(QStringLiteral("SSH verwenden"), lPage);
+    cxDBCheckBox1 = new QCheckBox(QStringLiteral("SSH verwenden"), lPage.Page);
     cxDBCheckBox1->setObjectName(QStringLiteral("cxDBCheckBox1"));
     FDBBinding->Bind(cxDBCheckBox1, QStringLiteral("usessh"));
-    lLayout->addWidget(cxDBCheckBox1);
+    lPage.Layout->addWidget(cxDBCheckBox1);
     auto *lSSHRow = new QFormLayout;
-    cxComboBox1 = new kz::TkzComboBox(lPage);
+    cxComboBox1 = new kz::TkzComboBox(lPage.Page);
     cxComboBox1->setObjectName(QStringLiteral("cxComboBox1"));
     cxComboBox1->setEditable(false);
-    FSSHComboLabel = new QLabel(QStringLiteral("SSH-Verbindung"), lPage);
+    FSSHComboLabel = new QLabel(QStringLiteral("SSH-Verbindung"), lPage.Page);
     lSSHRow->addRow(FSSHComboLabel, cxComboBox1);
-    lLayout->addLayout(lSSHRow);
+    lPage.Layout->addLayout(lSSHRow);
     connect(cxComboBox1, &QComboBox::activated, this, [this] {
         if (FLoading || tDBSettings->IsEmpty())
             return;
@@ -317,87 +332,53 @@ QWidget *TformConfigForm::CreateDBPage()
             ShowSSHCombo();
     };
 
-    auto *lTest = new QPushButton(QStringLiteral("Verbindung testen"), lPage);
+    auto *lTest = new QPushButton(QStringLiteral("Verbindung testen"), lPage.Page);
     lTest->setObjectName(QStringLiteral("btnTestConnection"));
     connect(lTest, &QPushButton::clicked, this, &TformConfigForm::btnTestConnectionClick);
-    lLayout->addWidget(lTest, 0, Qt::AlignLeft);
-    lLayout->addStretch(1);
-    return lPage;
+    lPage.Layout->addWidget(lTest, 0, Qt::AlignLeft);
+    lPage.Layout->addStretch(1);
+    return lPage.Page;
 }
 
 QWidget *TformConfigForm::CreateSSHPage()
 {
-    auto *lPage = new QWidget;
-    lPage->setObjectName(QStringLiteral("pageSSH"));
-    auto *lLayout = new QVBoxLayout(lPage);
-    // A row of tool buttons: the page's width always shows all four.
-    auto *lBar = new QWidget(lPage);
-    lBar->setObjectName(QStringLiteral("tbSSH"));
-    auto *lBarLayout = new QHBoxLayout(lBar);
-    lBarLayout->setContentsMargins(0, 0, 0, 0);
-    lBarLayout->setSpacing(2);
-    auto lAdd = [&](const QIcon &mIcon, const QString &mText) {
-        auto *lAction = new QAction(mIcon, mText, lBar);
-        auto *lButton = new QToolButton(lBar);
-        lButton->setDefaultAction(lAction);
-        lButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        lButton->setAutoRaise(true);
-        lBarLayout->addWidget(lButton);
-        return lAction;
-    };
-    bbSSHSave = lAdd(ImageList.value(zentrive::imgSave), QStringLiteral("Speichern"));
-    bbSSHCancel = lAdd(ImageList.value(zentrive::imgCancel), QStringLiteral("Abbrechen"));
-    bbSSHExport = lAdd(ImageList.value(zentrive::imgDownload), QStringLiteral("SSH-Einstellungen expotieren"));
-    bbSSHImport = lAdd(ImageList.value(zentrive::imgUpload), QStringLiteral("SSH-Einstellungen importieren"));
-    lBarLayout->addStretch(1);
-    bbSSHSave->setObjectName(QStringLiteral("bbSSHSave"));
-    bbSSHCancel->setObjectName(QStringLiteral("bbSSHCancel"));
-    bbSSHExport->setObjectName(QStringLiteral("bbSSHExport"));
-    bbSSHImport->setObjectName(QStringLiteral("bbSSHImport"));
-    for (QAction *lAction : {bbSSHSave, bbSSHCancel, bbSSHExport, bbSSHImport})
-        lAction->setToolTip(lAction->text());
+    FSSHBinding = new TEditorBinding(tSSHSettings, this);
+    TEditorPage lPage(QStringLiteral("pageSSH"), QStringLiteral("SSH-Verbindung"), FSSHBinding, QStringLiteral("edssh_"));
+    bbSSHSave =
+        lPage.AddAction(QStringLiteral("bbSSHSave"), ImageList.value(zentrive::imgSave), QStringLiteral("Speichern"));
+    bbSSHCancel =
+        lPage.AddAction(QStringLiteral("bbSSHCancel"), ImageList.value(zentrive::imgCancel), QStringLiteral("Abbrechen"));
+    bbSSHExport = lPage.AddAction(QStringLiteral("bbSSHExport"), ImageList.value(zentrive::imgDownload),
+                                  QStringLiteral("SSH-Einstellungen expotieren"));
+    bbSSHImport = lPage.AddAction(QStringLiteral("bbSSHImport"), ImageList.value(zentrive::imgUpload),
+                                  QStringLiteral("SSH-Einstellungen importieren"));
+    lPage.EndActions();
     connect(bbSSHSave, &QAction::triggered, this, &TformConfigForm::bbSSHSaveClick);
     connect(bbSSHCancel, &QAction::triggered, this, &TformConfigForm::bbSSHCancelClick);
     connect(bbSSHExport, &QAction::triggered, this, &TformConfigForm::bbExportDataClick);
     connect(bbSSHImport, &QAction::triggered, this, &TformConfigForm::bbImportDataClick);
-    lLayout->addWidget(lBar);
-    auto *lHead = new QLabel(QStringLiteral("SSH-Verbindung"), lPage);
-    lHead->setFont(boldFont(font()));
-    lLayout->addWidget(lHead);
 
-    FSSHBinding = new TEditorBinding(tSSHSettings, this);
     auto *lForm = new QFormLayout;
-    lLayout->addLayout(lForm);
-    auto add = [&](QFormLayout *mLayout, QWidget *mParent, const QString &mLabel, const QString &mField,
-                   bool mPassword = false) {
-        auto *lEdit = new QLineEdit(mParent);
-        lEdit->setObjectName(QStringLiteral("edssh_") + mField);
-        if (mPassword)
-            lEdit->setEchoMode(QLineEdit::Password);
-        mLayout->addRow(mLabel, lEdit);
-        FSSHBinding->Bind(lEdit, mField);
-        return lEdit;
-    };
-    QLineEdit *lAlias = add(lForm, lPage, QStringLiteral("SSH-Alias"), QStringLiteral("alias"));
-    lAlias->setFont(boldFont(font()));
-    add(lForm, lPage, QStringLiteral("SSH-Bezeichnung"), QStringLiteral("caption"));
-    add(lForm, lPage, QStringLiteral("SSH-Beschreibung"), QStringLiteral("desc"));
-    auto *lServer = new QGroupBox(QStringLiteral("SSH-Server"), lPage);
+    lPage.Layout->addLayout(lForm);
+    lPage.AddEdit(lForm, QStringLiteral("SSH-Alias"), QStringLiteral("alias"))->setFont(boldFont(font()));
+    lPage.AddEdit(lForm, QStringLiteral("SSH-Bezeichnung"), QStringLiteral("caption"));
+    lPage.AddEdit(lForm, QStringLiteral("SSH-Beschreibung"), QStringLiteral("desc"));
+    auto *lServer = new QGroupBox(QStringLiteral("SSH-Server"), lPage.Page);
     lServer->setObjectName(QStringLiteral("grpSSHServer"));
     auto *lServerForm = new QFormLayout(lServer);
-    FSSHHost = add(lServerForm, lServer, QStringLiteral("Hostname / -adresse"), QStringLiteral("host"));
-    FSSHPort = add(lServerForm, lServer, QStringLiteral("Port"), QStringLiteral("port"));
-    FSSHUser = add(lServerForm, lServer, QStringLiteral("Benutzername"), QStringLiteral("username"));
-    FSSHPassword = add(lServerForm, lServer, QStringLiteral("Passwort"), QStringLiteral("password"), true);
-    FSSHKeyFile =
-        add(lServerForm, lServer, QStringLiteral("Private-Key-File (ohne .key/.ppk)"), QStringLiteral("privatekeyfile"));
-    lLayout->addWidget(lServer);
-    auto *lTest = new QPushButton(QStringLiteral("Verbindung testen"), lPage);
+    FSSHHost = lPage.AddEdit(lServerForm, QStringLiteral("Hostname / -adresse"), QStringLiteral("host"));
+    FSSHPort = lPage.AddEdit(lServerForm, QStringLiteral("Port"), QStringLiteral("port"));
+    FSSHUser = lPage.AddEdit(lServerForm, QStringLiteral("Benutzername"), QStringLiteral("username"));
+    FSSHPassword = lPage.AddEdit(lServerForm, QStringLiteral("Passwort"), QStringLiteral("password"), true);
+    FSSHKeyFile = lPage.AddEdit(lServerForm, QStringLiteral("Private-Key-File (ohne .key/.ppk)"),
+                                QStringLiteral("privatekeyfile"));
+    lPage.Layout->addWidget(lServer);
+    auto *lTest = new QPushButton(QStringLiteral("Verbindung testen"), lPage.Page);
     lTest->setObjectName(QStringLiteral("btnTestSSHConnection"));
     connect(lTest, &QPushButton::clicked, this, &TformConfigForm::btnTestSSHConnectionClick);
-    lLayout->addWidget(lTest, 0, Qt::AlignLeft);
-    lLayout->addStretch(1);
-    return lPage;
+    lPage.Layout->addWidget(lTest, 0, Qt::AlignLeft);
+    lPage.Layout->addStretch(1);
+    return lPage.Page;
 }
 
 // ---- tree ----------------------------------------------------------------------------------

@@ -135,6 +135,8 @@ private:
     bool Editing(kz::TkzDxMemData *mTable) const;
     // Saves the editor of the kind into the settings row of the current tree row; false when nothing was stored.
     bool SaveCurrent(TzentriveSettingsType mType);
+    // A new `settings` row; the id the database gave it.
+    qint64 InsertSettingsRow(const QString &mType, const QString &mCaption, const QString &mShort, const QString &mJson);
     kz::IkzDatasetPtr SaveDBSettingsToDatabase(int mRecordID, kz::TkzDxMemData *mTable);
     kz::IkzDatasetPtr SaveSSHSettingsToDatabase(int mRecordID, kz::TkzDxMemData *mTable);
     void SaveDBSettingsInCurrentTreeEntry(const kz::IkzDatasetPtr &mRow);

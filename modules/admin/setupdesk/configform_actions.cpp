@@ -266,6 +266,20 @@ bool TformConfigForm::SaveCurrent(TzentriveSettingsType mType)
     return true;
 }
 
+qint64 TformConfigForm::InsertSettingsRow(const QString &mType, const QString &mCaption, const QString &mShort,
+                                          const QString &mJson)
+{
+    kz::IkzDBCmdPtr lCmd = kz::kzDBCmd(Db(),
+                                       QStringLiteral("INSERT INTO settings (caption, short, settingstype, data) "
+                                                      "VALUES (:caption, :short, :type, :data)"),
+                                       {{QStringLiteral("caption"), mCaption},
+                                        {QStringLiteral("short"), mShort},
+                                        {QStringLiteral("type"), mType},
+                                        {QStringLiteral("data"), mJson}});
+    lCmd->Execute();
+    return lCmd->LastInsertID();
+}
+
 kz::IkzDatasetPtr TformConfigForm::SaveDBSettingsToDatabase(int mRecordID, kz::TkzDxMemData *mTable)
 {
     const QString lJson = EditorJson(mTable, true);
@@ -273,14 +287,7 @@ kz::IkzDatasetPtr TformConfigForm::SaveDBSettingsToDatabase(int mRecordID, kz::T
     const QString lCaption = mTable->FieldByName(QStringLiteral("caption"))->AsString();
     qint64 lID = mRecordID;
     if (mRecordID == 0) {
-        kz::IkzDBCmdPtr lCmd = kz::kzDBCmd(Db(),
-                                           QStringLiteral("INSERT INTO settings (caption, short, settingstype, data) "
-                                                          "VALUES (:caption, :short, 'db', :data)"),
-                                           {{QStringLiteral("caption"), lCaption},
-                                            {QStringLiteral("short"), lShort},
-                                            {QStringLiteral("data"), lJson}});
-        lCmd->Execute();
-        lID = lCmd->LastInsertID();
+        lID = InsertSettingsRow(QStringLiteral("db"), lCaption, lShort, lJson);
     } else {
         kz::IkzDatasetPtr lOld = kz::kzDSByID(Db(), QStringLiteral("settings"), mRecordID);
         if (lOld->RecordCount() != 1)
@@ -308,14 +315,8 @@ kz::IkzDatasetPtr TformConfigForm::SaveSSHSettingsToDatabase(int mRecordID, kz::
     const QString lCaption = mTable->FieldByName(QStringLiteral("caption"))->AsString();
     qint64 lID = mRecordID;
     if (mRecordID == 0) {
-        kz::IkzDBCmdPtr lCmd = kz::kzDBCmd(Db(),
-                                           QStringLiteral("INSERT INTO settings (caption, short, settingstype, data) "
-                                                          "VALUES (:caption, :short, 'ssh', :data)"),
-                                           {{QStringLiteral("caption"), lCaption},
-                                            {QStringLiteral("short"), mTable->FieldByName(QStringLiteral("alias"))->AsString()},
-                                            {QStringLiteral("data"), lJson}});
-        lCmd->Execute();
-        lID = lCmd->LastInsertID();
+        lID = InsertSettingsRow(QStringLiteral("ssh"), lCaption, mTable->FieldByName(QStringLiteral("alias"))->AsString(),
+                                lJson);
     } else {
         if (kz::kzDSByID(Db(), QStringLiteral("settings"), mRecordID)->RecordCount() != 1)
             return nullptr;
