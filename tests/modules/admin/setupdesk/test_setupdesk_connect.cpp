@@ -1,5 +1,5 @@
 // "Verbindung testen" of setupdesk in the host, against the MariaDB and sshd peers. With
-// ZT_SHOT_DIR set, the window after a successful database test is saved there.
+// ZT_SHOT_DIR set, the window after successful database tests (direct and tunnelled) is saved there.
 #include "tests/modules/admin/setupdesk/setupdeskbed.h"
 #include "tests/framework/connection/sshtestsupport.h"
 
@@ -67,6 +67,13 @@ public:
     QMap<QString, QString> Db;
     bool Ok = false;
 };
+
+// Chooses an item of a combo as the user does.
+void choose(QComboBox *mCombo, int mIndex)
+{
+    mCombo->setCurrentIndex(mIndex);
+    emit mCombo->activated(mIndex);
+}
 
 QString fingerprintOf(const QString &mPublicKeyFile)
 {
@@ -316,4 +323,64 @@ TEST(SetupdeskConnect, KeyFileLookupOrder)
             << lBed.StatusTip().toStdString();
     }
     EXPECT_EQ(lBed.Unexpected, 0);
+}
+
+TEST(SetupdeskConnect, TunnelledCampusConnectionFromNothingToTheHostRegistry)
+{
+    TConnectBed lBed;
+    ASSERT_TRUE(lBed.Ok) << "peers missing";
+    QFile::remove(lBed.Fixture.File("keys/known_hosts"));
+    const auto &d = lBed.Db;
+    lBed.Activate();
+
+    // The SSH row: typed, tested (its key confirmed), saved, switched on.
+    lBed.Reply(true, {}, 1);
+    lBed.Reply(true, "ssh:aws:p7:campus");
+    lBed.Action("bbNew")->trigger();
+    lBed.Type("edssh_caption", "Campus-Tunnel");
+    lBed.Type("edssh_host", lBed.Ssh.host);
+    lBed.Type("edssh_port", QString::number(lBed.Ssh.port));
+    lBed.Type("edssh_username", lBed.Ssh.user);
+    lBed.Type("edssh_password", cPass);
+    lBed.Type("edssh_privatekeyfile", "zt");
+    lBed.Reply(true);
+    lBed.Test("btnTestSSHConnection");
+    EXPECT_EQ(lBed.Status(), "successfully connected") << lBed.StatusTip().toStdString();
+    lBed.Action("bbSSHSave")->trigger();
+    lBed.Action("bbToggleActiveSetting")->trigger();
+    ASSERT_TRUE(lBed.Fixture.Registry()->ContainsKey("ssh:aws:p7:campus")) << lBed.Fixture.Errors().join("; ").toStdString();
+
+    // The database row through it.
+    lBed.Reply(true, {}, 0);
+    lBed.Reply(true, "db:mysql:p7:campus");
+    lBed.Action("bbNew")->trigger();
+    lBed.Type("ed_caption", "Campus über SSH");
+    choose(lBed.Child<QComboBox>("cbDBType"), 1);
+    lBed.Type("ed_host", "127.0.0.1");
+    lBed.Type("ed_port", d["PORT"]);
+    lBed.Type("ed_database", d["DATABASE"]);
+    lBed.Type("ed_username", d["USER"]);
+    lBed.Type("ed_password", d["PASSWORD"]);
+    lBed.Child<QCheckBox>("cxDBCheckBox1")->click();
+    EXPECT_TRUE(lBed.Child<QComboBox>("cxComboBox1")->isVisible());
+    auto *lCombo = lBed.Child<QComboBox>("cxComboBox1");
+    ASSERT_EQ(lCombo->count(), 1);
+    choose(lCombo, 0);
+    lBed.Test("btnTestConnection");
+    EXPECT_EQ(lBed.Status(), "successfully connected") << lBed.StatusTip().toStdString();
+    const QByteArray lShots = qgetenv("ZT_SHOT_DIR");
+    if (!lShots.isEmpty()) {
+        EXPECT_TRUE(lBed.Main->grab().save(QString::fromLocal8Bit(lShots) + "/setupdesk-tunnel.png"));
+    }
+    const int lID = lBed.Value("SELECT id FROM settings WHERE short = 'db:mysql:p7:campus'").toInt();
+    EXPECT_EQ(DataOf(lBed, lID).value("sshshort").toString(), "ssh:aws:p7:campus");
+    EXPECT_EQ(DataOf(lBed, lID).value("usessh"), QJsonValue(true));
+    lBed.Action("bbToggleActiveSetting")->trigger();
+    zentrive::IzentriveConnectionPtr lHolder = lBed.Fixture.Registry()->Value("db:mysql:p7:campus");
+    ASSERT_NE(lHolder, nullptr) << lBed.Fixture.Errors().join("; ").toStdString();
+    EXPECT_NE(lHolder->Tunnel(), nullptr);
+    ASSERT_NE(lHolder->Connection(), nullptr);
+    EXPECT_TRUE(lHolder->Connection()->Connected());
+    EXPECT_EQ(lBed.Unexpected, 0);
+    EXPECT_TRUE(lBed.Fixture.Errors().isEmpty()) << lBed.Fixture.Errors().join("; ").toStdString();
 }
