@@ -497,6 +497,17 @@ bool TformConfigForm::CurrentIsRoot() const
     return !tTree->Active() || tTree->IsEmpty() || tTree->FieldByName(QStringLiteral("parentid"))->AsInteger() == -1;
 }
 
+void TformConfigForm::SyncTreeFocus()
+{
+    const QModelIndex lNode = cxDBTreeList1->NodeOfSourceRow(tTree->CurrentRow());
+    if (lNode.isValid() && lNode != cxDBTreeList1->FocusedNode()) {
+        const bool lCheck = cxDBTreeList1->CanFocusCheck;
+        cxDBTreeList1->CanFocusCheck = false;
+        cxDBTreeList1->SetFocusedNode(lNode);
+        cxDBTreeList1->CanFocusCheck = lCheck;
+    }
+}
+
 bool TformConfigForm::LocateNode(int mNodeID)
 {
     const bool lWas = FMoving;

@@ -126,6 +126,8 @@ private:
     QString TreeS(const QString &mField) const;
     bool CurrentIsRoot() const;
     bool LocateNode(int mNodeID);
+    // The tree view's focus on the current row of tTree.
+    void SyncTreeFocus();
     void AppendTreeRow(int mID, int mParent, int mRecordID, const QString &mType, const QString &mCaption,
                        const QString &mData, const QVariant &mActive, const QString &mShort);
     // ---- editors ----

@@ -340,6 +340,8 @@ void TformConfigForm::SaveSettingsInCurrentTreeEntry(const kz::IkzDatasetPtr &mR
     tTree->FieldByName(QStringLiteral("caption"))->SetAsString(mRow->AsS(QStringLiteral("caption")));
     tTree->FieldByName(QStringLiteral("data"))->SetAsString(mRow->AsS(QStringLiteral("data")));
     tTree->Post();
+    // A new key re-links the node: the tree shows the row as focused again.
+    SyncTreeFocus();
     FMoving = lWas;
     if (FShownNode == lOldNode)
         FShownNode = lNode;
@@ -434,6 +436,7 @@ void TformConfigForm::bbNewClick()
     AutoSaveShown();
     FMoving = true;
     AppendTreeRow(NewNodeID(), lDB ? 1 : 2, 0, lKind, QString(), QStringLiteral("{}"), QVariant(), lShort.Value);
+    SyncTreeFocus();
     FMoving = false;
     ActivateTabAndShowData();
     // The short typed in the prompt becomes the alias that a save stores.
@@ -460,6 +463,7 @@ void TformConfigForm::bbCloneSettingClick()
     // A copy is not switched on until it is stored and switched on.
     FMoving = true;
     AppendTreeRow(NewNodeID(), lParent, 0, lType, lCaption.Value, lData, QVariant(), lShort);
+    SyncTreeFocus();
     FMoving = false;
     ActivateTabAndShowData();
     kz::TkzDxMemData *lEditor = FShownType == stDB ? tDBSettings : FShownType == stSSH ? tSSHSettings : nullptr;
@@ -495,6 +499,7 @@ void TformConfigForm::bbDeleteSettingClick()
                 lEditor->Cancel();
         FMoving = true;
         tTree->Delete();
+        SyncTreeFocus();
         FMoving = false;
         if (lRecordID > 0) {
             kz::kzDBCmd(Db())->DeleteByID(QStringLiteral("settings"), lRecordID);

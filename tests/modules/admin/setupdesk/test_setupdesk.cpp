@@ -164,6 +164,7 @@ TEST(SetupdeskActions, NewDatabaseRowFromNothingSavedSwitchedOnAndOff)
     EXPECT_EQ(lBed.Page(), 1);
     EXPECT_EQ(lBed.Current("recordid").toInt(), 0);
     EXPECT_EQ(lBed.Current("short").toString(), QStringLiteral("db:sqlite:demo"));
+    EXPECT_EQ(lBed.Tree()->Value(lBed.Tree()->FocusedNode(), "short").toString(), QStringLiteral("db:sqlite:demo"));
     // The short typed is the alias a save stores.
     EXPECT_EQ(lBed.Edit("ed_alias")->text(), QStringLiteral("db:sqlite:demo"));
     EXPECT_TRUE(lBed.Action("bbDBSave")->isEnabled());
@@ -192,6 +193,8 @@ TEST(SetupdeskActions, NewDatabaseRowFromNothingSavedSwitchedOnAndOff)
     EXPECT_EQ(lData.keys().size(), 12);
     EXPECT_EQ(lBed.Current("recordid").toInt(), lID);
     EXPECT_EQ(lBed.Current("parentid").toInt(), 1);
+    // The view still shows the stored row as focused.
+    EXPECT_EQ(lBed.Tree()->Value(lBed.Tree()->FocusedNode(), "recordid").toInt(), lID);
     EXPECT_FALSE(lBed.Action("bbDBSave")->isEnabled());
 
     // Each switch sends one event; the host's registry follows.
@@ -334,6 +337,7 @@ TEST(SetupdeskActions, CloneAsksForAFreeShortBeforeItIsStored)
     EXPECT_EQ(lBed.Value(QStringLiteral("SELECT COALESCE(active, 0) FROM settings WHERE id = %1").arg(lCopy)), "0");
     EXPECT_EQ(lBed.Value(QStringLiteral("SELECT short FROM settings WHERE id = %1").arg(lID)), "db:mysql:p7:main");
     EXPECT_EQ(lBed.Current("recordid").toInt(), lCopy);
+    EXPECT_EQ(lBed.Tree()->Value(lBed.Tree()->FocusedNode(), "recordid").toInt(), lCopy);
     EXPECT_EQ(lBed.Unexpected, 0);
 }
 
