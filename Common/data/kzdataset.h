@@ -9,7 +9,7 @@
 #pragma once
 
 #include "Common/base/kztypes.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdbfield.h"
 
 #include <QString>

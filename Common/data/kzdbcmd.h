@@ -2,7 +2,7 @@
 // Values go in as bound parameters (":name"); table and column names are quoted identifiers.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdbfield.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // Names are quoted identifiers; lookups bind the names as values.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzfielddefs.h"
 
 #include <QString>

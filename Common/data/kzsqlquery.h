@@ -7,7 +7,7 @@
 // query is read-only and an edit raises.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdbfield.h"
 
 #include <QMap>

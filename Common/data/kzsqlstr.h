@@ -5,7 +5,7 @@
 // Encoding: BOM, else UTF-8 when valid, else Windows-1252; every line ends with CR LF.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 
 #include <QString>
 #include <memory>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Common/base/kztypes.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/system/kzutils.h"
 
 #include <QMap>

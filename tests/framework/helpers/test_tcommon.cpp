@@ -3,7 +3,7 @@
 
 #include "Common/data/kzsqlstr.h"
 #include "fakemodule.h"
-#include "tests/framework/connection/sshtestsupport.h"
+#include "tests/support/sshtestsupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Start and stop of the main window: layout and captions, the remembered node, the
 // start-up timer and the module configuration dialog.
-#include "tests/host/modulemanager/hostfixture.h"
+#include "tests/support/hostfixture.h"
 
 #include "host/datagrid.h"
 #include "host/formmodules.h"

@@ -1,5 +1,5 @@
 // Module manager: loading by id, binding, activation, the six events and release.
-#include "tests/host/modulemanager/hostfixture.h"
+#include "tests/support/hostfixture.h"
 
 #include "Common/base/kzexception.h"
 #include "host/datagrid.h"

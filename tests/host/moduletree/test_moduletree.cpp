@@ -1,5 +1,5 @@
 // Module tree, favourites, groups and presets of the main window.
-#include "tests/host/modulemanager/hostfixture.h"
+#include "tests/support/hostfixture.h"
 
 #include "host/tmain.h"
 

@@ -1,4 +1,4 @@
-#include "tests/host/modulemanager/hostfixture.h"
+#include "tests/support/hostfixture.h"
 
 #include "Common/base/kzexception.h"
 #include "host/programfolder.h"

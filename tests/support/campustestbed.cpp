@@ -1,4 +1,4 @@
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/campustestbed.h"
 
 #include "Common/base/kzexception.h"
 #include "Common/data/kzsqlquery.h"
