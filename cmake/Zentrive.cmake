@@ -114,10 +114,22 @@ function(zt_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(_sanitizers)
+  if(ZT_ASAN)
+    # Leak detection for the host and framework tests (they load and release modules).
+    if(T_LABEL STREQUAL "host" OR T_LABEL STREQUAL "framework")
+      set(_leaks 1)
+    else()
+      set(_leaks 0)
+    endif()
+    set(_sanitizers "ASAN_OPTIONS=detect_leaks=${_leaks}:abort_on_error=0"
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${T_LABEL};${T_EXTRA_LABELS}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZT_BIN_DIR=${ZT_BIN_DIR};ZT_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZT_PEERS_DIR=${CMAKE_BINARY_DIR}/peers;${T_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZT_BIN_DIR=${ZT_BIN_DIR};ZT_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZT_PEERS_DIR=${CMAKE_BINARY_DIR}/peers;${_sanitizers};${T_ENV}")
   if(T_FIXTURES)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()

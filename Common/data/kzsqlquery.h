@@ -7,6 +7,8 @@
 // query is read-only and an edit raises.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdbfield.h"
 
@@ -18,7 +20,7 @@ class QSqlQuery;
 
 namespace kz {
 
-class TkzSqlQuery : public TkzDataSet
+class ZT_COMMON_EXPORT TkzSqlQuery : public TkzDataSet
 {
     Q_OBJECT
 public:

@@ -3,6 +3,8 @@
 // so everything bound to it stays valid.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
@@ -13,7 +15,7 @@ namespace kz {
 class TkzConnection;
 using TkzConnectionPtr = std::shared_ptr<TkzConnection>;
 
-class TkzConnection : public std::enable_shared_from_this<TkzConnection>
+class ZT_COMMON_EXPORT TkzConnection : public std::enable_shared_from_this<TkzConnection>
 {
 public:
     // Provider names as stored in settings: "SQLite", "MySQL", "SQL Server".
