@@ -48,7 +48,11 @@ TzentriveModuleInfo HostCopy(const TzentriveModuleInfo &mInfo)
 
 TModuleManager::TModuleManager(IHostServices *mServices) : FServices(mServices) {}
 
-TModuleManager::~TModuleManager() = default;
+TModuleManager::~TModuleManager()
+{
+    // Nothing loaded outlives its manager.
+    ReleaseAll();
+}
 
 // ---- questions --------------------------------------------------------------------------------
 

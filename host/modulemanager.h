@@ -52,6 +52,7 @@ class TModuleManager
 public:
     // mServices: registry, cached tables, module rows, icons and look-and-feel (kept, not owned).
     explicit TModuleManager(IHostServices *mServices = nullptr);
+    // Releases what is still loaded.
     ~TModuleManager();
     TModuleManager(const TModuleManager &) = delete;
     TModuleManager &operator=(const TModuleManager &) = delete;
