@@ -306,24 +306,7 @@ void TformConfigForm::bindLog(const kz::IkzDatasetPtr &mDS)
     LabelTitle->clear();
     if (!mDS)
         return;
-    cxGridLog->SetSourceModel(new TTrailModel(mDS), true);
-    cxGridLog->CreateColumns({QStringLiteral("id"), QStringLiteral("tag"), QStringLiteral("zeit"), QStringLiteral("title"),
-                              QStringLiteral("author"), QStringLiteral("typ"), QStringLiteral("werte"),
-                              QStringLiteral("profid"), QStringLiteral("entrytype")});
-    setColumn(cxGridLog, QStringLiteral("id"), QStringLiteral("id"), false);
-    setColumn(cxGridLog, QStringLiteral("tag"), QStringLiteral("Tag"), false);
-    setColumn(cxGridLog, QStringLiteral("zeit"), QStringLiteral("Zeit"), true);
-    setColumn(cxGridLog, QStringLiteral("title"), QStringLiteral("LV Titel"), false);
-    setColumn(cxGridLog, QStringLiteral("author"), QStringLiteral("Autor"), true);
-    setColumn(cxGridLog, QStringLiteral("typ"), QStringLiteral("Typ"), true);
-    setColumn(cxGridLog, QStringLiteral("werte"), QString(), true);
-    setColumn(cxGridLog, QStringLiteral("profid"), QString(), true);
-    setColumn(cxGridLog, QStringLiteral("entrytype"), QString(), true);
-    // Newest first; a participant entry shares stamp and logid with its entry and follows it.
-    cxGridLog->SetSortFields({kz::TkzSortField{QStringLiteral("stamp"), Qt::DescendingOrder},
-                              kz::TkzSortField{QStringLiteral("logid"), Qt::AscendingOrder}});
-    cxGridLog->SetGroupFields({QStringLiteral("tag")});
-    cxGridLog->Tree()->expandAll();
+    BindTrail(cxGridLog, mDS);
     LabelTitle->setText(QStringLiteral("  ") + mDS->AsS(QStringLiteral("title")));
     const int lFirst = firstDataRow(cxGridLog);
     if (lFirst >= 0)

@@ -33,6 +33,16 @@ kz::TkzFieldType fieldType(int mField)
     }
 }
 
+// The value type a field of the copy holds.
+int wantedType(kz::TkzFieldType mType)
+{
+    switch (mType) {
+    case kz::TkzFieldType::ftLargeint: return QMetaType::LongLong;
+    case kz::TkzFieldType::ftDateTime: return QMetaType::QDateTime;
+    default: return QMetaType::QString;
+    }
+}
+
 // An in-memory table that takes its rows at once when it opens.
 class TTrailTable : public kz::TkzDxMemData
 {
@@ -45,9 +55,16 @@ protected:
         kz::TkzDxMemData::DoOpen();
         ReserveRows(qsizetype(Pending.size()));
         const int n = FieldCount();
+        std::vector<int> lWanted(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            lWanted[size_t(i)] = wantedType(Field(i)->DataType());
         for (QVector<QVariant> &lRow : Pending) {
-            for (int i = 0; i < n && i < lRow.size(); ++i)
-                lRow[i] = Field(i)->Coerce(lRow[i]);
+            for (int i = 0; i < n && i < lRow.size(); ++i) {
+                QVariant &v = lRow[i];
+                // Values of the field's own kind stay as they are; Null and the rest are converted.
+                if (v.typeId() != lWanted[size_t(i)] || v.isNull())
+                    v = Field(i)->Coerce(v);
+            }
             AddRow(std::move(lRow));
         }
         Pending.clear();

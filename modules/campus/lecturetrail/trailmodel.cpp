@@ -1,6 +1,9 @@
 #include "modules/campus/lecturetrail/trailmodel.h"
 
+#include "Common/grid/kzgridview.h"
+
 #include <QDateTime>
+#include <QTreeView>
 
 namespace lecturetrail {
 
@@ -54,6 +57,40 @@ QVariant TTrailModel::FieldValue(int mRow, int mFieldIndex) const
     if (mFieldIndex == lBase + 1)
         return d.time().toString(QStringLiteral("HH:mm:ss"));
     return {};
+}
+
+void BindTrail(kz::TkzGridView *mGrid, const kz::IkzDatasetPtr &mLog)
+{
+    mGrid->SetSourceModel(nullptr);
+    if (!mLog)
+        return;
+    // A participant entry shares stamp and logid with its entry and follows it (stable sort).
+    mGrid->SetSortFields({kz::TkzSortField{QStringLiteral("stamp"), Qt::DescendingOrder},
+                          kz::TkzSortField{QStringLiteral("logid"), Qt::AscendingOrder}});
+    mGrid->SetGroupFields({QStringLiteral("tag")});
+    auto *lModel = new TTrailModel(mLog);
+    const struct
+    {
+        const char *field;
+        const char *caption;
+        bool visible;
+    } lColumns[] = {
+        {"id", "id", false},        {"tag", "Tag", false},   {"zeit", "Zeit", true},
+        {"title", "LV Titel", false}, {"author", "Autor", true}, {"typ", "Typ", true},
+        {"werte", "", true},        {"profid", "", true},    {"entrytype", "", true},
+    };
+    QStringList lFields;
+    for (const auto &c : lColumns)
+        lFields << QString::fromLatin1(c.field);
+    lModel->SetColumnFields(lFields);
+    mGrid->SetSourceModel(lModel, true);
+    for (const auto &c : lColumns) {
+        if (kz::TkzGridColumn *lColumn = mGrid->ColumnByFieldName(QString::fromLatin1(c.field))) {
+            lColumn->SetCaption(QString::fromLatin1(c.caption));
+            lColumn->SetVisible(c.visible);
+        }
+    }
+    mGrid->Tree()->expandAll();
 }
 
 } // namespace lecturetrail

@@ -4,6 +4,10 @@
 
 #include "Common/grid/kzdatasetmodel.h"
 
+namespace kz {
+class TkzGridView;
+}
+
 namespace lecturetrail {
 
 class TTrailModel : public kz::TkzDatasetModel
@@ -20,5 +24,9 @@ public:
 private:
     int FStamp = -1;
 };
+
+// Shows the log copy in mGrid: its columns and captions, newest entry first, grouped by day,
+// all days open. Sort and groups are set before the rows arrive, so they are ordered once.
+void BindTrail(kz::TkzGridView *mGrid, const kz::IkzDatasetPtr &mLog);
 
 } // namespace lecturetrail
