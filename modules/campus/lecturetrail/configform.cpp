@@ -42,7 +42,6 @@ kz::TkzGridView *newGrid(QWidget *mParent, const QString &mName)
     lGrid->setObjectName(mName);
     lGrid->Tree()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lGrid->Tree()->setContextMenuPolicy(Qt::CustomContextMenu);
-    lGrid->Tree()->header()->setSectionResizeMode(QHeaderView::Stretch);
     lGrid->SetEmptyText(QStringLiteral("Keine Daten"));
     return lGrid;
 }
@@ -85,6 +84,7 @@ TformConfigForm::TformConfigForm(zentrive::IzentriveModuleP7 *mModule) : TformCa
     cxGridCourses = newGrid(lLeft, QStringLiteral("cxGridCourses"));
     cxGridCourses->SetFooterVisible(true);
     cxGridCourses->SetFindPanelVisible(true);
+    cxGridCourses->Tree()->header()->setStretchLastSection(true);
     lLeftLayout->addWidget(lCaption);
     lLeftLayout->addWidget(cbSemester);
     lLeftLayout->addWidget(cxGridCourses, 1);
@@ -100,6 +100,7 @@ TformConfigForm::TformConfigForm(zentrive::IzentriveModuleP7 *mModule) : TformCa
     LabelTitle->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: palette(window); "
                                              "background-color: #6495ed; padding: 3px; }"));
     cxGridLog = newGrid(lRight, QStringLiteral("cxGridLog"));
+    cxGridLog->Tree()->header()->setSectionResizeMode(QHeaderView::Stretch);
     MemoVals = new QPlainTextEdit(lRight);
     MemoVals->setObjectName(QStringLiteral("MemoVals"));
     MemoVals->setReadOnly(true);
@@ -115,8 +116,8 @@ TformConfigForm::TformConfigForm(zentrive::IzentriveModuleP7 *mModule) : TformCa
     lSplitter->addWidget(lLeft);
     lSplitter->addWidget(lRight);
     lSplitter->setChildrenCollapsible(false);
-    lSplitter->setStretchFactor(0, 1);
-    lSplitter->setStretchFactor(1, 3);
+    lSplitter->setStretchFactor(0, 2);
+    lSplitter->setStretchFactor(1, 5);
     ContentLayout->addWidget(lSplitter, 1);
 
     // Entry kinds: plain black, marked bold, participants blue.
@@ -265,6 +266,9 @@ void TformConfigForm::bindCourses(const kz::IkzDatasetPtr &mDS)
     cxGridCourses->FooterSummaries().push_back({QStringLiteral("nummer"), kz::TkzSummaryKind::Count});
     cxGridCourses->FooterChanged();
     cxGridCourses->SetSortFields({kz::TkzSortField{QStringLiteral("de"), Qt::AscendingOrder}});
+    // The number as wide as it needs, the title takes the rest.
+    if (kz::TkzGridColumn *lNumber = cxGridCourses->ColumnByFieldName(QStringLiteral("nummer")))
+        lNumber->BestFit();
     if (cxGridCourses->RowCount() > 0)
         cxGridCourses->SetFocusedRow(0);
 }

@@ -23,6 +23,7 @@ TEST(LecturetrailHost, RunsInTheHost)
 {
     ASSERT_FALSE(campusEnv().isEmpty()) << "campus database fixture missing";
     zentrive::TkzSemester::SetToday([] { return QDate(2024, 11, 4); });
+    const std::shared_ptr<void> lRestoreToday(nullptr, [](void *) { zentrive::TkzSemester::SetToday({}); });
     THostFixture lFixture;
     kz::TkzPath::SetProgramDirForTests(lFixture.Folder());
     QFile::remove(lFixture.File("moduledir/p7_hist_lecturetrail.so"));
@@ -60,22 +61,22 @@ TEST(LecturetrailHost, RunsInTheHost)
     EXPECT_EQ(lLog->RowCount(), 14 + 4);
     ASSERT_NE(lModule->ResultSet(), nullptr);
     EXPECT_EQ(lModule->ResultSet()->RecordCount(), 14);
-    lMain.ActivateModule(2004);
-    EXPECT_EQ(lModule->ConfigForm(), lForm);
-
     const QByteArray lShots = qgetenv("ZT_SHOT_DIR");
     if (!lShots.isEmpty()) {
         lMain.show();
+        lLog->SetFocusedRow(6); // the marker of the two removed participants
         lLog->Tree()->setFocus();
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
         EXPECT_TRUE(lMain.grab().save(QString::fromLocal8Bit(lShots) + "/lecturetrail.png"));
     }
+    // Activating again keeps the form.
+    lMain.ActivateModule(2004);
+    EXPECT_EQ(lModule->ConfigForm(), lForm);
     lForm = nullptr;
     zentrive::IzentriveModulePtr lHeld = std::move(lModule);
     lHeld.reset();
     zentrive::host::TMain::FreeModuleByID(lMain, 2004);
     EXPECT_FALSE(lMain.ModuleList().contains(2004));
     kz::TkzPath::SetProgramDirForTests(QString());
-    zentrive::TkzSemester::SetToday({});
 }
