@@ -55,15 +55,18 @@ best() { # best of five runs, in milliseconds
   done
   echo "$best"
 }
-peak() { # peak resident memory in MiB
-  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }'
+usage() { # peak resident memory in MiB and CPU time (user + system) of the process, in ms
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '
+    /User time/ { cpu += $2 } /System time/ { cpu += $2 }
+    /Maximum resident set size/ { mem = $2 / 1024 }
+    END { printf "peak %.1f MiB, CPU %d ms", mem, cpu * 1000 }'
 }
 "$EXE" "$PEERS/campusdb.env" "$ROOT/modules/campus/lecturetrail/data/p7_hist_lecturetrail_1.sql" 900
 OURS=$(best "$EXE" "$PEERS/campusdb.env" "$ROOT/modules/campus/lecturetrail/data/p7_hist_lecturetrail_1.sql" 900)
 CLIENT=$(best sh -c "mariadb --defaults-file='$CNF' --batch '$DATABASE' < '$PEERSQL' > /dev/null")
-OURMEM=$(peak "$EXE" "$PEERS/campusdb.env" "$ROOT/modules/campus/lecturetrail/data/p7_hist_lecturetrail_1.sql" 900)
-CLIENTMEM=$(peak sh -c "mariadb --defaults-file='$CNF' --batch '$DATABASE' < '$PEERSQL' > /dev/null")
+OURMEM=$(usage "$EXE" "$PEERS/campusdb.env" "$ROOT/modules/campus/lecturetrail/data/p7_hist_lecturetrail_1.sql" 900)
+CLIENTMEM=$(usage sh -c "mariadb --defaults-file='$CNF' --batch '$DATABASE' < '$PEERSQL' > /dev/null")
 printf 'log entries: %s, booking entries: %s (two bookings each)\n' "$ENTRIES" "$BOOKINGS"
-printf 'zentrive lecturetrail (process: query, copy, participants, grid): %6d ms, peak %s MiB\n' "$OURS" "$OURMEM"
-printf 'mariadb --batch, the two queries > /dev/null                   : %6d ms, peak %s MiB\n' "$CLIENT" "$CLIENTMEM"
+printf 'zentrive lecturetrail (process: query, copy, participants, grid): %6d ms (%s)\n' "$OURS" "$OURMEM"
+printf 'mariadb --batch, the two queries > /dev/null                   : %6d ms (%s, client side only)\n' "$CLIENT" "$CLIENTMEM"
 awk -v a="$OURS" -v b="$CLIENT" 'BEGIN { printf "ratio ours / client: %.2f\n", a / b }'
