@@ -337,3 +337,38 @@ TEST_F(LecturetrailTest, WithoutCampusConnectionAMessageAndNoLog)
     f.action(QStringLiteral("bbProfileProfile200402"))->trigger();
     EXPECT_TRUE(lRecorder.Urls().isEmpty());
 }
+
+TEST_F(LecturetrailTest, SemesterWithoutCoursesAndAServerThatIsGone)
+{
+    {
+        TodayIs lToday(QDate(2031, 4, 1)); // no courses in summer 2031
+        TCampusTestBed lBed;
+        const IzentriveModulePtr m = lBed.Load(cModule);
+        const TForm f = formOf(m);
+        m->Init();
+        EXPECT_EQ(f.courses->RowCount(), 0);
+        EXPECT_EQ(f.message(), QString());
+        m->RefreshData(); // no course chosen: an empty log
+        ASSERT_NE(m->ResultSet(), nullptr);
+        EXPECT_EQ(m->ResultSet()->RecordCount(), 0);
+        EXPECT_EQ(f.log->RowCount(), 0);
+        EXPECT_EQ(f.title->text(), QStringLiteral("  "));
+    }
+    {
+        // An active row whose server does not answer: a German message, no rows, no crash.
+        TCampusTestBed lBed(false);
+        kz::TkzConnectionPtr lGone = campusConnection();
+        lGone->Port = 1;
+        lBed.AddP7(QStringLiteral("db:mysql:p7:weg"), lGone);
+        const IzentriveModulePtr m = lBed.Load(cModule);
+        const TForm f = formOf(m);
+        EXPECT_NO_THROW(m->Init());
+        EXPECT_EQ(f.courses->RowCount(), 0);
+        EXPECT_TRUE(f.message().startsWith(QStringLiteral("Die Pq7-Datenbank ist nicht erreichbar"))
+                    || f.message().startsWith(QStringLiteral("Fehler beim Lesen aus Pq7")))
+            << f.message().toStdString();
+        EXPECT_FALSE(f.message().contains(campusEnv().value(QStringLiteral("PASSWORD"))));
+        EXPECT_NO_THROW(m->RefreshData());
+        EXPECT_EQ(m->ResultSet(), nullptr);
+    }
+}
