@@ -34,8 +34,12 @@ void TkzSemester::SetToday(TkzTodayFunc mToday)
 
 QDate TkzSemester::Today()
 {
-    QMutexLocker lLock(&gTodayLock);
-    return gToday ? gToday() : QDate::currentDate();
+    TkzTodayFunc lToday;
+    {
+        QMutexLocker lLock(&gTodayLock);
+        lToday = gToday;
+    }
+    return lToday ? lToday() : QDate::currentDate();
 }
 
 // ---- construction --------------------------------------------------------------------------
