@@ -2,6 +2,7 @@
 #include "modules/campus/lecturetrail/configform.h"
 
 #include <QComboBox>
+#include <QMenu>
 
 namespace lecturetrail {
 
@@ -13,6 +14,12 @@ TzentriveModuleMain::TzentriveModuleMain()
 QWidget *TzentriveModuleMain::CreateConfigForm()
 {
     return new TformConfigForm(this);
+}
+
+QMenu *TzentriveModuleMain::GetGridPopupMenu()
+{
+    auto *lForm = qobject_cast<TformConfigForm *>(GetConfigForm());
+    return lForm ? lForm->PopupMenu1 : nullptr;
 }
 
 void TzentriveModuleMain::StartUp()

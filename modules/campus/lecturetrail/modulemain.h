@@ -4,6 +4,8 @@
 
 #include "modules/campus/frame/campusmodule.h"
 
+class QMenu;
+
 namespace lecturetrail {
 
 class TformConfigForm;
@@ -17,6 +19,8 @@ public:
 
 protected:
     QWidget *CreateConfigForm() override;
+    // The popup menu of the log grid.
+    QMenu *GetGridPopupMenu() override;
     // Fires OnDataViewConfig and loads the courses of the current semester.
     void StartUp() override;
 };

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStyleOptionViewItem>
 #include <QTreeView>
@@ -146,6 +147,12 @@ TEST_F(LecturetrailTest, DescriptorAndView)
     EXPECT_EQ(m->View().Current(), zentrive::vtGrid);
     EXPECT_FALSE(m->View().ShowDataPane());
     EXPECT_EQ(m->View().PresetPaneWidth(), 200);
+    EXPECT_EQ(m->Info().ActivePresets(), 0);
+    // The host's grid menu is the log grid's popup menu.
+    QMenu *lMenu = m->GridPopupMenu();
+    ASSERT_NE(lMenu, nullptr);
+    EXPECT_EQ(lMenu->objectName(), QStringLiteral("PopupMenu1"));
+    EXPECT_EQ(lMenu->parent(), m->ConfigForm());
 }
 
 TEST_F(LecturetrailTest, InitLoadsTheCurrentSemesterAndTheComboMoves)
