@@ -49,7 +49,7 @@ public:
     void ReadConfig(const kz::IkzJsonPtr &mConfig);
     TExportOptions Options() const;
     bool Running() const { return FRunning; }
-    QString FooterText() const;
+    Q_INVOKABLE QString FooterText() const;
 
     QLineEdit *edOutputFolder = nullptr;
     QToolButton *btnOutputFolder = nullptr;

@@ -6,6 +6,7 @@
 #include "Common/log/kzlog.h"
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace gridshipper {
@@ -52,9 +53,17 @@ void TzentriveModuleMain::StartUp()
     }
 
     TformConfigForm *lForm = form();
-    const kz::TkzConnectionPtr lP7 = dbP7();
-    if (lP7) {
-        if (!lDS && lLocal) {
+    // A registered Pq7 connection whose server cannot be reached still shows the cached list.
+    kz::TkzConnectionPtr lP7;
+    QString lP7Error;
+    try {
+        lP7 = dbP7();
+    } catch (const std::exception &e) {
+        kz::TkzLog::SendException(QStringLiteral("dbP7"), e);
+        lP7Error = QString::fromUtf8(e.what());
+    }
+    if (lP7 || !lP7Error.isEmpty()) {
+        if (!lDS && lLocal && lP7) {
             try {
                 // The server list first: a server that cannot be reached leaves no empty cache.
                 const kz::IkzDatasetPtr lServer = FMethods.LoadTableDataFromServer(lP7);
@@ -65,13 +74,17 @@ void TzentriveModuleMain::StartUp()
                     FTables->insert(cCacheTable, lDS);
             } catch (const std::exception &e) {
                 kz::TkzLog::SendException(QStringLiteral("Tabellenliste aus Pq7"), e);
-                if (lForm)
-                    lForm->ShowMessage(QStringLiteral("Die Tabellenliste kann nicht aus Pq7 gelesen werden: ")
-                                       + QString::fromUtf8(e.what()));
+                lP7Error = QString::fromUtf8(e.what());
             }
         }
-        if (lForm)
+        if (lForm) {
             lForm->AssignNewDataset(lDS);
+            if (!lP7Error.isEmpty() && !lDS)
+                lForm->ShowMessage(QStringLiteral("Die Tabellenliste kann nicht aus Pq7 gelesen werden: ") + lP7Error);
+            else if (!lP7Error.isEmpty())
+                lForm->StatusBar1->showMessage(
+                    QStringLiteral("Pq7 ist nicht erreichbar; die Tabellenliste ist die zuletzt gespeicherte."));
+        }
     } else if (lForm) {
         lForm->AssignNewDataset(nullptr);
     }

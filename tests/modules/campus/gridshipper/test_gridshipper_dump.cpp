@@ -5,9 +5,12 @@
 #include "tests/modules/campus/gridshipper/dumptestkit.h"
 
 #include "modules/campus/gridshipper/exportrun.h"
+#include "modules/campus/gridshipper/methods.h"
 #include "modules/campus/gridshipper/tabledump.h"
 
 #include "Common/base/kzexception.h"
+#include "Common/data/kzdataset.h"
+#include "Common/data/kzsqlquery.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -325,4 +328,31 @@ TEST_F(GridshipperDumpTest, CancelStopsBeforeTheNextTable)
     lObserver.Cancelled = [&] { return lSteps >= 3; };
     EXPECT_THROW(lRun.Run({QStringLiteral("order"), QStringLiteral("export_empty")}, lObserver), EDumpCancelled);
     EXPECT_EQ(filesIn(FDir.path()), QStringList{QStringLiteral("order.tab")});
+}
+
+TEST_F(GridshipperDumpTest, TableListMatchesFieldNamesWithoutCase)
+{
+    TCampusTestBed lBed(false);
+    TzentriveModuleMethods lMethods;
+    const kz::IkzDatasetPtr lCache = lMethods.CreateLocalTable(lBed.Zentrive(), cCacheTable);
+    EXPECT_EQ(lCache->RecordCount(), 0);
+    const kz::TkzConnectionPtr lP7 = campusConnection();
+    // Servers that upper-case the labels of information_schema.
+    const kz::IkzDatasetPtr lUpper = kz::kzDSFromSQL(
+        lP7, QStringLiteral("SELECT 'Größe' AS TABLE_NAME, 12 AS TABLE_ROWS UNION ALL SELECT 'b', NULL"));
+    lMethods.ReplaceLocalTable(lUpper, lBed.Zentrive(), cCacheTable);
+    lCache->Refresh();
+    ASSERT_EQ(lCache->RecordCount(), 2);
+    lCache->First();
+    EXPECT_EQ(lCache->AsS(QStringLiteral("table_name")), QStringLiteral("Größe"));
+    EXPECT_EQ(lCache->AsI(QStringLiteral("table_rows")), 12);
+
+    // The server list holds tables and views of the connection's database only.
+    const kz::IkzDatasetPtr lServer = lMethods.LoadTableDataFromServer(lP7);
+    QStringList lNames;
+    for (lServer->First(); !lServer->Eof(); lServer->Next())
+        lNames << lServer->AsS(QStringLiteral("table_name"));
+    EXPECT_TRUE(lNames.contains(QStringLiteral("export_orderview")));
+    EXPECT_TRUE(lNames.contains(QStringLiteral("order")));
+    EXPECT_FALSE(lNames.contains(QStringLiteral("TABLES")));
 }
