@@ -9,6 +9,7 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#include <array>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -117,23 +118,28 @@ TValueKind kindOf(const MYSQL_FIELD &mField)
     }
 }
 
+// The escape letter of every byte that needs one in a quoted literal, 0 for the rest.
+constexpr auto cEscapes = [] {
+    std::array<char, 256> a{};
+    a[0] = '0';
+    a['\n'] = 'n';
+    a['\r'] = 'r';
+    a['\\'] = '\\';
+    a['\''] = '\'';
+    a['"'] = '"';
+    a[0x1a] = 'Z';
+    return a;
+}();
+
 void appendEscaped(std::string &mOut, const char *mData, unsigned long mLength)
 {
     mOut.push_back('\'');
     const char *lStart = mData;
     const char *const lEnd = mData + mLength;
     for (const char *p = mData; p < lEnd; ++p) {
-        char lEscape;
-        switch (*p) {
-        case '\0': lEscape = '0'; break;
-        case '\n': lEscape = 'n'; break;
-        case '\r': lEscape = 'r'; break;
-        case '\\': lEscape = '\\'; break;
-        case '\'': lEscape = '\''; break;
-        case '"': lEscape = '"'; break;
-        case '\x1a': lEscape = 'Z'; break;
-        default: continue;
-        }
+        const char lEscape = cEscapes[static_cast<unsigned char>(*p)];
+        if (!lEscape)
+            continue;
         mOut.append(lStart, size_t(p - lStart));
         mOut.push_back('\\');
         mOut.push_back(lEscape);
