@@ -1,53 +1,83 @@
-// Archives of the export, written with libzip.
+// Archives of the export, written with the project's zip helper.
 #include "modules/campus/gridshipper/exportrun.h"
+
+#include "webclients/zip/kzzip.h"
 
 #include "Common/base/kzexception.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
-#include <zip.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace gridshipper {
 
 namespace {
-QString zipError(zip_t *mZip)
+// The helper takes a file mask: the name itself, its wildcard characters escaped.
+QString exactMask(const QString &mPath)
 {
-    return QString::fromUtf8(zip_strerror(mZip));
+    const QFileInfo lInfo(mPath);
+    QString lName;
+    for (const QChar c : lInfo.fileName()) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[') || c == QLatin1Char('\\'))
+            lName += QLatin1Char('\\');
+        lName += c;
+    }
+    return lInfo.dir().filePath(lName);
+}
+
+// The mask matches names without regard to case and skips hidden files: a file whose name
+// starts with "." or that has a twin differing only in case is added from its content instead.
+bool needsStream(const QString &mPath)
+{
+    const QFileInfo lInfo(mPath);
+    if (lInfo.fileName().startsWith(QLatin1Char('.')))
+        return true;
+    const QString lFolded = lInfo.fileName().toCaseFolded();
+    const QStringList lNames = lInfo.dir().entryList(QDir::Files | QDir::Hidden);
+    for (const QString &n : lNames)
+        if (n != lInfo.fileName() && n.toCaseFolded() == lFolded)
+            return true;
+    return false;
 }
 
 void writeArchive(const QString &mArchive, const QStringList &mFiles)
 {
-    int lError = 0;
-    zip_t *lZip = zip_open(QFile::encodeName(mArchive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &lError);
-    if (!lZip) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, lError);
-        const QString lText = QString::fromUtf8(zip_error_strerror(&e));
-        zip_error_fini(&e);
-        kz::kzRaise(QStringLiteral("Die zip-Datei \"%1\" kann nicht angelegt werden: %2").arg(mArchive, lText));
-    }
-    for (const QString &f : mFiles) {
-        zip_source_t *lSource = zip_source_file(lZip, QFile::encodeName(f).constData(), 0, -1);
-        const QByteArray lEntry = QFileInfo(f).fileName().toUtf8();
-        const zip_int64_t lIndex =
-            lSource ? zip_file_add(lZip, lEntry.constData(), lSource, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
-        if (lIndex < 0 || zip_set_file_compression(lZip, zip_uint64_t(lIndex), ZIP_CM_DEFLATE, 0) != 0) {
-            const QString lText = zipError(lZip);
-            if (lSource && lIndex < 0)
-                zip_source_free(lSource);
-            zip_discard(lZip);
-            kz::kzRaise(QStringLiteral("Die Datei \"%1\" kann nicht in die zip-Datei \"%2\" aufgenommen werden: %3")
-                            .arg(f, mArchive, lText));
+    // Built under a temporary name and renamed over an older archive only when complete.
+    const QFileInfo lTarget(mArchive);
+    const QString lTemp = lTarget.dir().filePath(QStringLiteral(".") + lTarget.fileName() + QLatin1Char('.')
+                                                 + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part"));
+    try {
+        const kzweb::IkzZipPtr lZip = kzweb::kzZip();
+        for (const QString &f : mFiles) {
+            if (!QFileInfo(f).isFile())
+                kz::kzRaise(QStringLiteral("Die Datei \"%1\" fehlt für die zip-Datei \"%2\".").arg(f, mArchive));
+            if (needsStream(f)) {
+                QFile lIn(f);
+                if (!lIn.open(QIODevice::ReadOnly))
+                    kz::kzRaise(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(f, lIn.errorString()));
+                lZip->Filename(lTemp);
+                lZip->AddFromStream(QFileInfo(f).fileName(), &lIn);
+            } else {
+                lZip->UpdateFile(lTemp, exactMask(f));
+            }
         }
+        lZip->CloseArchive();
+        if (!QFileInfo(lTemp).isFile())
+            kz::kzRaise(QStringLiteral("Die zip-Datei \"%1\" wurde nicht geschrieben.").arg(mArchive));
+        QFile::setPermissions(lTemp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (std::rename(QFile::encodeName(lTemp).constData(), QFile::encodeName(mArchive).constData()) != 0)
+            kz::kzRaise(QStringLiteral("Die zip-Datei \"%1\" kann nicht angelegt werden: %2")
+                            .arg(mArchive, QString::fromLocal8Bit(std::strerror(errno))));
+    } catch (const std::exception &e) {
+        QFile::remove(lTemp);
+        kz::kzRaise(QStringLiteral("Die zip-Datei \"%1\" kann nicht geschrieben werden: %2")
+                        .arg(mArchive, QString::fromUtf8(e.what())));
     }
-    // The archive is written to a temporary file and renamed over the old one only here.
-    if (zip_close(lZip) != 0) {
-        const QString lText = zipError(lZip);
-        zip_discard(lZip);
-        kz::kzRaise(QStringLiteral("Die zip-Datei \"%1\" kann nicht geschrieben werden: %2").arg(mArchive, lText));
-    }
-    QFile::setPermissions(mArchive, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 } // namespace
 

@@ -356,3 +356,25 @@ TEST_F(GridshipperDumpTest, TableListMatchesFieldNamesWithoutCase)
     EXPECT_TRUE(lNames.contains(QStringLiteral("order")));
     EXPECT_FALSE(lNames.contains(QStringLiteral("TABLES")));
 }
+
+TEST_F(GridshipperDumpTest, ArchivesHoldExactlyTheirOwnDump)
+{
+    // Names that a file mask would read as wildcards, and two that differ only in case.
+    const QStringList lTables{QStringLiteral("gs_case"), QStringLiteral("GS_Case"), QStringLiteral("gs*[a]?")};
+    for (const QString &t : lTables)
+        mariadbExec(FDB, QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id INT PRIMARY KEY);").arg(QuoteIdentifier(t)));
+    TExportOptions lOptions;
+    lOptions.ZipFiles = true;
+    TExportRun lRun(campusLogin(), FDir.path(), lOptions, QDateTime::currentDateTime());
+    lRun.Run(lTables);
+    const QString lHead = QStringLiteral(" 8 -- Zentrive Tabellenexport");
+    for (const QString &t : lTables)
+        EXPECT_EQ(zipEntries(FDir.filePath(t + QStringLiteral(".zip"))), QStringList{t + QStringLiteral(".tab") + lHead})
+            << t.toStdString();
+    // An older archive of that name is replaced, not added to.
+    lRun.Run({QStringLiteral("gs_case")});
+    EXPECT_EQ(zipEntries(FDir.filePath(QStringLiteral("gs_case.zip"))), QStringList{QStringLiteral("gs_case.tab") + lHead});
+    EXPECT_EQ(filesIn(FDir.path()).size(), 6); // no temporary archive left
+    for (const QString &t : lTables)
+        mariadbExec(FDB, QStringLiteral("DROP TABLE %1;").arg(QuoteIdentifier(t)));
+}
