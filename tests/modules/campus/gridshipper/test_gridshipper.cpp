@@ -380,3 +380,35 @@ TEST_F(GridshipperTest, ExportErrorIsShownAndEarlierFilesStay)
     EXPECT_TRUE(f.get<QPushButton>("btnExport")->isEnabled());
     m->FreeEveryThing();
 }
+
+TEST_F(GridshipperTest, CancelLeavesNoPartialFile)
+{
+    const QString lDB = campusEnv().value("DATABASE");
+    mariadbExec(lDB, "DROP TABLE IF EXISTS gs_gross; CREATE TABLE gs_gross (id INT PRIMARY KEY, t VARCHAR(200)); "
+                     "INSERT INTO gs_gross SELECT seq, REPEAT('Zeile ', 30) FROM seq_1_to_600000;");
+    TCampusTestBed lBed;
+    const IzentriveModulePtr m = activate(lBed, FTables);
+    const TForm f = formOf(m);
+    f.get<QPushButton>("btnRefreshFromP7")->click();
+    QTemporaryDir lOut;
+    f.get<QLineEdit>("edOutputFolder")->setText(lOut.path());
+    f.tick({QStringLiteral("export_empty"), QStringLiteral("gs_gross"), QStringLiteral("order")});
+    QSignalSpy lDone(f.form, SIGNAL(ExportFinished()));
+    f.get<QPushButton>("btnExport")->click();
+    auto *lBar = f.get<QProgressBar>("pbStatus");
+    // Wait until rows of the large table are reported, then cancel.
+    const auto lInLargeTable = [lBar] {
+        return lBar->format().startsWith(QStringLiteral("gs_gross")) && lBar->format().contains(QStringLiteral("Zeilen"));
+    };
+    for (int i = 0; i < 3000 && lDone.isEmpty() && !lInLargeTable(); ++i)
+        lDone.wait(5);
+    EXPECT_TRUE(lBar->format().startsWith(QStringLiteral("gs_gross – 2 von 3, "))) << lBar->format().toStdString();
+    f.get<QPushButton>("btnCancel")->click();
+    ASSERT_TRUE(!lDone.isEmpty() || lDone.wait(60000));
+    EXPECT_EQ(f.message(), QStringLiteral("Der Export wurde abgebrochen; 1 Dateien wurden vorher geschrieben."));
+    EXPECT_EQ(filesIn(lOut.path()), QStringList{QStringLiteral("export_empty.tab")});
+    EXPECT_TRUE(f.get<QPushButton>("btnExport")->isEnabled());
+    EXPECT_FALSE(f.get<QPushButton>("btnCancel")->isEnabled());
+    mariadbExec(lDB, "DROP TABLE gs_gross;");
+    m->FreeEveryThing();
+}
