@@ -388,7 +388,12 @@ void TformConfigForm::setRunning(bool mRunning)
 void TformConfigForm::showStep(const QString &mTable, int mPosition)
 {
     FStepTable = mTable;
-    FStepIndex = qMin(mPosition / 2 + 1, int(FRunTables.size()));
+    QString lTable = mTable;
+    if (lTable.endsWith(QLatin1String(" (zip)")) && !FRunTables.contains(lTable))
+        lTable.chop(6);
+    // The archive of all tables comes after the last one.
+    const int lIndex = int(FRunTables.indexOf(lTable));
+    FStepIndex = lIndex >= 0 ? lIndex + 1 : int(FRunTables.size());
     pbStatus->setValue(mPosition);
     showRows(-1);
 }
