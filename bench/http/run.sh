@@ -34,12 +34,15 @@ measure() {
   rss=$(grep 'Maximum resident set size' "$log" | awk '{print $NF}')
   echo "$wall $rss"
 }
-best_ours=999999999; best_curl=999999999; rss_ours=0; rss_curl=0
+best_ours=999999999; best_curl=999999999; best_inproc=999999999; rss_ours=0; rss_curl=0
 for _ in $(seq 1 "$RUNS"); do
   # Interleaved, so that load from elsewhere on the machine hits both alike.
-  read -r w r < <(measure "$EXE" "$URL" "$PEERS/ours.bin")
+  read -r w r < <(ZT_BENCH_PHASES=1 measure "$EXE" "$URL" "$PEERS/ours.bin")
   awk -v a="$w" -v b="$best_ours" 'BEGIN { exit !(a < b) }' && best_ours=$w
   (( r > rss_ours )) && rss_ours=$r
+  # The client's own share (Get + SaveToFile, without loading the program's libraries).
+  inproc=$(sed -nE 's/^get ([0-9]+) ms, save ([0-9]+) ms$/\1 \2/p' "$PEERS/time.log" | awk '{print $1 + $2}')
+  [ -n "$inproc" ] && (( inproc < best_inproc )) && best_inproc=$inproc
   read -r w r < <(measure curl -s -o "$PEERS/curl.bin" "$URL")
   awk -v a="$w" -v b="$best_curl" 'BEGIN { exit !(a < b) }' && best_curl=$w
   (( r > rss_curl )) && rss_curl=$r
@@ -48,6 +51,8 @@ cmp -s "$PEERS/ours.bin" "$PEERS/curl.bin" && same="same bytes" || same="DIFFERE
 printf 'body: %d bytes (%s)\n' "$BYTES" "$same"
 printf 'zentrive Get + SaveToFile: %8.0f ms   peak RSS %7d KB\n' "$best_ours" "$rss_ours"
 printf 'curl -s -o              : %8.0f ms   peak RSS %7d KB\n' "$best_curl" "$rss_curl"
-awk -v a="$best_ours" -v b="$best_curl" -v ro="$rss_ours" -v n="$BYTES" 'BEGIN {
+printf '  of which Get + SaveToFile in the process: %d ms (the rest is start-up of the program and its libraries)\n' "$best_inproc"
+awk -v a="$best_ours" -v b="$best_curl" -v c="$best_inproc" -v ro="$rss_ours" -v n="$BYTES" 'BEGIN {
   printf "ratio time ours / curl: %.2f (aim <= 1.1)\n", a / b
+  printf "ratio Get + SaveToFile / curl: %.2f\n", c / b
   printf "peak memory / body size: %.2f (aim <= 1.3)\n", ro * 1024 / n }'

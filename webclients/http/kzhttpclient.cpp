@@ -484,9 +484,9 @@ private:
             send(mMethod, true);
         } catch (const std::exception &e) {
             kz::TkzLog::SendException("Exception in FResponse", e);
+            // A status that arrived stays readable; ErrorText and ResponseCodeOk tell the failure.
             if (FError.isEmpty())
                 FError = QString::fromUtf8(e.what());
-            FResponse = TkzResponse();
             FBytes.clear();
         }
         return self();
@@ -694,7 +694,7 @@ private:
     {
         const int status = FResponse.Status;
         if (status == 301 || status == 302) {
-            const bool hasLocation = FResponse.HasHeader("location");
+            const bool hasLocation = !FResponse.Header("location").trimmed().isEmpty();
             if (FRedirectCount < MaxRedirects && hasLocation) {
                 char *target = nullptr;
                 curl_easy_getinfo(FClient, CURLINFO_REDIRECT_URL, &target);

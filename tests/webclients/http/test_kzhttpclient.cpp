@@ -411,6 +411,14 @@ TEST_F(HttpTest, TransportErrors)
         EXPECT_FALSE(c->ErrorText().isEmpty());
         EXPECT_TRUE(log.Contains("Exception in FResponse")) << method;
     }
+    // An answer that fails after its status line: no exception, but not OK either.
+    auto big = kzHttpClient(base("/chunked?size=10000001"));
+    EXPECT_NO_THROW(big->Post());
+    EXPECT_EQ(big->ResponseCode(), 200);
+    EXPECT_FALSE(big->ResponseCodeOk());
+    EXPECT_FALSE(big->ErrorText().isEmpty());
+    EXPECT_TRUE(big->AsBytes().isEmpty());
+
     auto slow = kzHttpClient(base("/slow?ms=2000"));
     slow->Timeout(300);
     EXPECT_THROW(slow->Get(), kz::EkzException);
