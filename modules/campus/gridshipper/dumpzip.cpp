@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace gridshipper {
 
@@ -45,6 +48,31 @@ bool needsStream(const QString &mPath)
     return false;
 }
 
+// Several files in one pass: hard links to them in a private folder of their own, packed
+// whole. Returns the files still to add (hidden names, or all when links are not possible).
+QStringList packStaged(const kzweb::IkzZipPtr &mZip, const QStringList &mFiles, const QString &mArchive)
+{
+    QTemporaryDir lStage(QFileInfo(mArchive).dir().filePath(QStringLiteral(".export-XXXXXX")));
+    if (!lStage.isValid())
+        return mFiles;
+    QStringList lRest;
+    int lLinked = 0;
+    for (const QString &f : mFiles) {
+        const QString lName = QFileInfo(f).fileName();
+        if (lName.startsWith(QLatin1Char('.'))) {
+            lRest << f;
+            continue;
+        }
+        if (::link(QFile::encodeName(f).constData(), QFile::encodeName(lStage.filePath(lName)).constData()) != 0)
+            return mFiles;
+        ++lLinked;
+    }
+    const int lPacked = mZip->ZipDir(lStage.path(), QStringLiteral("*"), mArchive);
+    if (lPacked != lLinked)
+        kz::kzRaise(QStringLiteral("%1 von %2 Dateien wurden aufgenommen.").arg(lPacked).arg(lLinked));
+    return lRest;
+}
+
 void writeArchive(const QString &mArchive, const QStringList &mFiles)
 {
     // Built under a temporary name and renamed over an older archive only when complete.
@@ -53,7 +81,10 @@ void writeArchive(const QString &mArchive, const QStringList &mFiles)
                                                  + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part"));
     try {
         const kzweb::IkzZipPtr lZip = kzweb::kzZip();
-        for (const QString &f : mFiles) {
+        QStringList lRest = mFiles;
+        if (mFiles.size() > 1)
+            lRest = packStaged(lZip, mFiles, lTemp);
+        for (const QString &f : lRest) {
             if (!QFileInfo(f).isFile())
                 kz::kzRaise(QStringLiteral("Die Datei \"%1\" fehlt für die zip-Datei \"%2\".").arg(f, mArchive));
             if (needsStream(f)) {

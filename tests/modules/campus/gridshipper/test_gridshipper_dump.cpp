@@ -246,7 +246,11 @@ TEST_F(GridshipperDumpTest, AllSixteenOptionCombinations)
             if (!f.endsWith(QLatin1String(".zip")))
                 continue;
             if (f.startsWith(QLatin1String("export")) && !f.startsWith(e))
-                EXPECT_EQ(zipEntries(lDir.filePath(f)), (QStringList{lDumpO + lHead, lDumpE + lHead})) << f.toStdString();
+            {
+                QStringList lEntries = zipEntries(lDir.filePath(f));
+                lEntries.sort();
+                EXPECT_EQ(lEntries, (QStringList{lDumpE + lHead, lDumpO + lHead})) << f.toStdString();
+            }
             else
                 EXPECT_EQ(zipEntries(lDir.filePath(f)), QStringList{(f.startsWith(o) ? lDumpO : lDumpE) + lHead})
                     << f.toStdString();
@@ -377,4 +381,26 @@ TEST_F(GridshipperDumpTest, ArchivesHoldExactlyTheirOwnDump)
     EXPECT_EQ(filesIn(FDir.path()).size(), 6); // no temporary archive left
     for (const QString &t : lTables)
         mariadbExec(FDB, QStringLiteral("DROP TABLE %1;").arg(QuoteIdentifier(t)));
+}
+
+TEST_F(GridshipperDumpTest, OneArchiveHoldsEveryDumpOfTheRun)
+{
+    mariadbExec(FDB, "DROP TABLE IF EXISTS `../gs_x`; CREATE TABLE `../gs_x` (id INT PRIMARY KEY);");
+    // A file of an earlier run that must not go in.
+    QFile lOld(FDir.filePath(QStringLiteral("profil.tab")));
+    ASSERT_TRUE(lOld.open(QIODevice::WriteOnly));
+    lOld.write("-- alt\n");
+    lOld.close();
+    TExportOptions lOptions;
+    lOptions.ZipInOneFile = true;
+    TExportRun lRun(campusLogin(), FDir.path(), lOptions, QDateTime::currentDateTime());
+    lRun.Run({QStringLiteral("order"), QStringLiteral("../gs_x"), QStringLiteral("export_empty")});
+    QStringList lEntries = zipEntries(FDir.filePath(QStringLiteral("export.zip")));
+    lEntries.sort();
+    const QString lHead = QStringLiteral(" 8 -- Zentrive Tabellenexport");
+    EXPECT_EQ(lEntries, (QStringList{".._gs_x.tab" + lHead, "export_empty.tab" + lHead, "order.tab" + lHead}));
+    // Nothing of the packing is left behind.
+    EXPECT_EQ(filesIn(FDir.path()),
+              (QStringList{".._gs_x.tab", "export.zip", "export_empty.tab", "order.tab", "profil.tab"}));
+    mariadbExec(FDB, "DROP TABLE `../gs_x`;");
 }
