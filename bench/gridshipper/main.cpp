@@ -1,5 +1,8 @@
 // Dumps one table with gridshipper's writer: zt_bench_gridshipper <mariadb.env> <table> <file>
 // Prints "dump <rows> rows <bytes> bytes <ms> ms".
+// zt_bench_gridshipper --zip <archive> <file> packs a file as the export does and prints
+// "zip <bytes> bytes <ms> ms".
+#include "modules/campus/gridshipper/exportrun.h"
 #include "modules/campus/gridshipper/tabledump.h"
 
 #include <QCoreApplication>
@@ -14,6 +17,20 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--zip") {
+        try {
+            QElapsedTimer t;
+            t.start();
+            const QString lArchive = QString::fromLocal8Bit(argv[2]);
+            gridshipper::DefaultArchiveWriter()(lArchive, {QString::fromLocal8Bit(argv[3])});
+            std::printf("zip %lld bytes %lld ms\n", static_cast<long long>(QFileInfo(lArchive).size()),
+                        static_cast<long long>(t.elapsed()));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s <mariadb.env> <table> <file>\n", argv[0]);
         return 2;
