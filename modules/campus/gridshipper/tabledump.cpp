@@ -391,10 +391,11 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
     } catch (...) {
         if (lRes)
             mysql_free_result(lRes); // reads what is left of the stream
-        if (lInTransaction && mysql_errno(lConn) == 0)
+        const unsigned lError = mysql_errno(lConn);
+        if (lError == CR_SERVER_GONE_ERROR || lError == CR_SERVER_LOST)
+            FImpl->Close(); // the next dump connects again
+        else if (lInTransaction)
             mysql_real_query(lConn, "ROLLBACK", 8);
-        if (mysql_errno(lConn) == CR_SERVER_GONE_ERROR || mysql_errno(lConn) == CR_SERVER_LOST)
-            FImpl->Close();
         throw;
     }
     if (mProgress && !mProgress(lRows))
