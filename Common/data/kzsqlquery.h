@@ -18,6 +18,10 @@ class QSqlQuery;
 
 namespace kz {
 
+// Moves i past a quoted literal or identifier ('...', "...", `...`) or a "--" / "/* */"
+// comment that starts at i; false when none starts there. The scanners of SQL texts share it.
+bool kzSqlSkipQuotedOrComment(const QString &s, int &i);
+
 class TkzSqlQuery : public TkzDataSet
 {
     Q_OBJECT
