@@ -4,6 +4,7 @@
 
 #include "framework/helpers/tcommon.h"
 #include "framework/p7/p7url.h"
+#include "framework/p7/zentrivemenup7.h"
 
 #include "Common/data/kzdataset.h"
 #include "Common/datetime/kzdatetimestr.h"
@@ -104,6 +105,15 @@ TformConfigForm::TformConfigForm(zentrive::IzentriveModuleP7 *mModule) : TformCa
     cxGrid2->Tree()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(cxGrid2->Tree(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &lPos) { PopupMenu1->popup(cxGrid2->Tree()->viewport()->mapToGlobal(lPos)); });
+    // Its only button opens the conflict list, which needs no course id; the menu acts only
+    // with a callback registered, so it gets one that names no course.
+    FMenuP7Course = zentrive::zentriveMenuP7Course(mModule ? mModule->ID() : 0)
+                        ->P7Root(CampusWebRoot())
+                        ->BarManager(this)
+                        ->PopupMenu(PopupMenu1)
+                        ->AddButtonsToPopupMenu(
+                            zentrive::zmP7CourseButtons()->AddSeparator()->btnCourseConflictsList()->AsList(), 1)
+                        ->SetIFunc(QStringLiteral("courseid"), [] { return 0; });
 
     CheckConflicts();
 }

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -289,9 +290,18 @@ TEST_F(HallclashTest, ConflictListPageInPq7)
     const TForm f = formOf(m);
     kz::TkzOpenerRecorder lRecorder;
     f.action(QStringLiteral("bbConflictList"))->trigger();
-    ASSERT_EQ(lRecorder.Urls().size(), 1);
-    EXPECT_EQ(lRecorder.Urls()[0].toString(QUrl::FullyEncoded),
-              QUrl(cRoot + "/home#" + cRoot + "/event-planer/conflict-list").toString(QUrl::FullyEncoded));
+    // The event list's popup menu: one button, the same page whatever row is current.
+    QAction *lMenuButton = f.action(QStringLiteral("bbCourseCourseConflictsList200701"));
+    ASSERT_NE(lMenuButton, nullptr);
+    EXPECT_EQ(lMenuButton->text(), QStringLiteral("Terminliste in P7 anzeigen"));
+    auto *lPopup = f.form->findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+    ASSERT_NE(lPopup, nullptr);
+    EXPECT_TRUE(lPopup->actions().contains(lMenuButton));
+    lMenuButton->trigger();
+    ASSERT_EQ(lRecorder.Urls().size(), 2);
+    const QString lPage = QUrl(cRoot + "/home#" + cRoot + "/event-planer/conflict-list").toString(QUrl::FullyEncoded);
+    EXPECT_EQ(lRecorder.Urls()[0].toString(QUrl::FullyEncoded), lPage);
+    EXPECT_EQ(lRecorder.Urls()[1].toString(QUrl::FullyEncoded), lPage);
 }
 
 TEST_F(HallclashTest, APlaceholderLeftInTheSqlFileIsRefused)
