@@ -1,6 +1,7 @@
 // feedglance on the campus test database: the list of data sources, the host-table row a
 // first visit adds, counts taken in the background, the description kept across focus changes
 // and closing, and data sources whose table is missing, absent or named to break out of SQL.
+#include "tests/Common/base/kzqtprint.h"
 #include "tests/modules/campus/consentmail/campustestbed.h"
 
 #include "Common/data/kzdataset.h"

@@ -1,6 +1,7 @@
 // hallclash on the campus test database: descriptor and frame, the conflict list of a date
 // range, the events of a clicked conflict (a room name with apostrophes), the spreadsheet
 // export read back with openpyxl, the Pq7 page, and a placeholder the SQL file leaves open.
+#include "tests/Common/base/kzqtprint.h"
 #include "tests/modules/campus/consentmail/campustestbed.h"
 
 #include "Common/data/kzdataset.h"
