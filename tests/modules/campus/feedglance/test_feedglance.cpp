@@ -154,7 +154,14 @@ TEST_F(FeedglanceTest, FirstVisitAddsTheHostRowWithTheCount)
     EXPECT_EQ(hostRow(lBed, 5), QStringLiteral("veranstaltungen_alt|null|"));
     EXPECT_EQ(hostRow(lBed, 3), QStringLiteral("-"));
 
-    f.focus(QStringLiteral("Praktikumsbörse"));
+    // The count arrives later: the row and the form are there at once.
+    for (QModelIndex n = f.list->TopNode(); n.isValid(); n = f.list->NextSibling(n))
+        if (f.list->Value(n, QStringLiteral("name")).toString() == QStringLiteral("Praktikumsbörse"))
+            f.list->SetFocusedNode(n);
+    EXPECT_EQ(f.form->property("countsRunning").toInt(), 1);
+    EXPECT_EQ(f.text("edRecCount"), QString());
+    EXPECT_EQ(hostRow(lBed, 3), QStringLiteral("praktika|null|"));
+    ASSERT_TRUE(f.settle());
     EXPECT_EQ(f.caption(), QStringLiteral("Praktikumsbörse (praktika)"));
     EXPECT_EQ(f.text("edName"), QStringLiteral("Praktikumsbörse"));
     EXPECT_EQ(f.text("edID"), QStringLiteral("3"));

@@ -171,6 +171,10 @@ TEST_F(PaperforgeTest, AnAreaClickFiltersUntilTheNextRefresh)
     f.clickArea(QStringLiteral("Abgabe"));
     ASSERT_EQ(f.docs->RowCount(), 3);
     EXPECT_EQ(f.docs->Value(f.docs->RowIndex(1), QStringLiteral("type")).toString(), QStringLiteral("Abgabe"));
+    // Flags read as German words.
+    EXPECT_EQ(f.docs->Value(f.docs->RowIndex(1), QStringLiteral("active")).toString(), QStringLiteral("ja"));
+    EXPECT_EQ(f.docs->Value(f.docs->RowIndex(1), QStringLiteral("is_application_enabled")).toString(), QStringLiteral("ja"));
+    EXPECT_EQ(f.docs->Value(f.docs->RowIndex(2), QStringLiteral("has_community")).toString(), QStringLiteral("nein"));
     f.clickArea(QStringLiteral("Sonstiges"));
     EXPECT_EQ(f.docs->Value(f.docs->RowIndex(1), QStringLiteral("type")).toString(), QStringLiteral("12"));
     // Only a new load shows all documents again.
