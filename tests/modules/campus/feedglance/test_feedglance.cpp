@@ -146,12 +146,13 @@ TEST_F(FeedglanceTest, FirstVisitAddsTheHostRowWithTheCount)
     const kz::IkzDatasetPtr lCols = kz::kzDSFromSQL(lBed.Zentrive(), "PRAGMA table_info(ct_p7_datasources_overview)");
     EXPECT_EQ(lCols->ExportSField("name")->AsArray(), (QStringList{"dsid", "tablename", "rec_count", "desc"}));
 
-    EXPECT_EQ(f.names(), (QStringList{"Alte Veranstaltungen (Tabelle fehlt)", "Alumni-Netzwerk",
-                                      "Förderverein (ohne Tabelle)", "Leere Liste", "Praktikumsbörse",
+    EXPECT_EQ(f.names(), (QStringList{"Alumni-Netzwerk", "Förderverein (ohne Tabelle)", "Leere Liste",
+                                      "Praktikumsbörse", "Veranstaltungsarchiv (Tabelle fehlt)",
                                       "Zugangsdaten & Co."}));
     EXPECT_EQ(f.form->findChild<QLabel *>(QStringLiteral("FooterLabel"))->text(), QStringLiteral("Anzahl: 6"));
-    // The first node is focused at once: its row exists, its table does not.
-    EXPECT_EQ(hostRow(lBed, 5), QStringLiteral("veranstaltungen_alt|null|"));
+    // The first node is focused at once, with its row and its count.
+    EXPECT_EQ(hostRow(lBed, 1), QStringLiteral("alumni|2|"));
+    EXPECT_EQ(f.text("edRecCount"), QStringLiteral("2"));
     EXPECT_EQ(hostRow(lBed, 3), QStringLiteral("-"));
 
     // The count arrives later: the row and the form are there at once.
@@ -234,7 +235,7 @@ TEST_F(FeedglanceTest, TablesMissingAbsentOrHostile)
     const TForm f = formOf(m);
 
     // A data table that does not exist: the database's error, the previous count stays.
-    f.focus(QStringLiteral("Alte Veranstaltungen (Tabelle fehlt)"));
+    f.focus(QStringLiteral("Veranstaltungsarchiv (Tabelle fehlt)"));
     EXPECT_TRUE(f.message().startsWith(QStringLiteral("Die Datensätze können nicht gezählt werden:"))) << f.message().toStdString();
     EXPECT_TRUE(f.message().contains(QStringLiteral("cms_data_veranstaltungen_alt"))) << f.message().toStdString();
     EXPECT_EQ(hostRow(lBed, 5), QStringLiteral("veranstaltungen_alt|17|alt"));

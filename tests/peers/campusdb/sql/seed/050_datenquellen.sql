@@ -3,7 +3,7 @@
 INSERT INTO cms_datasrc (id, name, db_table) VALUES
   (3, 'Praktikumsbörse', 'praktika'),
   (4, 'Leere Liste', 'leer'),
-  (5, 'Alte Veranstaltungen (Tabelle fehlt)', 'veranstaltungen_alt'),
+  (5, 'Veranstaltungsarchiv (Tabelle fehlt)', 'veranstaltungen_alt'),
   (6, 'Zugangsdaten & Co.', 'alumni` UNION SELECT 42 -- x');
 
 INSERT INTO cms_data_praktika (dsid, firma, ort) VALUES
