@@ -141,6 +141,7 @@ kz::IkzDatasetPtr TformCampusP7::OpenCampusSql(const QString &mFilename, const Q
     try {
         const kz::IkzSqlStrPtr lSql = TCommon::Sql(FModule->ModuleName(), mFilename);
         lSql->Param(QStringLiteral("&where"), mWhere);
+        lSql->CheckReplaced();
         kz::IkzDatasetPtr lDS = kz::kzDSFromSQL(lDB, lSql->AsString());
         ClearMessage();
         return lDS;

@@ -63,7 +63,8 @@ public:
     // The Pq7 database, or none with the German message shown (no active row, or not reachable).
     kz::TkzConnectionPtr CampusDB();
     // An SQL file of the module's data folder with "&where" replaced by the program's own
-    // filter text, opened on the campus database; none (message shown) without one.
+    // filter text, opened on the campus database; none (message shown) without one, or when a
+    // "#name#" placeholder is left in the text.
     kz::IkzDatasetPtr OpenCampusSql(const QString &mFilename, const QString &mWhere = QString());
     // An SQL file of the module's data folder whose "#name#" placeholders become bound
     // parameters (placeholder, value), opened on the campus database with debug logging; a
