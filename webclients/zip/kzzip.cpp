@@ -1,0 +1,491 @@
+#include "webclients/zip/kzzip.h"
+
+#include "Common/base/kzexception.h"
+#include "Common/lists/kzslist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace kzweb {
+
+namespace {
+
+constexpr qint64 DefaultMaxUnpackedSize = qint64(4) * 1024 * 1024 * 1024;
+constexpr qint64 ChunkSize = 1024 * 1024;
+
+QString zipErrorText(int mCode)
+{
+    zip_error_t err;
+    zip_error_init_with_code(&err, mCode);
+    const QString text = QString::fromUtf8(zip_error_strerror(&err));
+    zip_error_fini(&err);
+    return text;
+}
+
+QString archiveErrorText(zip_t *mZip)
+{
+    return QString::fromUtf8(zip_strerror(mZip));
+}
+
+QString baseName(const QString &mEntry)
+{
+    const int slash = std::max(mEntry.lastIndexOf('/'), mEntry.lastIndexOf('\\'));
+    return slash < 0 ? mEntry : mEntry.mid(slash + 1);
+}
+
+bool isDirectoryEntry(const QString &mEntry)
+{
+    return mEntry.endsWith('/') || mEntry.endsWith('\\');
+}
+
+// A name that could reach outside the target folder, even after flattening (absolute names,
+// drive letters, ".." anywhere): refused rather than silently rewritten.
+bool isUnsafeName(const QString &mEntry)
+{
+    if (mEntry.isEmpty() || mEntry.startsWith('/') || mEntry.startsWith('\\'))
+        return true;
+    if (mEntry.size() >= 2 && mEntry.at(1) == ':' && mEntry.at(0).isLetter())
+        return true;
+    const QStringList parts = QString(mEntry).replace('\\', '/').split('/');
+    for (const QString &p : parts)
+        if (p == "..")
+            return true;
+    const QString name = baseName(mEntry);
+    return name.isEmpty() || name == "." || name.contains(QChar(0));
+}
+
+bool isSymlinkEntry(zip_t *mZip, zip_uint64_t mIndex)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(mZip, mIndex, 0, &opsys, &attributes) != 0)
+        return false;
+    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+// An archive with no entries: libzip removes the file instead of writing one.
+void writeEmptyArchive(const QString &mFilename)
+{
+    static const char eocd[22] = {'P', 'K', 5, 6};
+    QFile f(mFilename);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(eocd, sizeof eocd) != sizeof eocd)
+        kz::kzRaise(QString("Das Zip-Archiv %1 kann nicht geschrieben werden: %2").arg(mFilename, f.errorString()));
+}
+
+class TkzZip : public IkzZip
+{
+public:
+    TkzZip() : FFileList(kz::kzSList()) {}
+    ~TkzZip() override { CloseArchive(); }
+
+    void ExtractAll() override { ExtractAllToDir(QString()); }
+
+    void ExtractAllToDir(const QString &mDir) override
+    {
+        QString dir = mDir;
+        if (dir.isEmpty()) {
+            const QFileInfo fi(FFilename);
+            QString stem = fi.fileName();
+            const int dot = stem.lastIndexOf('.');
+            if (dot > 0)
+                stem.truncate(dot);
+            while (stem.endsWith('.'))
+                stem.chop(1);
+            dir = fi.dir().filePath(stem);
+        }
+        ExtractAllToDir("*.*", dir);
+    }
+
+    void ExtractAllToDir(const QString &mMask, const QString &mDir) override
+    {
+        FCounter = 0;
+        extractMatching(mMask, mDir);
+        CloseArchive();
+    }
+
+    void ExtractToDir(int mIndex, const QString &mDir) override
+    {
+        extractMatching(FFileList->GetItem(mIndex), mDir);
+    }
+
+    void ExtractToDir(const QString &mFilename, const QString &mDir) override
+    {
+        extractMatching(mFilename, mDir);
+    }
+
+    void ExtractToDir(const QList<int> &mIArray, const QString &mDir) override
+    {
+        for (int i : mIArray)
+            ExtractToDir(i, mDir);
+    }
+
+    void ExtractToDir(const kz::IkzSListPtr &mFileList, const QString &mDir) override
+    {
+        if (!mFileList)
+            return;
+        for (const QString &name : mFileList->AsArray())
+            extractMatching(name, mDir);
+    }
+
+    void ExtractToStream(int mIndex, QIODevice *mStream) override
+    {
+        ExtractToStream(FFileList->GetItem(mIndex), mStream);
+    }
+
+    void ExtractToStream(const QString &mFilename, QIODevice *mStream) override
+    {
+        if (!mStream)
+            kz::kzRaise("Kein Ziel-Stream für das Entpacken angegeben.");
+        zip_t *z = readArchive();
+        const zip_int64_t index = zip_name_locate(z, mFilename.toUtf8().constData(), 0);
+        if (index < 0)
+            kz::kzRaise(QString("Der Eintrag %1 fehlt im Zip-Archiv %2.").arg(mFilename, FFilename));
+        qint64 budget = FMaxUnpacked;
+        copyEntry(z, zip_uint64_t(index), mFilename, budget, [&](const char *mData, qint64 mSize) {
+            if (mStream->write(mData, mSize) != mSize)
+                kz::kzRaise(QString("Der Eintrag %1 kann nicht in den Stream geschrieben werden: %2")
+                                .arg(mFilename, mStream->errorString()));
+        });
+    }
+
+    void UpdateFile(const QString &mZipFile, const QString &mFilename) override
+    {
+        CloseArchive();
+        FFilename = mZipFile;
+        const QFileInfo pattern(mFilename);
+        QDir dir = pattern.dir();
+        const QString mask = pattern.fileName();
+        zip_t *z = writeArchive(false);
+        try {
+            const QStringList files = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+            for (const QString &f : files)
+                if (kzZipMaskMatches(mask, f))
+                    addFile(z, dir.filePath(f), f);
+        } catch (...) {
+            zip_discard(z);
+            throw;
+        }
+        commit(z);
+    }
+
+    void AddFromStream(const QString &mFilename, QIODevice *mStream) override
+    {
+        if (!mStream)
+            kz::kzRaise("Kein Quell-Stream für das Zip-Archiv angegeben.");
+        mStream->seek(0);
+        const QByteArray data = mStream->readAll();
+        CloseArchive();
+        zip_t *z = writeArchive(false);
+        void *copy = std::malloc(std::max<qsizetype>(data.size(), 1));
+        if (!copy) {
+            zip_discard(z);
+            kz::kzRaise("Zu wenig Speicher für den Zip-Eintrag.");
+        }
+        std::memcpy(copy, data.constData(), data.size());
+        zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(data.size()), 1);
+        if (!src) {
+            std::free(copy);
+            failDiscard(z, mFilename);
+        }
+        if (zip_file_add(z, mFilename.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(src);
+            failDiscard(z, mFilename);
+        }
+        commit(z);
+    }
+
+    void OnFileProgress(TkzZipProgressProc mProc) override { FProgress = std::move(mProc); }
+
+    void CloseArchive() override
+    {
+        if (FZip) {
+            zip_discard(FZip);
+            FZip = nullptr;
+        }
+    }
+
+    int ZipDir(const QString &mDir, const QString &mFilename) override { return ZipDir(mDir, FMask, mFilename); }
+
+    int ZipDir(const QString &mDir, const QString &mMask, const QString &mFilename) override
+    {
+        FMask = mMask;
+        CloseArchive();
+        FFilename = mFilename;
+        QDir dir(mDir);
+        if (!dir.exists())
+            kz::kzRaise(QString("Der Ordner %1 existiert nicht.").arg(mDir));
+        zip_t *z = writeArchive(true);
+        int count = 0;
+        try {
+            const QString target = QFileInfo(mFilename).absoluteFilePath();
+            const QStringList files = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+            for (const QString &f : files) {
+                const QString path = dir.absoluteFilePath(f);
+                if (path == target || !kzZipMaskMatches(mMask, f))
+                    continue;
+                addFile(z, path, f);
+            }
+            count = int(zip_get_num_entries(z, 0));
+        } catch (...) {
+            zip_discard(z);
+            throw;
+        }
+        if (count == 0) {
+            zip_discard(z);
+            writeEmptyArchive(mFilename);
+        } else {
+            commit(z);
+        }
+        QFile::setPermissions(mFilename, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return count;
+    }
+
+    int Count() override
+    {
+        if (!ZipExists())
+            return 0;
+        return int(zip_get_num_entries(readArchive(), 0));
+    }
+
+    kz::IkzSListPtr FileList() const override { return FFileList; }
+    QString Filename() const override { return FFilename; }
+
+    void Filename(const QString &mFilename) override
+    {
+        CloseArchive();
+        FFileList->Clear();
+        FFilename = mFilename;
+        if (!ZipExists())
+            return;
+        zip_t *z = readArchive();
+        const zip_int64_t n = zip_get_num_entries(z, 0);
+        for (zip_int64_t i = 0; i < n; ++i) {
+            const char *name = zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            if (name && !isDirectoryEntry(QString::fromUtf8(name)))
+                FFileList->Add(QString::fromUtf8(name));
+        }
+    }
+
+    QString Mask() const override { return FMask; }
+    void Mask(const QString &mMask) override { FMask = mMask; }
+    bool ZipExists() const override { return !FFilename.isEmpty() && QFileInfo(FFilename).isFile(); }
+    qint64 MaxUnpackedSize() const override { return FMaxUnpacked; }
+    void MaxUnpackedSize(qint64 mBytes) override { FMaxUnpacked = mBytes; }
+
+private:
+    zip_t *readArchive()
+    {
+        if (FZip)
+            return FZip;
+        if (FFilename.isEmpty())
+            kz::kzRaise("Kein Zip-Archiv angegeben.");
+        int code = 0;
+        FZip = zip_open(QFile::encodeName(FFilename).constData(), ZIP_RDONLY, &code);
+        if (!FZip)
+            kz::kzRaise(QString("Das Zip-Archiv %1 kann nicht geöffnet werden: %2").arg(FFilename, zipErrorText(code)));
+        return FZip;
+    }
+
+    zip_t *writeArchive(bool mNew)
+    {
+        if (FFilename.isEmpty())
+            kz::kzRaise("Kein Zip-Archiv angegeben.");
+        int code = 0;
+        const int flags = ZIP_CREATE | (mNew ? ZIP_TRUNCATE : 0);
+        zip_t *z = zip_open(QFile::encodeName(FFilename).constData(), flags, &code);
+        if (!z)
+            kz::kzRaise(QString("Das Zip-Archiv %1 kann nicht geöffnet werden: %2").arg(FFilename, zipErrorText(code)));
+        return z;
+    }
+
+    [[noreturn]] void failDiscard(zip_t *mZip, const QString &mName)
+    {
+        const QString text = archiveErrorText(mZip);
+        zip_discard(mZip);
+        kz::kzRaise(QString("%1 kann nicht in das Zip-Archiv %2 aufgenommen werden: %3").arg(mName, FFilename, text));
+    }
+
+    void addFile(zip_t *mZip, const QString &mPath, const QString &mEntry)
+    {
+        zip_source_t *src = zip_source_file(mZip, QFile::encodeName(mPath).constData(), 0, -1);
+        if (!src)
+            kz::kzRaise(QString("%1 kann nicht gelesen werden: %2").arg(mPath, archiveErrorText(mZip)));
+        if (zip_file_add(mZip, mEntry.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(src);
+            kz::kzRaise(QString("%1 kann nicht in das Zip-Archiv aufgenommen werden: %2").arg(mPath, archiveErrorText(mZip)));
+        }
+    }
+
+    void commit(zip_t *mZip)
+    {
+        if (zip_close(mZip) != 0) {
+            const QString text = archiveErrorText(mZip);
+            zip_discard(mZip);
+            kz::kzRaise(QString("Das Zip-Archiv %1 kann nicht geschrieben werden: %2").arg(FFilename, text));
+        }
+    }
+
+    struct TkzEntry
+    {
+        zip_uint64_t index;
+        QString name;
+    };
+
+    // Matching entries are all checked before the first byte is written, so a refused
+    // archive leaves the target folder untouched.
+    void extractMatching(const QString &mMask, const QString &mDir)
+    {
+        zip_t *z = readArchive();
+        const bool onPath = mMask.contains('/');
+        std::vector<TkzEntry> entries;
+        qint64 declared = 0;
+        const zip_int64_t n = zip_get_num_entries(z, 0);
+        for (zip_int64_t i = 0; i < n; ++i) {
+            const char *raw = zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            if (!raw)
+                continue;
+            const QString name = QString::fromUtf8(raw);
+            if (isDirectoryEntry(name))
+                continue;
+            if (!kzZipMaskMatches(mMask, onPath ? name : baseName(name)))
+                continue;
+            if (isUnsafeName(name))
+                kz::kzRaise(QString("Der Eintrag \"%1\" des Zip-Archivs %2 wird nicht entpackt: "
+                                    "der Name führt aus dem Zielordner heraus.").arg(name, FFilename));
+            if (isSymlinkEntry(z, zip_uint64_t(i)))
+                kz::kzRaise(QString("Der Eintrag \"%1\" des Zip-Archivs %2 wird nicht entpackt: "
+                                    "er ist ein symbolischer Verweis.").arg(name, FFilename));
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(z, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+                declared += qint64(st.size);
+            entries.push_back({zip_uint64_t(i), name});
+        }
+        if (declared > FMaxUnpacked)
+            kz::kzRaise(tooLarge());
+        if (entries.empty())
+            return;
+        if (!QDir().mkpath(mDir))
+            kz::kzRaise(QString("Der Ordner %1 kann nicht angelegt werden.").arg(mDir));
+        qint64 budget = FMaxUnpacked;
+        for (const TkzEntry &e : entries) {
+            const QString name = baseName(e.name);
+            extractToFile(z, e.index, e.name, QDir(mDir).filePath(name), budget);
+            ++FCounter;
+            if (FProgress)
+                FProgress(FCounter, name);
+        }
+    }
+
+    QString tooLarge() const
+    {
+        return QString("Das Zip-Archiv %1 wird nicht entpackt: es enthält mehr als %2 Bytes.")
+            .arg(FFilename).arg(FMaxUnpacked);
+    }
+
+    template <typename TSink>
+    void copyEntry(zip_t *mZip, zip_uint64_t mIndex, const QString &mName, qint64 &mBudget, TSink mSink)
+    {
+        zip_file_t *f = zip_fopen_index(mZip, mIndex, 0);
+        if (!f)
+            kz::kzRaise(QString("Der Eintrag %1 des Zip-Archivs %2 kann nicht gelesen werden: %3")
+                            .arg(mName, FFilename, archiveErrorText(mZip)));
+        if (FBuffer.size() < ChunkSize)
+            FBuffer.resize(ChunkSize);
+        try {
+            for (;;) {
+                const zip_int64_t got = zip_fread(f, FBuffer.data(), zip_uint64_t(FBuffer.size()));
+                if (got < 0)
+                    kz::kzRaise(QString("Der Eintrag %1 des Zip-Archivs %2 ist beschädigt: %3")
+                                    .arg(mName, FFilename, QString::fromUtf8(zip_file_strerror(f))));
+                if (got == 0)
+                    break;
+                mBudget -= got;
+                if (mBudget < 0)
+                    kz::kzRaise(tooLarge());
+                mSink(FBuffer.constData(), qint64(got));
+            }
+        } catch (...) {
+            zip_fclose(f);
+            throw;
+        }
+        zip_fclose(f);
+    }
+
+    // Written under a temporary name beside the target and renamed when complete.
+    void extractToFile(zip_t *mZip, zip_uint64_t mIndex, const QString &mName, const QString &mTarget, qint64 &mBudget)
+    {
+        const QFileInfo target(mTarget);
+        QByteArray tmpl = QFile::encodeName(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
+        const int fd = ::mkstemp(tmpl.data());
+        if (fd < 0)
+            kz::kzRaise(QString("Die Datei %1 kann nicht angelegt werden: %2").arg(mTarget, QString::fromLocal8Bit(std::strerror(errno))));
+        try {
+            copyEntry(mZip, mIndex, mName, mBudget, [&](const char *mData, qint64 mSize) {
+                qint64 done = 0;
+                while (done < mSize) {
+                    const ssize_t w = ::write(fd, mData + done, size_t(mSize - done));
+                    if (w < 0 && errno == EINTR)
+                        continue;
+                    if (w <= 0)
+                        kz::kzRaise(QString("Die Datei %1 kann nicht geschrieben werden: %2")
+                                        .arg(mTarget, QString::fromLocal8Bit(std::strerror(errno))));
+                    done += w;
+                }
+            });
+            if (::close(fd) != 0)
+                kz::kzRaise(QString("Die Datei %1 kann nicht geschrieben werden: %2")
+                                .arg(mTarget, QString::fromLocal8Bit(std::strerror(errno))));
+        } catch (...) {
+            ::close(fd);
+            ::unlink(tmpl.constData());
+            throw;
+        }
+        if (::rename(tmpl.constData(), QFile::encodeName(mTarget).constData()) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            ::unlink(tmpl.constData());
+            kz::kzRaise(QString("Die Datei %1 kann nicht angelegt werden: %2").arg(mTarget, reason));
+        }
+    }
+
+    kz::IkzSListPtr FFileList;
+    QString FMask;
+    QString FFilename;
+    zip_t *FZip = nullptr;
+    TkzZipProgressProc FProgress;
+    int FCounter = 0;
+    qint64 FMaxUnpacked = DefaultMaxUnpackedSize;
+    QByteArray FBuffer;
+};
+
+} // namespace
+
+bool kzZipMaskMatches(const QString &mMask, const QString &mName)
+{
+    if (mMask.isEmpty() || mMask == "*" || mMask == "*.*")
+        return true;
+    return ::fnmatch(mMask.toUtf8().constData(), mName.toUtf8().constData(), FNM_CASEFOLD) == 0;
+}
+
+IkzZipPtr kzZip(const QString &mFilename)
+{
+    auto zip = std::make_shared<TkzZip>();
+    if (!mFilename.isEmpty())
+        zip->Filename(mFilename);
+    return zip;
+}
+
+} // namespace kzweb
