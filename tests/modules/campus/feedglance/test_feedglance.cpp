@@ -11,6 +11,7 @@
 #include "Common/system/kzopener.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -146,11 +147,23 @@ TEST_F(FeedglanceTest, FirstVisitAddsTheHostRowWithTheCount)
     const kz::IkzDatasetPtr lCols = kz::kzDSFromSQL(lBed.Zentrive(), "PRAGMA table_info(ct_p7_datasources_overview)");
     EXPECT_EQ(lCols->ExportSField("name")->AsArray(), (QStringList{"dsid", "tablename", "rec_count", "desc"}));
 
-    EXPECT_EQ(f.names(), (QStringList{"Alumni-Netzwerk", "Förderverein (ohne Tabelle)", "Leere Liste",
-                                      "Praktikumsbörse", "Veranstaltungsarchiv (Tabelle fehlt)",
-                                      "Zugangsdaten & Co."}));
-    EXPECT_EQ(f.form->findChild<QLabel *>(QStringLiteral("FooterLabel"))->text(), QStringLiteral("Anzahl: 6"));
+    // Sorted by name (other data sources of the test database may stand between ours).
+    const QStringList lNames = f.names();
+    QStringList lSorted = lNames;
+    std::sort(lSorted.begin(), lSorted.end(), [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(lNames, lSorted);
+    QStringList lOurs;
+    for (const QString &n : lNames)
+        if (QStringList{"Alumni-Netzwerk", "Förderverein (ohne Tabelle)", "Leere Liste", "Praktikumsbörse",
+                        "Veranstaltungsarchiv (Tabelle fehlt)", "Zugangsdaten & Co."}
+                .contains(n))
+            lOurs << n;
+    EXPECT_EQ(lOurs, (QStringList{"Alumni-Netzwerk", "Förderverein (ohne Tabelle)", "Leere Liste", "Praktikumsbörse",
+                                  "Veranstaltungsarchiv (Tabelle fehlt)", "Zugangsdaten & Co."}));
+    EXPECT_EQ(f.form->findChild<QLabel *>(QStringLiteral("FooterLabel"))->text(),
+              QStringLiteral("Anzahl: %1").arg(lNames.size()));
     // The first node is focused at once, with its row and its count.
+    ASSERT_EQ(lNames.first(), QStringLiteral("Alumni-Netzwerk"));
     EXPECT_EQ(hostRow(lBed, 1), QStringLiteral("alumni|2|"));
     EXPECT_EQ(f.text("edRecCount"), QStringLiteral("2"));
     EXPECT_EQ(hostRow(lBed, 3), QStringLiteral("-"));
@@ -231,6 +244,7 @@ TEST_F(FeedglanceTest, TablesMissingAbsentOrHostile)
     kz::TkzSqlQuery::ExecSQL(lBed.Zentrive(),
                              "INSERT INTO ct_p7_datasources_overview VALUES (5, 'veranstaltungen_alt', 17, 'alt'), "
                              "(6, 'x', 3, '')");
+    const qint64 lSources = kz::kzDSFromSQL(campusConnection(), "SELECT COUNT(*) AS n FROM cms_datasrc")->AsI("n");
     const IzentriveModulePtr m = lBed.Load(cModule);
     const TForm f = formOf(m);
 
@@ -262,7 +276,7 @@ TEST_F(FeedglanceTest, TablesMissingAbsentOrHostile)
     EXPECT_EQ(hostRow(lBed, 1), QStringLiteral("alumni|2|"));
     // Nothing was written to Pq7.
     const kz::IkzDatasetPtr lSrc = kz::kzDSFromSQL(campusConnection(), "SELECT COUNT(*) AS n FROM cms_datasrc");
-    EXPECT_EQ(lSrc->AsI("n"), 6);
+    EXPECT_EQ(lSrc->AsI("n"), lSources);
 }
 
 TEST_F(FeedglanceTest, DataSourceMenuOpensThePropertiesOfTheCurrentOne)
