@@ -7,7 +7,9 @@
 // query is read-only and an edit raises.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/commonexport.h"
+
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdbfield.h"
 
 #include <QMap>
@@ -20,9 +22,9 @@ namespace kz {
 
 // Moves i past a quoted literal or identifier ('...', "...", `...`) or a "--" / "/* */"
 // comment that starts at i; false when none starts there. The scanners of SQL texts share it.
-bool kzSqlSkipQuotedOrComment(const QString &s, int &i);
+ZT_COMMON_EXPORT bool kzSqlSkipQuotedOrComment(const QString &s, int &i);
 
-class TkzSqlQuery : public TkzDataSet
+class ZT_COMMON_EXPORT TkzSqlQuery : public TkzDataSet
 {
     Q_OBJECT
 public:

@@ -8,7 +8,9 @@
 // rest of its line as a comment.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/commonexport.h"
+
+#include "Common/dbconn/kzconnection.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +23,7 @@ namespace kz {
 class IkzSqlStr;
 using IkzSqlStrPtr = std::shared_ptr<IkzSqlStr>;
 
-class IkzSqlStr
+class ZT_COMMON_EXPORT IkzSqlStr
 {
 public:
     virtual ~IkzSqlStr() = default;
@@ -55,7 +57,7 @@ IkzSqlStrPtr kzSqlStr(const QString &mFileName = QString());
 
 // One MySQL identifier in backticks, inner backticks doubled (Qt's escaping leaves them as
 // they are). Raises for an empty name, a NUL character or more than 64 characters.
-QString kzSqlIdentMySQL(const QString &mName);
+ZT_COMMON_EXPORT QString kzSqlIdentMySQL(const QString &mName);
 
 // The program folder used for the search (the path helper's AppDir unless set here, e.g. by tests).
 QString kzSqlProgramFolder();

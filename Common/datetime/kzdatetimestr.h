@@ -3,6 +3,8 @@
 // Shares its readers and writers with TkzDateTime; character positions are 1-based.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/base/kztypes.h"
 #include "Common/datetime/kzdatetime.h"
 
@@ -13,7 +15,7 @@ namespace kz {
 enum TkzDateTimeType : int { kz_dtt_invalid, kz_dtt_date, kz_dtt_datetime, kz_dtt_time };
 enum TkzDateFormat : int { kz_df_invalid, kz_df_sort, kz_df_german, kz_df_slash, kz_df_dash };
 
-class TkzDateTimeStr
+class ZT_COMMON_EXPORT TkzDateTimeStr
 {
 public:
     TkzDateTimeStr() = delete;

@@ -2,7 +2,7 @@
 // first visit adds, counts taken in the background, the description kept across focus changes
 // and closing, and data sources whose table is missing, absent or named to break out of SQL.
 #include "tests/Common/base/kzqtprint.h"
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/campustestbed.h"
 
 #include "Common/data/kzdataset.h"
 #include "Common/data/kzsqlquery.h"

@@ -2,7 +2,7 @@
 // range, the events of a clicked conflict (a room name with apostrophes), the spreadsheet
 // export read back with openpyxl, the Pq7 page, and a placeholder the SQL file leaves open.
 #include "tests/Common/base/kzqtprint.h"
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/campustestbed.h"
 
 #include "Common/data/kzdataset.h"
 #include "Common/grid/kzgridview.h"

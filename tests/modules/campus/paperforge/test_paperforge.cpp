@@ -2,7 +2,7 @@
 // grouped by type with every group expanded, an area click that filters, the type names, the
 // Pq7 page of an area, and no campus connection.
 #include "tests/Common/base/kzqtprint.h"
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/campustestbed.h"
 
 #include "Common/grid/kzgridview.h"
 #include "Common/system/kzopener.h"
