@@ -3,7 +3,7 @@
 // module/preset/group queries, and the looks and icon lists handed to modules.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "framework/base/zentriveconstants.h"
 #include "framework/connection/zentriveconnection.h"
 #include "framework/contract/zentrivemodule.h"

@@ -1,12 +1,12 @@
 #include "host/formmodules.h"
 
 #include "Common/base/kzexception.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/log/kzlog.h"
 #include "Common/strings/kzstr.h"
 #include "host/formmain.h"
 #include "host/hostsql.h"
-#include "host/moduleloader.h"
+#include "framework/helpers/zentrivemoduleloader.h"
 #include "host/programfolder.h"
 
 #include <QCheckBox>

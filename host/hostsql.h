@@ -1,7 +1,7 @@
 // Runs one statement of the host on a database connection, values bound as parameters.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 
 #include <QSqlQuery>
 #include <QString>

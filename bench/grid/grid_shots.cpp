@@ -2,7 +2,7 @@
 // check boxes, and a tree list with root value -1. Run under Xvfb (shots.sh).
 // Usage: grid_shots <mariadb.env> <output folder>
 #include "Common/base/kzexception.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdataset.h"
 #include "Common/data/kzmemdata.h"
 #include "Common/grid/kzdatasetmodel.h"

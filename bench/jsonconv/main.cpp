@@ -1,7 +1,7 @@
 // zt_bench_jsonconv <db file> <out file>: SELECT * FROM t, the whole result to compact JSON
 // (FromDataset) written as UTF-8 to <out file>. Prints the times of the query, the conversion
 // and the total in milliseconds.
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdataset.h"
 #include "Common/json/kzjson.h"
 #include "Common/json/kzjsonnode.h"

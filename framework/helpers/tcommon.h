@@ -5,7 +5,7 @@
 
 #include "framework/frameworkexport.h"
 
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "framework/connection/zentriveconnection.h"
 #include "framework/contract/zentrivemodule.h"
 #include "framework/ssh/zentrivessh.h"

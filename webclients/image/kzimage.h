@@ -15,7 +15,7 @@
 
 #include "webclients/webclientsexport.h"
 
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 
 #include <QBuffer>
 #include <QColor>

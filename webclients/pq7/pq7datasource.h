@@ -17,7 +17,7 @@
 #include "webclients/soaptypes/pq7programs.h"
 #include "webclients/webclientsexport.h"
 
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 
 #include <QString>
 

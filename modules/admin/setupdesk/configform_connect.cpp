@@ -9,7 +9,7 @@
 #include "framework/ssh/zentrivesshtunnel.h"
 
 #include "Common/base/kzexception.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzmemdata.h"
 #include "Common/grid/kzcombo.h"
 #include "Common/log/kzlog.h"

@@ -2,7 +2,7 @@
 // tables of the Pq7 database. Stateless; the module and the form each hold one.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 
 #include <QString>
 #include <memory>

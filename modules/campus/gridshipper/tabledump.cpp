@@ -1,7 +1,7 @@
 #include "modules/campus/gridshipper/tabledump.h"
 
 #include "Common/base/kzexception.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 
 #include <QIODevice>
 #include <QSaveFile>

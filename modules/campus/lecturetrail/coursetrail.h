@@ -3,7 +3,7 @@
 // child entry per resolved participant right below its entry.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdataset.h"
 
 #include <QHash>

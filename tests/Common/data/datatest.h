@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Common/base/kzexception.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "tests/support/testsupport.h"
 
 #include <QFile>

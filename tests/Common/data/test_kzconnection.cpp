@@ -1,6 +1,6 @@
 // Driver options of a connection: bare flags and SQLite URIs that must not create files.
 #include "Common/base/kzexception.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "datatest.h"
 
 #include <QDir>

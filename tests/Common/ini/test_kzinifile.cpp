@@ -1,7 +1,7 @@
 // The settings file on fixture files written as Windows writes them (CR LF, Windows-1252,
 // comments): reads, typed reads, key arrays, per-machine redirection, line-exact writes.
 #include "Common/base/kzexception.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/datetime/kzdatetime.h"
 #include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"

@@ -4,7 +4,7 @@
 
 #include "host/datagrid.h"
 #include "host/formmodules.h"
-#include "host/moduleloader.h"
+#include "framework/helpers/zentrivemoduleloader.h"
 #include "host/programfolder.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "host/datagrid.h"
 #include "host/formhelpers.h"
 #include "host/modulemanager.h"
-#include "host/moduleloader.h"
+#include "framework/helpers/zentrivemoduleloader.h"
 #include "host/tmain.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // name, and the dialogs answered from a script.
 #pragma once
 
-#include "tests/host/modulemanager/hostfixture.h"
+#include "tests/support/hostfixture.h"
 
 #include "framework/forms/zentrivedialogs.h"
 

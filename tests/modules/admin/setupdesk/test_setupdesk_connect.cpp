@@ -1,7 +1,7 @@
 // "Verbindung testen" of setupdesk in the host, against the MariaDB and sshd peers. With
 // ZT_SHOT_DIR set, the window after successful database tests (direct and tunnelled) is saved there.
 #include "tests/modules/admin/setupdesk/setupdeskbed.h"
-#include "tests/framework/connection/sshtestsupport.h"
+#include "tests/support/sshtestsupport.h"
 
 #include <QAction>
 #include <QApplication>

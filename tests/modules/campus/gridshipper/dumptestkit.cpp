@@ -1,5 +1,5 @@
 #include "tests/modules/campus/gridshipper/dumptestkit.h"
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/campustestbed.h"
 
 #include "modules/campus/gridshipper/tabledump.h"
 

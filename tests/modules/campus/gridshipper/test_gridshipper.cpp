@@ -1,7 +1,7 @@
 // gridshipper loaded from moduledir on the campus test database: descriptor, the table list
 // from the server and from its cache (also with the server gone), the footer, the
 // configuration JSON, the export through the form, and the messages without Pq7.
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/campustestbed.h"
 #include "tests/modules/campus/gridshipper/dumptestkit.h"
 
 #include "Common/data/kzdataset.h"

@@ -1,7 +1,7 @@
 // The dump writer and the export run against the campus test server: every table restored
 // into a second database checksums equal, the file names and archives of all option
 // combinations, zip failures, hostile table names, cancelling and server errors.
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/campustestbed.h"
 #include "tests/modules/campus/gridshipper/dumptestkit.h"
 
 #include "modules/campus/gridshipper/exportrun.h"

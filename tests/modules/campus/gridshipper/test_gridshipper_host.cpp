@@ -2,8 +2,8 @@
 // campus test database, with an export run from its form. With ZT_SHOT_DIR set the window is
 // saved during the export (<ZT_SHOT_DIR>/gridshipper-running.png, over a larger table) and
 // after it (gridshipper-done.png).
-#include "tests/host/modulemanager/hostfixture.h"
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/hostfixture.h"
+#include "tests/support/campustestbed.h"
 #include "tests/modules/campus/gridshipper/dumptestkit.h"
 
 #include "host/tmain.h"

@@ -1,7 +1,7 @@
 // The dump writer on a campus connection that runs through an SSH tunnel: it connects to the
 // tunnel's local forwarded port, and the dump restores to an equal table.
-#include "tests/framework/connection/sshtestsupport.h"
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/sshtestsupport.h"
+#include "tests/support/campustestbed.h"
 #include "tests/modules/campus/gridshipper/dumptestkit.h"
 
 #include "framework/connection/zentriveconnection.h"

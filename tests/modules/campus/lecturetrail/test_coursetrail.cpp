@@ -1,7 +1,7 @@
 // The course log copy on the campus test database: markers, participant entries, what is
 // skipped, the participant query in chunks, and texts that must not be cut.
 #include "modules/campus/lecturetrail/coursetrail.h"
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/campustestbed.h"
 
 #include "Common/data/kzdataset.h"
 #include "Common/data/kzsqlstr.h"

@@ -1,7 +1,7 @@
 // lecturetrail loaded from moduledir on the campus test database: descriptor, the semester
 // choice with a fixed today, the log grid grouped by day with marked and participant entries,
 // the two popup menus, and a missing Pq7.
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/campustestbed.h"
 
 #include "framework/p7/kzsemester.h"
 

@@ -1,4 +1,0 @@
-// Moved to the test-support library.
-#pragma once
-
-#include "tests/support/hostfixture.h"
