@@ -1,4 +1,5 @@
 #include "framework/helpers/tcommon.h"
+#include "framework/files/zentrivelibrarycheck.h"
 
 #include "Common/base/kzexception.h"
 #include "Common/data/kzsqlstr.h"
@@ -85,17 +86,28 @@ void TCommon::DeleteConnectionAndRemove(const TzentriveConnections &mConnections
 
 // ---- modules -----------------------------------------------------------------------------------
 
-IzentriveModulePtr TCommon::LoadModuleByFilename(const QString &mFilename)
+IzentriveModulePtr TCommon::LoadModuleByFilename(const QString &mFilename, QString *mReason)
 {
+    auto lFail = [&](const QString &mWhy) -> IzentriveModulePtr {
+        if (mReason)
+            *mReason = mWhy;
+        return nullptr;
+    };
+    const QString lRefusal = ModuleLibraryRefusal(mFilename);
+    if (!lRefusal.isEmpty())
+        return lFail(lRefusal);
     // The handle is neither kept nor freed: the library stays loaded.
     QLibrary lLibrary(mFilename);
     lLibrary.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!lLibrary.load())
-        return nullptr;
+        return lFail(QStringLiteral("Die Moduldatei \"%1\" kann nicht geladen werden: %2").arg(mFilename, lLibrary.errorString()));
     auto lCreate = reinterpret_cast<TCreateZentriveModule>(lLibrary.resolve(ZENTRIVE_EXPORT_NAME));
     if (!lCreate)
-        return nullptr;
+        return lFail(QStringLiteral("Die Moduldatei \"%1\" exportiert \"%2\" nicht.")
+                         .arg(mFilename, QString::fromLatin1(ZENTRIVE_EXPORT_NAME)));
     IzentriveModule *lModule = lCreate();
+    if (!lModule)
+        return lFail(QStringLiteral("Die Moduldatei \"%1\" liefert kein Modul.").arg(mFilename));
     return IzentriveModulePtr(lModule);
 }
 
@@ -123,15 +135,17 @@ void TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
     }
 
     const QDir lDir(lFiles->DllDirname());
+    const QString lFolderRefusal = ModuleFolderRefusal(lDir.absolutePath());
+    if (!lFolderRefusal.isEmpty())
+        kz::kzRaise(lFolderRefusal);
     for (const QString &lEntry : lDir.entryList({kModuleMask}, QDir::Files, QDir::Name)) {
         const QString lName = QFileInfo(lEntry).completeBaseName();
         if (lKnown.contains(kz::kzLowerAZ(lName)))
             continue;
-        const IzentriveModulePtr lModule = LoadModuleByFilename(lDir.filePath(lEntry));
+        QString lReason;
+        const IzentriveModulePtr lModule = LoadModuleByFilename(lDir.filePath(lEntry), &lReason);
         if (!lModule) {
-            kz::TkzLog::SendWarning(
-                QStringLiteral("Die Modulbibliothek „%1“ kann nicht geladen werden oder hat keine Exportfunktion.")
-                    .arg(lEntry));
+            kz::TkzLog::SendWarning(lReason);
             continue;
         }
         TzentriveModuleInfo &lInfo = lModule->Info();

@@ -44,8 +44,9 @@ public:
     static void DeleteConnectionAndRemove(const TzentriveConnections &mConnections, const QString &mCaption);
 
     // ---- modules ------------------------------------------------------------------------------
-    // Loads the library and calls its export; none when it cannot be loaded or lacks the export.
-    static IzentriveModulePtr LoadModuleByFilename(const QString &mFilename);
+    // Loads the library and calls its export; none when it cannot be loaded, lacks the export or
+    // is writable by group or others (mReason, when given, then says why).
+    static IzentriveModulePtr LoadModuleByFilename(const QString &mFilename, QString *mReason = nullptr);
     // Registers every library of the module folder that table `modules` does not list yet (inactive).
     static void ScanForNewModules(const IzentriveModulePtr &mModule);
     // SQL text from <program folder>/data/<module> (or data/_main for an empty module name).
