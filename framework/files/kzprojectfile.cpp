@@ -1,4 +1,5 @@
 #include "framework/files/kzprojectfile.h"
+#include "framework/files/kzregionfile.h"
 
 #include "Common/base/kzexception.h"
 #include "Common/encode/kztextfile.h"
@@ -149,7 +150,7 @@ class TkzMainSourceFile : public IkzMainSourceFile, public std::enable_shared_fr
 {
 public:
     explicit TkzMainSourceFile(const QString &mFilename)
-        : FFilename(mFilename), FLines(kz::kzSListFromStrings(kz::TkzTextFile::ReadLines(mFilename)))
+        : FFilename(mFilename), FLines(kz::kzSListFromStrings(kzReadTextLines(mFilename, &FLineEnd)))
     {
     }
     IkzMainSourceFilePtr ChangeDprFilename(const QString &) override
@@ -174,7 +175,7 @@ public:
     IkzMainSourceFilePtr SaveToFile(const QString &mFilename) override
     {
         const QString lName = mFilename.isEmpty() ? FFilename : mFilename;
-        kz::TkzTextFile::WriteLines(lName, FLines->AsArray());
+        kzWriteTextLines(lName, FLines->AsArray(), FLineEnd);
         kz::TkzLog::Send(QStringLiteral("SaveToFile"), lName);
         return shared_from_this();
     }
@@ -194,6 +195,7 @@ public:
 
 private:
     QString FFilename;
+    QString FLineEnd;
     kz::IkzSListPtr FLines;
 };
 

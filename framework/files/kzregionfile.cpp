@@ -9,6 +9,22 @@
 
 namespace zentrive {
 
+QStringList kzReadTextLines(const QString &mFilename, QString *mLineEnd)
+{
+    const QString lText = kz::TkzTextFile::ReadAll(mFilename);
+    if (mLineEnd)
+        *mLineEnd = lText.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    return kz::TkzTextFile::SplitLines(lText);
+}
+
+void kzWriteTextLines(const QString &mFilename, const QStringList &mLines, const QString &mLineEnd)
+{
+    QString lText;
+    for (const QString &l : mLines)
+        lText += l + mLineEnd;
+    kz::TkzTextFile::WriteAll(mFilename, lText);
+}
+
 void kzFindRegion(const QStringList &mLines, const QString &mStart, const QString &mEnd, int &mFirst, int &mLast)
 {
     mFirst = mLines.indexOf(mStart);
@@ -34,7 +50,7 @@ class TkzRegionFile : public IkzRegionFile, public std::enable_shared_from_this<
 {
 public:
     TkzRegionFile(const QString &mFilename, const QString &mPrefix)
-        : FFilename(mFilename), FPrefix(mPrefix), FLines(kz::kzSListFromStrings(kz::TkzTextFile::ReadLines(mFilename)))
+        : FFilename(mFilename), FPrefix(mPrefix), FLines(kz::kzSListFromStrings(kzReadTextLines(mFilename, &FLineEnd)))
     {
     }
 
@@ -107,13 +123,14 @@ public:
 
     IkzRegionFilePtr SaveToFile(const QString &mFilename) override
     {
-        kz::TkzTextFile::WriteLines(mFilename.isEmpty() ? FFilename : mFilename, FLines->AsArray());
+        kzWriteTextLines(mFilename.isEmpty() ? FFilename : mFilename, FLines->AsArray(), FLineEnd);
         return shared_from_this();
     }
 
 private:
     QString FFilename;
     QString FPrefix;
+    QString FLineEnd;
     kz::IkzSListPtr FLines;
 };
 

@@ -54,6 +54,13 @@ public:
 ZENTRIVE_API IkzRegionFilePtr kzRegionFile(const QString &mFilename);
 ZENTRIVE_API IkzRegionFilePtr kzRegionFile(const QString &mFilename, const QString &mMarkerPrefix);
 
+// The lines of a text file and the line end it uses ("\r\n" when it has one, else "\n");
+// a missing file raises.
+ZENTRIVE_API QStringList kzReadTextLines(const QString &mFilename, QString *mLineEnd = nullptr);
+// Writes the lines, each ended by mLineEnd.
+ZENTRIVE_API void kzWriteTextLines(const QString &mFilename, const QStringList &mLines,
+                                   const QString &mLineEnd = QStringLiteral("\n"));
+
 // Regions over a list of lines (0-based indexes of the marker lines, -1 when missing).
 ZENTRIVE_API void kzFindRegion(const QStringList &mLines, const QString &mStart, const QString &mEnd, int &mFirst,
                                int &mLast);
