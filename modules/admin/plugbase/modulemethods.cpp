@@ -13,6 +13,7 @@
 #include "framework/helpers/tcommon.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -161,8 +162,8 @@ kz::IkzDatasetPtr TzentriveModuleMethods::LoadAllModules()
 QString TzentriveModuleMethods::PrepareCompileCmdFile(const zentrive::IzentriveModuleFilesPtr &mFiles)
 {
     const QString lFile = CompileCmdFilename();
-    const kz::IkzSListPtr lLines = kz::kzSList()->LoadFromFile(lFile);
-    QStringList lAll = lLines->AsArray();
+    QString lLineEnd;
+    QStringList lAll = zentrive::kzReadTextLines(lFile, &lLineEnd);
     bool lSubdir = false, lMod = false;
     for (QString &lLine : lAll) {
         if (!lSubdir && lLine.startsWith(QLatin1String("modsubdir="))) {
@@ -173,7 +174,11 @@ QString TzentriveModuleMethods::PrepareCompileCmdFile(const zentrive::IzentriveM
             lMod = true;
         }
     }
-    lLines->Init(lAll)->SaveToFile(lFile);
+    // Written in place: the file keeps its mode and line ends.
+    QFile lOut(lFile);
+    if (!lOut.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        kz::kzRaise(QStringLiteral("Fehler beim Speichern der Datei: ") + lFile);
+    lOut.write((lAll.join(lLineEnd) + lLineEnd).toUtf8());
     return lFile;
 }
 
