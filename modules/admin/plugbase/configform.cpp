@@ -207,10 +207,16 @@ void TformConfigForm::bindGrid()
     {
         const char *field;
         int width;
-    } lWidths[] = {{"caption", 160}, {"filename", 120}, {"id", 24}, {"catid", 16}};
+    } lWidths[] = {{"caption", 160}, {"filename", 120}, {"catid", 16}};
     for (const auto &w : lWidths)
         if (auto *c = cxGrid1->ColumnByFieldName(QString::fromLatin1(w.field)))
             c->SetWidth(w.width);
+    // The "ID" column also holds the row check box and the footer's count: never narrower than those.
+    if (auto *c = cxGrid1->ColumnByFieldName(QStringLiteral("id"))) {
+        const int lFooter = cxGrid1->fontMetrics().horizontalAdvance(
+                                cxGrid1->SummaryText(cxGrid1->FooterSummaries().front())) + 16;
+        c->SetWidth(qMax(24, qMax(c->Width(), lFooter)));
+    }
     if (cxGrid1->RowCount() > 0)
         cxGrid1->SetFocusedRow(0);
 }

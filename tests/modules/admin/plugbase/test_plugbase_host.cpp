@@ -355,3 +355,20 @@ TEST_F(PlugbaseHost, LibrariesWritableByOthersAreRefused)
     EXPECT_FALSE(zentrive::host::TModuleLoader::Load(lAlpha).Error.isEmpty());
     QFile::setPermissions(lDir, QFile::permissions(lDir) & ~QFileDevice::WriteOther);
 }
+
+TEST_F(PlugbaseHost, TestButtonLogsGroupsAndCategories)
+{
+    {
+        QFile f(F.File("zentrive.constants"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{$REGION 'groups'}\n//  cgc_admin;         // Administration\n//  cgc_p7;            // Campus\n"
+                "{$ENDREGION}\n");
+    }
+    ASSERT_NO_FATAL_FAILURE(open());
+    kz::TkzLogCapture lCapture;
+    action("dxBarButton2")->trigger();
+    EXPECT_TRUE(lCapture.Contains("groups")) << lCapture.Lines().join('\n').toStdString();
+    EXPECT_TRUE(lCapture.Contains("admin\np7") || (lCapture.Contains("admin") && lCapture.Contains("p7")));
+    EXPECT_TRUE(lCapture.Contains("cats"));
+    EXPECT_EQ(ListChanged, 0);
+}
