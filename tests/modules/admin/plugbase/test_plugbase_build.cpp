@@ -213,8 +213,14 @@ TEST_F(PlugbaseBuild, FromTemplateToTheHost)
               1);
     EXPECT_EQ(F.Count("SELECT COUNT(*) FROM modules"), 2);
 
-    // The host shows it.
-    F.Exec("UPDATE modules SET active = 1 WHERE id = 9201");
+    // Switched on in plugbase, the host shows it.
+    auto *lRegistry = lPlugbase->ConfigForm()->findChild<kz::TkzGridView *>("cxGrid1");
+    ASSERT_NE(lRegistry, nullptr);
+    for (int i = 0; i < lRegistry->RowCount(); ++i)
+        if (lRegistry->Value(lRegistry->RowIndex(i), "id").toInt() == 9201)
+            lRegistry->SetFocusedRow(i);
+    lPlugbase->ConfigForm()->findChild<QAction *>("dxBarButton4")->trigger();
+    EXPECT_EQ(F.Count("SELECT active FROM modules WHERE id = 9201"), 1);
     lMain.ActivateModule(9201);
     const zentrive::IzentriveModulePtr lHello = lMain.ModuleList().value(9201);
     ASSERT_NE(lHello, nullptr) << F.Errors().join('\n').toStdString();
