@@ -161,6 +161,14 @@ TEST_F(PlugbaseBuild, LoadAllModules)
     EXPECT_FALSE(t->AsB("installed"));
     EXPECT_EQ(t->AsS("filename"), "");
     EXPECT_EQ(t->AsS("caption"), "Verschwunden");
+    // A library writable by others is not loaded; a module folder writable by others raises.
+    const QString lBeta = F.File("moduledir/tst_scan_beta.so");
+    QFile::setPermissions(lBeta, QFile::permissions(lBeta) | QFileDevice::WriteOther);
+    EXPECT_FALSE(m.LoadAllModules()->Locate("id", 9102, kz::TkzLocateOptions{}));
+    const QString lDir = F.File("moduledir");
+    QFile::setPermissions(lDir, QFile::permissions(lDir) | QFileDevice::WriteGroup);
+    EXPECT_ANY_THROW(m.LoadAllModules());
+    QFile::setPermissions(lDir, QFile::permissions(lDir) & ~QFileDevice::WriteGroup);
     // Without zentrive.db it raises.
     QFile::remove(F.File("zentrive.db"));
     EXPECT_ANY_THROW(m.LoadAllModules());
