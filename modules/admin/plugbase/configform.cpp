@@ -93,15 +93,6 @@ private:
 TformConfigForm::TformConfigForm(TzentriveModuleMain *mModule) : TformModule(mModule), FMain(mModule)
 {
     setObjectName(QStringLiteral("TformConfigForm"));
-    ShowInfo = [this](const QString &mText) { QMessageBox::information(this, QString(), mText, QMessageBox::Ok); };
-    AskText = [this](const QString &mCaption, const QString &mLabel, const QString &mText) -> std::optional<QString> {
-        bool lOk = false;
-        const QString lValue = QInputDialog::getText(this, mCaption, mLabel, QLineEdit::Normal, mText, &lOk);
-        if (!lOk)
-            return std::nullopt;
-        return lValue;
-    };
-
     auto lAction = [this](const QString &mCaption, int mImage, const char *mName) {
         auto *a = new QAction(ImageList.value(mImage), mCaption, this);
         a->setObjectName(QString::fromLatin1(mName));
@@ -229,6 +220,11 @@ qint64 TformConfigForm::CurrentModuleID() const
     return cxGrid1->Value(lIndex, QStringLiteral("id")).toLongLong();
 }
 
+void TformConfigForm::showInfo(const QString &mText)
+{
+    QMessageBox::information(this, QString(), mText, QMessageBox::Ok);
+}
+
 void TformConfigForm::moduleListChanged()
 {
     if (FMain)
@@ -239,7 +235,7 @@ bool TformConfigForm::mayDeactivate()
 {
     if (FDS->AsSDef(QStringLiteral("noclose"), QString()).trimmed() != QLatin1String("1"))
         return true;
-    ShowInfo(cNoCloseMessage);
+    showInfo(cNoCloseMessage);
     return false;
 }
 
@@ -284,11 +280,13 @@ void TformConfigForm::dxBarButton5Click()
     const qint64 lID = CurrentModuleID();
     if (!FDS || !FDS->Locate(QStringLiteral("id"), lID, kz::TkzLocateOptions{}))
         return;
-    const std::optional<QString> lCaption = AskText(QStringLiteral("Änderung"), QStringLiteral("Neuer Anzeigename"),
-                                                    FDS->AsSDef(QStringLiteral("caption"), QString()));
-    if (!lCaption)
+    bool lOk = false;
+    const QString lCaption = QInputDialog::getText(this, QStringLiteral("Änderung"), QStringLiteral("Neuer Anzeigename"),
+                                                   QLineEdit::Normal, FDS->AsSDef(QStringLiteral("caption"), QString()),
+                                                   &lOk);
+    if (!lOk)
         return;
-    FDS->SetS(QStringLiteral("caption"), *lCaption, true);
+    FDS->SetS(QStringLiteral("caption"), lCaption, true);
 }
 
 void TformConfigForm::dxBarButton1Click()
@@ -297,7 +295,7 @@ void TformConfigForm::dxBarButton1Click()
         zentrive::TCommon::ScanForNewModules(FMain->shared_from_this());
     } catch (const std::exception &e) {
         kz::TkzLog::SendException(QStringLiteral("ScanForNewModules"), e);
-        ShowInfo(QString::fromUtf8(e.what()));
+        QMessageBox::warning(this, QString(), QString::fromUtf8(e.what()), QMessageBox::Ok);
     }
     LoadModulesFromDB();
     moduleListChanged();
@@ -310,7 +308,7 @@ void TformConfigForm::dxBarButton2Click()
         lCats->ToCodeSite(QStringLiteral("cats"));
     } catch (const std::exception &e) {
         kz::TkzLog::SendException(QStringLiteral("Test"), e);
-        ShowInfo(QString::fromUtf8(e.what()));
+        QMessageBox::warning(this, QString(), QString::fromUtf8(e.what()), QMessageBox::Ok);
     }
 }
 

@@ -5,9 +5,7 @@
 
 #include "Common/data/kzdataset.h"
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 class QAction;
 class QLabel;
@@ -38,11 +36,6 @@ public:
     // The check box of the `active` column of a grid row was set to mChecked.
     void gtv1ColActivePropertiesChange(int mSourceRow, bool mChecked);
 
-    // Replaceable for tests: the information message and the rename prompt.
-    std::function<void(const QString &)> ShowInfo;
-    std::function<std::optional<QString>(const QString &mCaption, const QString &mLabel, const QString &mText)>
-        AskText;
-
     kz::IkzDatasetPtr FDS;
     TzentriveModuleMethods *Methods() const { return FMethods.get(); }
 
@@ -65,6 +58,7 @@ private:
     void FormDestroy();
     void bindGrid();
     void moduleListChanged();
+    void showInfo(const QString &mText);
     // Guards a change of `active` to 0 of the current record; true when it may be posted.
     bool mayDeactivate();
     TzentriveModuleMain *FMain = nullptr;
