@@ -7,11 +7,11 @@
 #include "Common/strings/kzstr.h"
 #include "framework/connection/zentrivesettingsjson.h"
 #include "framework/files/zentrivemodulefiles.h"
+#include "framework/helpers/zentrivemoduleloader.h"
 #include "framework/ssh/zentriveprogramfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QMetaProperty>
 #include <QObject>
 #include <QSet>
@@ -86,29 +86,14 @@ void TCommon::DeleteConnectionAndRemove(const TzentriveConnections &mConnections
 
 // ---- modules -----------------------------------------------------------------------------------
 
-IzentriveModulePtr TCommon::LoadModuleByFilename(const QString &mFilename, QString *mReason)
+IzentriveModulePtr TCommon::LoadModuleByFilename(const QString &mFilename, QString *mError)
 {
-    auto lFail = [&](const QString &mWhy) -> IzentriveModulePtr {
-        if (mReason)
-            *mReason = mWhy;
-        return nullptr;
-    };
-    const QString lRefusal = ModuleLibraryRefusal(mFilename);
-    if (!lRefusal.isEmpty())
-        return lFail(lRefusal);
-    // The handle is neither kept nor freed: the library stays loaded.
-    QLibrary lLibrary(mFilename);
-    lLibrary.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!lLibrary.load())
-        return lFail(QStringLiteral("Die Moduldatei \"%1\" kann nicht geladen werden: %2").arg(mFilename, lLibrary.errorString()));
-    auto lCreate = reinterpret_cast<TCreateZentriveModule>(lLibrary.resolve(ZENTRIVE_EXPORT_NAME));
-    if (!lCreate)
-        return lFail(QStringLiteral("Die Moduldatei \"%1\" exportiert \"%2\" nicht.")
-                         .arg(mFilename, QString::fromLatin1(ZENTRIVE_EXPORT_NAME)));
-    IzentriveModule *lModule = lCreate();
-    if (!lModule)
-        return lFail(QStringLiteral("Die Moduldatei \"%1\" liefert kein Modul.").arg(mFilename));
-    return IzentriveModulePtr(lModule);
+    // The same loader as the host's; the handle is neither kept nor freed here, so the
+    // library stays loaded.
+    TModuleLoadResult lLoaded = TModuleLoader::Load(mFilename);
+    if (mError)
+        *mError = lLoaded.Error;
+    return lLoaded.Module;
 }
 
 void TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
@@ -142,10 +127,10 @@ void TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
         const QString lName = QFileInfo(lEntry).completeBaseName();
         if (lKnown.contains(kz::kzLowerAZ(lName)))
             continue;
-        QString lReason;
-        const IzentriveModulePtr lModule = LoadModuleByFilename(lDir.filePath(lEntry), &lReason);
+        QString lError;
+        const IzentriveModulePtr lModule = LoadModuleByFilename(lDir.filePath(lEntry), &lError);
         if (!lModule) {
-            kz::TkzLog::SendWarning(lReason);
+            kz::TkzLog::SendWarning(lError);
             continue;
         }
         TzentriveModuleInfo &lInfo = lModule->Info();

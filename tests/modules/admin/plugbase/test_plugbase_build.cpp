@@ -1,6 +1,6 @@
 // The module build tools: the command runner, the build command file, the module list, and the
 // whole road from the template to a module the host loads (generate, build, scan, show).
-#include "tests/host/modulemanager/hostfixture.h"
+#include "tests/support/hostfixture.h"
 
 #include "modules/admin/plugbase/modulemethods.h"
 

@@ -1,13 +1,13 @@
 // plugbase loaded by the real host from moduledir of a temporary program folder: the grid over
 // table `modules`, switching modules on and off (`noclose` guard), renaming, and the scan of
 // moduledir. With ZT_SHOT_DIR set the window is saved as <ZT_SHOT_DIR>/plugbase-host.png.
-#include "tests/host/modulemanager/hostfixture.h"
+#include "tests/support/hostfixture.h"
 
 #include "Common/grid/kzgridview.h"
 #include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
 #include "framework/files/zentrivelibrarycheck.h"
-#include "host/moduleloader.h"
+#include "framework/helpers/zentrivemoduleloader.h"
 #include "host/tmain.h"
 
 #include <QAction>
@@ -330,7 +330,7 @@ TEST_F(PlugbaseHost, LibrariesWritableByOthersAreRefused)
     EXPECT_TRUE(zentrive::ModuleLibraryRefusal(lAlpha).contains(QStringLiteral("beschreibbar")));
 
     // The host's loader refuses them too.
-    const zentrive::host::TModuleLoadResult lLoaded = zentrive::host::TModuleLoader::Load(lBeta);
+    const zentrive::TModuleLoadResult lLoaded = zentrive::TModuleLoader::Load(lBeta);
     EXPECT_EQ(lLoaded.Module, nullptr);
     EXPECT_TRUE(lLoaded.Error.contains("tst_scan_beta.so")) << lLoaded.Error.toStdString();
 
@@ -352,7 +352,7 @@ TEST_F(PlugbaseHost, LibrariesWritableByOthersAreRefused)
         EXPECT_TRUE(lOk.Texts.first().contains(QStringLiteral("Modulordner"))) << lOk.Texts.first().toStdString();
     }
     EXPECT_EQ(F.Count("SELECT COUNT(*) FROM modules WHERE id IN (9101, 9102)"), 0);
-    EXPECT_FALSE(zentrive::host::TModuleLoader::Load(lAlpha).Error.isEmpty());
+    EXPECT_FALSE(zentrive::TModuleLoader::Load(lAlpha).Error.isEmpty());
     QFile::setPermissions(lDir, QFile::permissions(lDir) & ~QFileDevice::WriteOther);
 }
 

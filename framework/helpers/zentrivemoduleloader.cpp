@@ -1,4 +1,4 @@
-#include "host/moduleloader.h"
+#include "framework/helpers/zentrivemoduleloader.h"
 
 #include "Common/log/kzlog.h"
 #include "framework/files/zentrivelibrarycheck.h"
@@ -13,7 +13,7 @@
 #include <map>
 #include <memory>
 
-namespace zentrive::host {
+namespace zentrive {
 
 namespace {
 
@@ -177,4 +177,4 @@ int TModuleLoader::LoadedCount()
     return int(lAll.ByHandle.size());
 }
 
-} // namespace zentrive::host
+} // namespace zentrive
