@@ -111,7 +111,10 @@ class TzentriveModuleFiles : public IzentriveModuleFiles, public std::enable_sha
 public:
     QString DataDir() const override { return below(QStringLiteral("data/") + FModuleName); }
     QString GroupDir() const override { return below(QStringLiteral("modules/") + FGroupName); }
-    QString ModuleDir() const override { return GroupDir() + QLatin1Char('/') + FModuleName; }
+    QString ModuleDir() const override
+    {
+        return below(QStringLiteral("modules/") + FGroupName + QLatin1Char('/') + FModuleName);
+    }
     QString TempDir() const override { return below(QStringLiteral("Temp")); }
 
     IzentriveModuleFilesPtr Init(const QString &mName) override
@@ -180,11 +183,11 @@ public:
     QString ConstantsFilename() const override { return below(QStringLiteral("zentrive.constants")); }
     QString ProjectFilename() const override
     {
-        return ModuleDir() + QLatin1Char('/') + FModuleName + QString::fromLatin1(cProjectFileExt);
+        return ModuleDir() + QLatin1Char('/') + FModuleName.toLower() + QString::fromLatin1(cProjectFileExt);
     }
     QString DprFilename() const override
     {
-        return ModuleDir() + QLatin1Char('/') + FModuleName + QString::fromLatin1(cMainSourceExt);
+        return ModuleDir() + QLatin1Char('/') + FModuleName.toLower() + QString::fromLatin1(cMainSourceExt);
     }
     QString DllDirname() const override
     {

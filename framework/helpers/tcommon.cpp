@@ -1,4 +1,5 @@
 #include "framework/helpers/tcommon.h"
+#include "framework/files/zentrivelibrarycheck.h"
 
 #include "Common/base/kzexception.h"
 #include "Common/data/kzsqlstr.h"
@@ -119,6 +120,9 @@ void TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
     }
 
     const QDir lDir(lFiles->DllDirname());
+    const QString lFolderRefusal = ModuleFolderRefusal(lDir.absolutePath());
+    if (!lFolderRefusal.isEmpty())
+        kz::kzRaise(lFolderRefusal);
     for (const QString &lEntry : lDir.entryList({kModuleMask}, QDir::Files, QDir::Name)) {
         const QString lName = QFileInfo(lEntry).completeBaseName();
         if (lKnown.contains(kz::kzLowerAZ(lName)))

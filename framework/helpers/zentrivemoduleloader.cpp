@@ -1,6 +1,7 @@
 #include "framework/helpers/zentrivemoduleloader.h"
 
 #include "Common/log/kzlog.h"
+#include "framework/files/zentrivelibrarycheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,6 +104,9 @@ TModuleLoadResult TModuleLoader::Load(const QString &mLibraryPath)
         lResult.Error = QStringLiteral("Die Moduldatei \"%1\" fehlt.").arg(mLibraryPath);
         return lResult;
     }
+    lResult.Error = ModuleLibraryRefusal(mLibraryPath);
+    if (!lResult.Error.isEmpty())
+        return lResult;
     const QString lPath = lFile.canonicalFilePath();
     QString lLoadError;
     QLibrary *lLibrary = acquire(lPath, lLoadError);
