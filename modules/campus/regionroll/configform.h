@@ -27,16 +27,17 @@ namespace regionroll {
 class TformConfigForm : public zentrive::campus::TformCampusP7
 {
     Q_OBJECT
+    Q_PROPERTY(QDate Today MEMBER Today)
 public:
     explicit TformConfigForm(zentrive::IzentriveModuleP7 *mModule);
     ~TformConfigForm() override;
 
-    void LoadData();
+    Q_INVOKABLE void LoadData();
     int CurProfileID() const;
     zentrive::TzmIntFunc GetProfileIDFunction();
-    void CompleteAddress();
+    Q_INVOKABLE void CompleteAddress();
     std::shared_ptr<kzweb::IkzRestClient> GetRestClient();
-    void LoadStatTable();
+    Q_INVOKABLE void LoadStatTable();
     // The day the import computes the archive name from (tests set it; invalid: today).
     QDate Today;
     bool Running() const { return FRunning; }
