@@ -305,7 +305,7 @@ void TformConfigForm::LoadStatTable()
             Inform(QStringLiteral("Load PLZ"), QStringLiteral("Die Tabellen der Landkreise und Postleitzahlen sind nicht geladen."), true);
             return;
         }
-        const TImportCounts lCounts = TDirectory::Import(FModule->dbZentrive(), TDirectory::ReadLines(lFile.File));
+        const TImportCounts lCounts = TDirectory::ImportFile(FModule->dbZentrive(), lFile.File);
         lDistricts->Refresh();
         lZipcodes->Refresh();
         QString lText = QStringLiteral("%1 Landkreise und %2 Postleitzahlen hinzugefügt (%3 Zeilen gelesen).")

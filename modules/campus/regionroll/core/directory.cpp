@@ -19,6 +19,16 @@ QString field(const QString &mLine, int mPos, int mLength)
     return mLine.mid(mPos - 1, mLength);
 }
 
+// One byte of Windows-1252 (0x80-0x9F hold the letters and signs Latin-1 lacks).
+QChar cp1252(uchar mByte)
+{
+    static const char16_t cHigh[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F,
+                                       0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
+    return mByte >= 0x80 && mByte < 0xA0 ? QChar(cHigh[mByte - 0x80]) : QChar(mByte);
+}
+
 bool allDigits(const QString &mText)
 {
     if (mText.isEmpty())
@@ -107,9 +117,51 @@ TDirectoryRecord TDirectory::ParseLine(const QString &mLine)
     return r;
 }
 
+void TDirectory::ForEachLine(const QString &mFilename, const std::function<void(const QString &)> &mLine)
+{
+    QFile lFile(mFilename);
+    if (!lFile.open(QIODevice::ReadOnly))
+        kz::kzRaise(QStringLiteral("Fehler beim Laden der Datei: ") + mFilename);
+    const QByteArray lBytes = lFile.readAll();
+    if (lFile.error() != QFileDevice::NoError)
+        kz::kzRaise(QStringLiteral("Fehler beim Laden der Datei: ") + mFilename);
+    if (lBytes.startsWith("\xEF\xBB\xBF") || lBytes.startsWith("\xFF\xFE") || lBytes.startsWith("\xFE\xFF")) {
+        for (const QString &l : kz::TkzTextFile::SplitLines(kz::TkzTextCodec::Decode(lBytes)))
+            mLine(l);
+        return;
+    }
+    // Decoded line by line into one buffer: the directory never exists twice as one text.
+    const bool lUtf8 = QByteArrayView(lBytes).isValidUtf8();
+    QString lBuffer;
+    const char *p = lBytes.constData();
+    const qsizetype n = lBytes.size();
+    qsizetype lStart = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && p[i] != '\n' && p[i] != '\r')
+            continue;
+        if (i == n && lStart == n)
+            break;
+        const qsizetype lLength = i - lStart;
+        if (lUtf8) {
+            lBuffer = QString::fromUtf8(p + lStart, lLength);
+        } else {
+            lBuffer.resize(lLength);
+            QChar *d = lBuffer.data();
+            for (qsizetype k = 0; k < lLength; ++k)
+                d[k] = cp1252(uchar(p[lStart + k]));
+        }
+        mLine(lBuffer);
+        if (i + 1 < n && p[i] == '\r' && p[i + 1] == '\n')
+            ++i;
+        lStart = i + 1;
+    }
+}
+
 QStringList TDirectory::ReadLines(const QString &mFilename)
 {
-    return kz::TkzTextFile::ReadLines(mFilename);
+    QStringList lLines;
+    ForEachLine(mFilename, [&](const QString &mLine) { lLines << QString(mLine.constData(), mLine.size()); });
+    return lLines;
 }
 
 QString TDirectory::NewestTextFile(const QString &mFolder)
@@ -121,6 +173,22 @@ QString TDirectory::NewestTextFile(const QString &mFolder)
 
 TImportCounts TDirectory::Import(const kz::TkzConnectionPtr &mDB, const QStringList &mLines,
                                  const std::function<void(int)> &mProgress)
+{
+    return ImportFrom(mDB, [&](const std::function<void(const QString &)> &mSink) {
+        for (const QString &l : mLines)
+            mSink(l);
+    }, mProgress);
+}
+
+TImportCounts TDirectory::ImportFile(const kz::TkzConnectionPtr &mDB, const QString &mFilename,
+                                     const std::function<void(int)> &mProgress)
+{
+    return ImportFrom(mDB, [&](const std::function<void(const QString &)> &mSink) { ForEachLine(mFilename, mSink); },
+                      mProgress);
+}
+
+TImportCounts TDirectory::ImportFrom(const kz::TkzConnectionPtr &mDB, const TLineSource &mSource,
+                                     const std::function<void(int)> &mProgress)
 {
     if (!mDB)
         kz::kzRaise(QStringLiteral("Keine Verbindung zur Datenbank zentrive.db."));
@@ -141,7 +209,7 @@ TImportCounts TDirectory::Import(const kz::TkzConnectionPtr &mDB, const QStringL
         QSqlQuery lAddZipcode(lDB);
         prepare(lAddZipcode, QStringLiteral("INSERT INTO \"%1\" (id, stamp, city, zipcode, districtcode, landcode) "
                                             "VALUES (?, ?, ?, ?, ?, ?)").arg(QString::fromLatin1(cZipcodesTable)));
-        for (const QString &lLine : mLines) {
+        mSource([&](const QString &lLine) {
             ++lCounts.Lines;
             if (mProgress && lCounts.Lines % 5000 == 0)
                 mProgress(lCounts.Lines);
@@ -150,7 +218,7 @@ TImportCounts TDirectory::Import(const kz::TkzConnectionPtr &mDB, const QStringL
             if (r.Kind == TRecordKind::District) {
                 if (!CodeAsNumber(r.DistrictCode, lId) || lDistricts.contains(lId)) {
                     ++lCounts.Skipped;
-                    continue;
+                    return;
                 }
                 execRow(lAddDistrict, {lId, lStamp, r.Name, r.DistrictCode, r.LandCode});
                 lDistricts.insert(lId);
@@ -158,13 +226,13 @@ TImportCounts TDirectory::Import(const kz::TkzConnectionPtr &mDB, const QStringL
             } else if (r.Kind == TRecordKind::Municipality) {
                 if (!CodeAsNumber(r.ZipCode, lId) || lZipcodes.contains(lId)) {
                     ++lCounts.Skipped;
-                    continue;
+                    return;
                 }
                 execRow(lAddZipcode, {lId, lStamp, r.Name, r.ZipCode, r.DistrictCode, r.LandCode});
                 lZipcodes.insert(lId);
                 ++lCounts.Zipcodes;
             }
-        }
+        });
         if (!lDB.commit())
             kz::kzRaise(QStringLiteral("Fehler beim Abschluss des Imports: ") + lDB.lastError().text());
     } catch (...) {

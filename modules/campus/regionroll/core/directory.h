@@ -46,16 +46,25 @@ public:
     static QString ArchiveUrl(const QString &mRoot, const QString &mArchiveName);
     // One line, fields by 1-based character positions.
     static TDirectoryRecord ParseLine(const QString &mLine);
-    // The text of a directory file: BOM, else valid UTF-8, else Windows-1252.
+    // The lines of a directory file: BOM, else valid UTF-8, else Windows-1252. ForEachLine hands
+    // each line to mLine (a buffer valid during the call) without keeping the whole text.
     static QStringList ReadLines(const QString &mFilename);
+    static void ForEachLine(const QString &mFilename, const std::function<void(const QString &)> &mLine);
     // The newest file matching cDirectoryMask in mFolder; empty when none.
     static QString NewestTextFile(const QString &mFolder);
     // Adds every district and postal code whose id the tables lack, the first record of a code
     // winning, in one transaction on mDB (rolled back on failure). mProgress gets the lines done.
     static TImportCounts Import(const kz::TkzConnectionPtr &mDB, const QStringList &mLines,
                                 const std::function<void(int)> &mProgress = {});
+    static TImportCounts ImportFile(const kz::TkzConnectionPtr &mDB, const QString &mFilename,
+                                    const std::function<void(int)> &mProgress = {});
     // A code read as a whole number (digits only after trimming); false otherwise.
     static bool CodeAsNumber(const QString &mCode, qint64 &mNumber);
+
+private:
+    using TLineSource = std::function<void(const std::function<void(const QString &)> &)>;
+    static TImportCounts ImportFrom(const kz::TkzConnectionPtr &mDB, const TLineSource &mSource,
+                                    const std::function<void(int)> &mProgress);
 };
 
 } // namespace regionroll
