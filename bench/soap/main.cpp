@@ -1,4 +1,4 @@
-// zt_bench_soap run <base url> <user> <password> <pairs>
+// zt_bench_soap run <base url> <user> <password> <pairs> [CA file]
 //   logs in, then times <pairs> x (fetchProfileAddressById(11) + saveProfileAddress(it)).
 // zt_bench_soap prepare <base url> <user> <password> <folder>
 //   logs in and writes the token and the two request bodies for the curl run to <folder>.
@@ -30,13 +30,15 @@ bool writeFile(const QString &mPath, const QByteArray &mData)
 int main(int argc, char **argv)
 {
     QCoreApplication lApp(argc, argv);
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s run|prepare <base url> <user> <password> <pairs|folder>\n", argv[0]);
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: %s run|prepare <base url> <user> <password> <pairs|folder> [CA file]\n", argv[0]);
         return 2;
     }
     const QString lMode = QString::fromLocal8Bit(argv[1]);
     try {
         auto lSession = TPq7Session::Create(QString::fromLocal8Bit(argv[2]));
+        if (argc == 7)
+            lSession->SetCaFile(QString::fromLocal8Bit(argv[6]));
         auto lCore = GetCorePortType(true, {}, lSession);
         lSession->SetLoginToken(lCore->login(QString::fromUtf8(argv[3]), QString::fromUtf8(argv[4])));
         auto lPort = GetProfileAddressPortType(true, {}, lSession);

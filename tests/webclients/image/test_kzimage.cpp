@@ -11,6 +11,8 @@
 #include "tests/support/testsupport.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -408,4 +410,17 @@ TEST(Image, LoadFromUrlThroughTheHttpClient)
     EXPECT_EQ(lImg->IEBitmap().size(), QSize(2, 2));
     EXPECT_FALSE(lImg->HasErrors());
     EXPECT_TRUE(lLog.Contains("LoadFromUrl"));
+}
+
+TEST(Image, LoadFromClipboard)
+{
+    QGuiApplication::clipboard()->setImage(Solid(12, 9, Qt::magenta));
+    auto lImg = TkzImage::Create();
+    lImg->LoadFromClipboard();
+    EXPECT_EQ(lImg->IEBitmap().size(), QSize(12, 9));
+    EXPECT_FALSE(lImg->HasErrors());
+    QGuiApplication::clipboard()->setText("kein Bild");
+    lImg->LoadFromClipboard();
+    EXPECT_EQ(lImg->LastErrors(), QStringList{"Fehler beim Laden vom Clipboard"});
+    EXPECT_EQ(lImg->IEBitmap().size(), QSize(12, 9));
 }
