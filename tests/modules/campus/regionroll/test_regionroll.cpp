@@ -2,9 +2,8 @@
 // profil_adresse, the postal-code and the statistics-office stand-ins: host tables, the list,
 // the directory import and the completion run end to end (requests counted, saves visible
 // after a reload, stop, a save fault, Cancel, a missing table).
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/campustestbed.h"
 
-#include "modules/campus/regionroll/core/directory.h"
 
 #include "framework/forms/zentrivedialogs.h"
 

@@ -1,8 +1,8 @@
 // regionroll loaded by the real host from moduledir and activated in its main window, on the
 // campus test database; a completion run with its progress bar. With ZT_SHOT_DIR set the window
 // is saved during the run as <ZT_SHOT_DIR>/regionroll-run.png.
-#include "tests/host/modulemanager/hostfixture.h"
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/hostfixture.h"
+#include "tests/support/campustestbed.h"
 
 #include "host/tmain.h"
 
