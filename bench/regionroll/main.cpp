@@ -1,6 +1,15 @@
 // zt_bench_regionroll generate <file> <lines>   synthetic fixed-width directory lines (Windows-1252)
 // zt_bench_regionroll import <file> <database>  the import into a new SQLite database
+// zt_bench_regionroll complete <database> <first id> <count> <postal root>
+//                                               the completion run over addresses first..first+count-1
+//                                               (campus web service from [Pq7SoapSettings] of the .ini)
+#include "modules/campus/regionroll/core/completion.h"
 #include "modules/campus/regionroll/core/directory.h"
+
+#include "webclients/pq7/pq7main.h"
+#include "webclients/rest/kzrestclient.h"
+
+#include "Common/data/kzdataset.h"
 
 #include "Common/data/kzdbsqlite.h"
 
@@ -56,6 +65,29 @@ int import(const QString &mFile, const QString &mDatabase)
                  n.Zipcodes, n.Skipped, static_cast<long long>(t.elapsed()));
     return 0;
 }
+int complete(const QString &mDatabase, int mFirst, int mCount, const QString &mPostalRoot)
+{
+    kz::TkzConnectionPtr c = kz::TkzConnection::Create();
+    c->ProviderName = QStringLiteral("SQLite");
+    c->Database = mDatabase;
+    c->Connect();
+    const kz::IkzDatasetPtr lZip = kz::kzDSFromSQL(c, QStringLiteral("SELECT * FROM ct_p7_application_zipcodes ORDER BY zipcode"));
+    QList<int> lIds;
+    for (int i = 0; i < mCount; ++i)
+        lIds << mFirst + i;
+    QElapsedTimer t;
+    t.start();
+    kzweb::IkzRestClientPtr lRest;
+    TAddressCompletion lRun(lZip, kzweb::pq7::Tpq7Main::Create(false), [&] {
+        if (!lRest)
+            lRest = kzweb::kzRestClient(mPostalRoot);
+        return lRest;
+    });
+    const TCompletionResult r = lRun.Run(lIds, {});
+    std::fprintf(stderr, "done %d saved %d requests %d in %lld ms %s\n", r.Done, r.Saved, r.Requests,
+                 static_cast<long long>(t.elapsed()), qPrintable(r.Error));
+    return r.Error.isEmpty() ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -66,6 +98,8 @@ int main(int argc, char **argv)
         return generate(a[2], a[3].toInt());
     if (a.size() == 4 && a[1] == QLatin1String("import"))
         return import(a[2], a[3]);
+    if (a.size() == 6 && a[1] == QLatin1String("complete"))
+        return complete(a[2], a[3].toInt(), a[4].toInt(), a[5]);
     std::fprintf(stderr, "usage: zt_bench_regionroll generate <file> <lines> | import <file> <database>\n");
     return 2;
 }
