@@ -67,7 +67,7 @@ measure() {
   local wall rss
   wall=$(grep 'Elapsed (wall clock)' "$log" | awk '{print $NF}' | awk -F: '{ if (NF == 3) print ($1 * 3600 + $2 * 60 + $3) * 1000; else print ($1 * 60 + $2) * 1000 }')
   rss=$(grep 'Maximum resident set size' "$log" | awk '{print $NF}')
-  grep -E '^(done|peer)' "$log" >&2 || true
+  grep -E "^(done|peer)|User time|System time" "$log" >&2 || true
   echo "$wall $rss"
 }
 reset() {
