@@ -163,7 +163,9 @@ void TformConfigForm::LoadData()
     for (const char *lHidden : {"apid", "active", "pfid"})
         if (kz::TkzGridColumn *lColumn = cxGrid1->ColumnByFieldName(QString::fromLatin1(lHidden)))
             lColumn->SetVisible(false);
-    zentrive::TCommon::AddFooterCountForGrid(cxGrid1, QStringLiteral("apid"));
+    // The count of addresses stands under "Nachname" (a summary shows under its own column,
+    // and apid is hidden).
+    zentrive::TCommon::AddFooterCountForGrid(cxGrid1, QStringLiteral("lastname"));
     cxGrid1->BestFitColumns();
     if (cxGrid1->RowCount() > 0)
         cxGrid1->SetFocusedRow(0);

@@ -182,6 +182,10 @@ TEST_F(RegionrollTest, ListWithCaptionsAndInactiveRowsGrey)
     EXPECT_FALSE(FGrid->ColumnByFieldName("pfid")->Visible());
     EXPECT_FALSE(FGrid->ColumnByFieldName("apid")->Visible());
     EXPECT_TRUE(FGrid->CheckBoxSelection());
+    EXPECT_TRUE(FGrid->FooterVisible());
+    ASSERT_EQ(FGrid->FooterSummaries().size(), 1u);
+    EXPECT_EQ(FGrid->FooterSummaries().front().FieldName, QStringLiteral("lastname"));
+    EXPECT_EQ(FGrid->SummaryText(FGrid->FooterSummaries().front()), QString::number(FGrid->RowCount()));
     for (int r = 0; r < FGrid->RowCount(); ++r) {
         const QModelIndex i = FGrid->RowIndex(r);
         QStyleOptionViewItem lOption;
