@@ -348,3 +348,22 @@ TEST_F(RegionrollTest, ImportTwiceAddsNothingAndAFailedDownloadSaysSo)
     EXPECT_TRUE(FAsked.back().Text.contains(QStringLiteral("GV100AD2902.txt"))) << FAsked.back().Text.toStdString();
     EXPECT_EQ(FModule->Tables()->value("ct_p7_application_zipcodes")->RecordCount(), 3);
 }
+
+TEST_F(RegionrollTest, ApplicationYearSetting)
+{
+    kz::kzIniFile()->WriteString(QStringLiteral("Campus"), QStringLiteral("ApplicationYear"), QStringLiteral("2023"));
+    QWidget *lForm = Start();
+    EXPECT_FALSE(Pfids().contains(7001));
+    ASSERT_EQ(FGrid->RowCount(), 1); // Schröder in Osnabrück, the seed's one applicant of 2023 without codes
+    EXPECT_EQ(FGrid->Value(FGrid->RowIndex(0), "ort").toString(), QStringLiteral("Osnabrück"));
+    // Not a whole number: a message instead of a list, nothing pasted into the SQL text.
+    kz::kzIniFile()->WriteString(QStringLiteral("Campus"), QStringLiteral("ApplicationYear"), QStringLiteral("2024 OR 1=1"));
+    QMetaObject::invokeMethod(lForm, "LoadData");
+    EXPECT_EQ(FGrid->RowCount(), 0);
+    auto *lMessage = lForm->findChild<QLabel *>(QStringLiteral("MessageLabel"));
+    ASSERT_NE(lMessage, nullptr);
+    EXPECT_TRUE(lMessage->text().contains(QStringLiteral("ApplicationYear"))) << lMessage->text().toStdString();
+    kz::kzIniFile()->WriteString(QStringLiteral("Campus"), QStringLiteral("ApplicationYear"), QStringLiteral("2024"));
+    QMetaObject::invokeMethod(lForm, "LoadData");
+    EXPECT_TRUE(Pfids().contains(7001));
+}
