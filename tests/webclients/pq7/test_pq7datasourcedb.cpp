@@ -91,9 +91,10 @@ TEST_F(Pq7DataSourceDb, HostileMissingAndAbsentTablesAreRefused)
     EXPECT_EQ(ErrorOf([&] { Source(2)->LoadEntityByID(FDB, 1); }), lNone) << "db_table is NULL";
     EXPECT_EQ(ErrorOf([&] { Source(4711)->Tablename(FDB); }), lNone) << "no such data source";
     EXPECT_EQ(ErrorOf([&] { Source(1)->Tablename(kz::TkzConnectionPtr()); }), lNone) << "no connection";
+    const int lRows = kz::kzDSFromSQL(FDB, "SELECT COUNT(*) AS n FROM cms_datasrc")->AsI("n");
     const QString lHostile = ErrorOf([&] { Source(80)->LoadEntityByID(FDB, 1); });
     EXPECT_TRUE(lHostile.startsWith("Ungültiger Tabellenname der Datasource")) << lHostile.toStdString();
-    EXPECT_EQ(kz::kzDSFromSQL(FDB, "SELECT COUNT(*) AS n FROM cms_datasrc")->AsI("n"), 4) << "nothing dropped";
+    EXPECT_EQ(kz::kzDSFromSQL(FDB, "SELECT COUNT(*) AS n FROM cms_datasrc")->AsI("n"), lRows) << "nothing dropped";
     // A table that does not exist: the database error comes through.
     EXPECT_THROW(Source(81)->LoadEntityByID(FDB, 1), kz::EkzException);
     // Set directly: the same rule.
