@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Stops the stand-in that start.sh started (its pid file).
+set -u
+PEERS=${1:?peers folder}
+f="$PEERS/regionrollsoap/server.pid"
+if [ -f "$f" ]; then
+  pid=$(cat "$f")
+  if kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'addresssoap.py'; then
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  rm -f "$f"
+fi
+rm -f "$PEERS/regionrollsoap.env"
+exit 0
