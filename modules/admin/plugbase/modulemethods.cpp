@@ -1,7 +1,7 @@
 #include "modules/admin/plugbase/modulemethods.h"
 
 #include "Common/base/kzexception.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdataset.h"
 #include "Common/json/kzjson.h"
 #include "Common/lists/kzslist.h"

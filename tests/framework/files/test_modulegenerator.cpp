@@ -5,7 +5,7 @@
 #include "framework/files/zentrivemodulegenerator.h"
 
 #include "Common/base/kzexception.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdataset.h"
 #include "Common/lists/kzslist.h"
 #include "Common/path/kzpath.h"

@@ -3,7 +3,7 @@
 // regionroll's two host tables lack.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 
 #include <QDate>
 #include <QString>
