@@ -227,10 +227,13 @@ TEST_F(GridshipperTest, RefreshReplacesTheCacheWithTheServerList)
     f.get<QPushButton>("btnRefreshFromP7")->click();
     mariadbExec(campusEnv().value("DATABASE"), "DROP TABLE gs_neu;");
     EXPECT_EQ(f.message(), QString());
+    // Other tests share the campus database and may add tables meanwhile: compare with what the
+    // list shows, not with a count taken before.
+    const int lAfter = int(f.tables().size());
     EXPECT_TRUE(f.tables().contains(QStringLiteral("gs_neu")));
-    EXPECT_EQ(f.tables().size(), lBefore + 1);
-    EXPECT_EQ(cacheRows(lBed), lBefore + 1);
-    EXPECT_EQ(f.footer(), QStringLiteral("1 von %1").arg(lBefore + 1)); // the ticks stay
+    EXPECT_GE(lAfter, lBefore + 1);
+    EXPECT_EQ(cacheRows(lBed), lAfter);
+    EXPECT_EQ(f.footer(), QStringLiteral("1 von %1").arg(lAfter)); // the ticks stay
     m->FreeEveryThing();
 }
 
