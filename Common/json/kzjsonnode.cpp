@@ -67,6 +67,19 @@ void appendEscaped(QString &mOut, const QString &mText, bool mEscape)
     const QChar *lData = mText.constData();
     const qsizetype lSize = mText.size();
     for (qsizetype i = 0; i < lSize; ++i) {
+        // a run of characters that need no escape goes in at once
+        qsizetype lEnd = i;
+        while (lEnd < lSize) {
+            const char16_t c = lData[lEnd].unicode();
+            if (c < 0x20 || c == '"' || c == '\\' || (c > 127 && (mEscape || QChar::isSurrogate(c))))
+                break;
+            ++lEnd;
+        }
+        if (lEnd > i) {
+            mOut.append(lData + i, lEnd - i);
+            i = lEnd - 1;
+            continue;
+        }
         const char16_t u = lData[i].unicode();
         switch (u) {
         case '"': mOut += QLatin1String("\\\""); break;
@@ -152,6 +165,8 @@ qint64 truncateDouble(double mValue)
 QString fromUtf8Keeping(const std::string &mText)
 {
     std::string_view lRest(mText);
+    if (lRest.substr(0, 3) != "\xEF\xBB\xBF")
+        return QString::fromUtf8(lRest.data(), qsizetype(lRest.size()));
     QString lOut;
     while (lRest.size() >= 3 && lRest.substr(0, 3) == "\xEF\xBB\xBF") {
         lOut += QChar(0xFEFF);
@@ -678,7 +693,7 @@ void renderNode(QString &mOut, const TkzJsonNode &mNode, bool mEscape, int mInde
     const bool lPretty = mIndent >= 0;
     auto lBreak = [&](int mDepth) {
         mOut += QLatin1String("\r\n");
-        mOut += QString(qsizetype(mIndent) * mDepth, QLatin1Char(' '));
+        mOut.resize(mOut.size() + qsizetype(mIndent) * mDepth, QLatin1Char(' '));
     };
     switch (mNode.DataType()) {
     case jtObject: {
@@ -719,6 +734,12 @@ void renderNode(QString &mOut, const TkzJsonNode &mNode, bool mEscape, int mInde
     }
     case jtString: appendEscaped(mOut, mNode.AsString(), mEscape); break;
     case jtNull: mOut += QLatin1String("null"); break;
+    case jtInt: {
+        char lDigits[24];
+        const auto r = std::to_chars(lDigits, lDigits + sizeof lDigits, mNode.AsInteger());
+        mOut += QLatin1String(lDigits, r.ptr - lDigits);
+        break;
+    }
     default: mOut += mNode.AsString(); break;
     }
 }
