@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -109,18 +110,28 @@ void appendEscaped(QString &mOut, const QString &mText, bool mEscape)
     mOut += QLatin1Char('"');
 }
 
+// The text of a double into mBuffer (at least 64 bytes); its length.
+qsizetype doubleChars(double mValue, char *mBuffer)
+{
+    if (!std::isfinite(mValue)) {
+        std::memcpy(mBuffer, "null", 4);
+        return 4;
+    }
+    const auto lResult = std::to_chars(mBuffer, mBuffer + 60, mValue);
+    qsizetype lSize = lResult.ptr - mBuffer;
+    // Keep the kind visible: an integral double still reads back as a double.
+    if (std::string_view(mBuffer, std::size_t(lSize)).find_first_of(".eE") == std::string_view::npos) {
+        mBuffer[lSize++] = '.';
+        mBuffer[lSize++] = '0';
+    }
+    return lSize;
+}
+
 QString doubleText(double mValue)
 {
-    if (!std::isfinite(mValue))
-        return QStringLiteral("null");
     char lBuffer[64];
-    const auto lResult = std::to_chars(lBuffer, lBuffer + sizeof lBuffer, mValue);
-    std::string_view lText(lBuffer, lResult.ptr - lBuffer);
-    QString lOut = QString::fromLatin1(lText.data(), qsizetype(lText.size()));
-    // Keep the kind visible: an integral double still reads back as a double.
-    if (lText.find_first_of(".eE") == std::string_view::npos)
-        lOut += QLatin1String(".0");
-    return lOut;
+    const qsizetype lSize = doubleChars(mValue, lBuffer);
+    return QString::fromLatin1(lBuffer, lSize);
 }
 
 QString currencyText(qint64 mRaw)
@@ -738,6 +749,11 @@ void renderNode(QString &mOut, const TkzJsonNode &mNode, bool mEscape, int mInde
         char lDigits[24];
         const auto r = std::to_chars(lDigits, lDigits + sizeof lDigits, mNode.AsInteger());
         mOut += QLatin1String(lDigits, r.ptr - lDigits);
+        break;
+    }
+    case jtDouble: {
+        char lDigits[64];
+        mOut += QLatin1String(lDigits, doubleChars(mNode.AsDouble(), lDigits));
         break;
     }
     default: mOut += mNode.AsString(); break;
