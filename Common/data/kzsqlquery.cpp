@@ -56,7 +56,39 @@ bool SkipSqlComment(const QString &s, int &i)
     return false;
 }
 
-// Calls mVisit for every character position outside quotes/comments; returns the tokens.
+} // namespace
+
+bool kzSqlSkipQuotedOrComment(const QString &s, int &i)
+{
+    const int n = int(s.size());
+    if (i >= n)
+        return false;
+    const QChar c = s[i];
+    if (c == '\'' || c == '"' || c == '`') {
+        int j = i + 1;
+        while (j < n) {
+            if (s[j] == '\\' && c != '`' && j + 1 < n) {
+                j += 2;
+                continue;
+            }
+            if (s[j] == c) {
+                if (j + 1 < n && s[j + 1] == c) {
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            ++j;
+        }
+        i = j + 1;
+        return true;
+    }
+    return SkipSqlComment(s, i);
+}
+
+namespace {
+
+// The ":name" parameters and "&name" macros outside quotes and comments.
 QList<TkzSqlToken> ScanSql(const QString &s, bool mMacros, bool mParams)
 {
     QList<TkzSqlToken> r;
@@ -64,26 +96,7 @@ QList<TkzSqlToken> ScanSql(const QString &s, bool mMacros, bool mParams)
     int i = 0;
     while (i < n) {
         const QChar c = s[i];
-        if (c == '\'' || c == '"' || c == '`') {
-            int j = i + 1;
-            while (j < n) {
-                if (s[j] == '\\' && c != '`' && j + 1 < n) {
-                    j += 2;
-                    continue;
-                }
-                if (s[j] == c) {
-                    if (j + 1 < n && s[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            i = j + 1;
-            continue;
-        }
-        if (SkipSqlComment(s, i))
+        if (kzSqlSkipQuotedOrComment(s, i))
             continue;
         if (mParams && c == ':' && i + 1 < n && IsNameStart(s[i + 1]) && (i == 0 || s[i - 1] != ':')) {
             int j = i + 1;

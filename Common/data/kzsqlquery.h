@@ -20,6 +20,10 @@ class QSqlQuery;
 
 namespace kz {
 
+// Moves i past a quoted literal or identifier ('...', "...", `...`) or a "--" / "/* */"
+// comment that starts at i; false when none starts there. The scanners of SQL texts share it.
+ZT_COMMON_EXPORT bool kzSqlSkipQuotedOrComment(const QString &s, int &i);
+
 class ZT_COMMON_EXPORT TkzSqlQuery : public TkzDataSet
 {
     Q_OBJECT

@@ -29,6 +29,39 @@ QString Normalise(const QString &s)
 
 bool IsAbsolute(const QString &s) { return QDir::isAbsolutePath(s); }
 
+bool IsNameStart(QChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsNameChar(QChar c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+
+struct TkzPlaceholder
+{
+    int Pos;
+    int Len;
+};
+
+// "#name#" outside quotes and comments.
+QList<TkzPlaceholder> HashPlaceholders(const QString &s)
+{
+    QList<TkzPlaceholder> r;
+    const int n = int(s.size());
+    int i = 0;
+    while (i < n) {
+        if (kzSqlSkipQuotedOrComment(s, i))
+            continue;
+        if (s[i] == '#' && i + 1 < n && IsNameStart(s[i + 1])) {
+            int j = i + 1;
+            while (j < n && IsNameChar(s[j]))
+                ++j;
+            if (j < n && s[j] == '#') {
+                r << TkzPlaceholder{i, j + 1 - i};
+                i = j + 1;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return r;
+}
+
 // mRelative below mBase, matching each name without A-Z case when the exact one is missing.
 QString Resolve(const QString &mBase, const QString &mRelative)
 {
@@ -133,6 +166,66 @@ public:
         return Param(mPlaceholder, "'" + v + "'");
     }
 
+    IkzSqlStrPtr ParamBind(const QString &mPlaceholder, const QVariant &mValue) override
+    {
+        QString lName = mPlaceholder;
+        while (lName.startsWith('#'))
+            lName.remove(0, 1);
+        while (lName.endsWith('#'))
+            lName.chop(1);
+        bool lValid = !lName.isEmpty() && IsNameStart(lName[0]);
+        for (const QChar c : lName)
+            lValid = lValid && IsNameChar(c);
+        if (!lValid)
+            kzRaise(QStringLiteral("Der Platzhalter %1 kann nicht als Parameter gebunden werden.").arg(mPlaceholder));
+        const QString lNeedle = kzLowerAZ(mPlaceholder);
+        const QString lFolded = kzLowerAZ(FStr);
+        QString r;
+        int lPos = 0;
+        int i = 0;
+        const int n = int(FStr.size());
+        while (i < n) {
+            const int lStart = i;
+            if (kzSqlSkipQuotedOrComment(FStr, i)) {
+                const bool lComment = FStr[lStart] == '-' || FStr[lStart] == '/';
+                if (!lComment && lFolded.mid(lStart, i - lStart).contains(lNeedle))
+                    kzRaise(QStringLiteral("Der Platzhalter %1 steht im SQL-Text in Anführungszeichen und kann "
+                                           "nicht gebunden werden.").arg(mPlaceholder));
+                continue;
+            }
+            if (QStringView(lFolded).mid(i).startsWith(lNeedle)) {
+                r += QStringView(FStr).mid(lPos, i - lPos);
+                r += ':' + lName;
+                i += int(lNeedle.size());
+                lPos = i;
+                continue;
+            }
+            ++i;
+        }
+        r += QStringView(FStr).mid(lPos);
+        FStr = r;
+        FParams.insert(lName, mValue);
+        return shared_from_this();
+    }
+
+    QVariantMap Params() const override { return FParams; }
+
+    QStringList Unreplaced() const override
+    {
+        QStringList r;
+        for (const TkzPlaceholder &p : HashPlaceholders(FStr))
+            r << FStr.mid(p.Pos, p.Len);
+        return r;
+    }
+
+    IkzSqlStrPtr CheckReplaced() override
+    {
+        const QStringList lLeft = Unreplaced();
+        if (!lLeft.isEmpty())
+            kzRaise(QStringLiteral("Im SQL-Text ist der Platzhalter %1 nicht ersetzt.").arg(lLeft.join(QStringLiteral(", "))));
+        return shared_from_this();
+    }
+
     IkzSqlStrPtr StartDir(const QString &mFolder) override
     {
         const QString f = Normalise(mFolder);
@@ -151,6 +244,7 @@ public:
 private:
     QString FStr;
     QString FStartDir;
+    QVariantMap FParams;
 };
 } // namespace
 
@@ -168,6 +262,19 @@ void kzSetSqlProgramFolder(const QString &mFolder)
 {
     QMutexLocker l(&gProgramFolderLock);
     gProgramFolder = mFolder;
+}
+
+QString kzSqlIdentMySQL(const QString &mName)
+{
+    if (mName.isEmpty())
+        kzRaise(QStringLiteral("Ein leerer Name ist kein gültiger Tabellenname."));
+    if (mName.contains(QChar(0)))
+        kzRaise(QStringLiteral("Ein Tabellenname darf kein NUL-Zeichen enthalten."));
+    if (mName.size() > 64)
+        kzRaise(QStringLiteral("Der Tabellenname ist länger als 64 Zeichen: %1").arg(mName.left(64)));
+    QString r = mName;
+    r.replace('`', QStringLiteral("``"));
+    return '`' + r + '`';
 }
 
 IkzSqlStrPtr kzSqlStr(const QString &mFileName)

@@ -3,6 +3,9 @@
 // ends so) is looked up in the start folder, the program folder, then <program>/SQL
 // (folder names matched case-insensitively). Not found: "Fehler beim Laden der Datei: <name>".
 // Encoding: BOM, else UTF-8 when valid, else Windows-1252; every line ends with CR LF.
+// Placeholders of the form "#name#" may also become named binds (":name", the value kept in
+// Params()); one left in the text is refused by CheckReplaced, since MySQL would read the
+// rest of its line as a comment.
 #pragma once
 
 #include "Common/commonexport.h"
@@ -10,6 +13,9 @@
 #include "Common/dbconn/kzconnection.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
 #include <memory>
 
 namespace kz {
@@ -32,6 +38,15 @@ public:
     // a backslash raises (it cannot be quoted safely for every server).
     virtual IkzSqlStrPtr ParamQuoted(const QString &mPlaceholder, const QString &mValue,
                                      const TkzConnectionPtr &mConnection = {}) = 0;
+    // Every mPlaceholder outside quotes and comments (no case) becomes the bind ":<name>",
+    // name = the placeholder without its "#" marks; the value goes to Params(). Raises when
+    // the name is no SQL name or the placeholder stands inside a quoted text.
+    virtual IkzSqlStrPtr ParamBind(const QString &mPlaceholder, const QVariant &mValue) = 0;
+    virtual QVariantMap Params() const = 0;
+    // The "#name#" placeholders still in the text outside quotes and comments, in order.
+    virtual QStringList Unreplaced() const = 0;
+    // Raises "Im SQL-Text ist der Platzhalter #x# nicht ersetzt." when one is left.
+    virtual IkzSqlStrPtr CheckReplaced() = 0;
     // A relative folder is taken below the program folder; an absolute one as it is.
     virtual IkzSqlStrPtr StartDir(const QString &mFolder) = 0;
     virtual IkzSqlStrPtr ToCodeSite(const QString &mCaption) = 0;
@@ -39,6 +54,10 @@ public:
 };
 
 IkzSqlStrPtr kzSqlStr(const QString &mFileName = QString());
+
+// One MySQL identifier in backticks, inner backticks doubled (Qt's escaping leaves them as
+// they are). Raises for an empty name, a NUL character or more than 64 characters.
+ZT_COMMON_EXPORT QString kzSqlIdentMySQL(const QString &mName);
 
 // The program folder used for the search (the path helper's AppDir unless set here, e.g. by tests).
 QString kzSqlProgramFolder();

@@ -369,6 +369,21 @@ TDateTime TkzDateTime::FileTime2DateTime(const TkzFileTime &mFileTime)
     return FromQDateTime(lLocal);
 }
 
+bool TkzDateTime::TryDateTime2FileTime(TDateTime mDateTime, TkzFileTime &mFileTime)
+{
+    mFileTime = {};
+    const QDateTime lLocal = ToQDateTime(mDateTime);
+    if (!lLocal.isValid())
+        return false;
+    const qint64 lMs = lLocal.toMSecsSinceEpoch() + 11644473600000LL;
+    if (lMs < 0)
+        return false;
+    const quint64 lTicks = quint64(lMs) * 10000;
+    mFileTime.dwLowDateTime = quint32(lTicks & 0xFFFFFFFFULL);
+    mFileTime.dwHighDateTime = quint32(lTicks >> 32);
+    return true;
+}
+
 bool TkzDateTime::TryStrToDateTime(const QString &mText, TDateTime &mResult)
 {
     static const QRegularExpression lRe(QStringLiteral(

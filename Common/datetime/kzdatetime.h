@@ -60,6 +60,9 @@ public:
     static QString DateTimeToUTCZ(TDateTime mDateTime);
     // 0 when both halves are 0 or the conversion fails.
     static TDateTime FileTime2DateTime(const TkzFileTime &mFileTime);
+    // mDateTime taken as local time, as a UTC file time; false when it lies before 1601 or
+    // has no local time.
+    static bool TryDateTime2FileTime(TDateTime mDateTime, TkzFileTime &mFileTime);
 
     // The rendering of one TkzDateTimeFormat; dtfUnknown (and values outside) give
     // "[unknown datetime format]", the serial forms the number as text ("." decimal).

@@ -141,7 +141,29 @@ kz::IkzDatasetPtr TformCampusP7::OpenCampusSql(const QString &mFilename, const Q
     try {
         const kz::IkzSqlStrPtr lSql = TCommon::Sql(FModule->ModuleName(), mFilename);
         lSql->Param(QStringLiteral("&where"), mWhere);
+        lSql->CheckReplaced();
         kz::IkzDatasetPtr lDS = kz::kzDSFromSQL(lDB, lSql->AsString());
+        ClearMessage();
+        return lDS;
+    } catch (const std::exception &e) {
+        kz::TkzLog::SendException(mFilename, e);
+        ShowMessage(QStringLiteral("Fehler beim Lesen aus Pq7 (%1): %2").arg(mFilename, QString::fromUtf8(e.what())));
+        return nullptr;
+    }
+}
+
+kz::IkzDatasetPtr TformCampusP7::OpenCampusSqlBound(const QString &mFilename,
+                                                    const QList<QPair<QString, QVariant>> &mBinds)
+{
+    const kz::TkzConnectionPtr lDB = CampusDB();
+    if (!lDB)
+        return nullptr;
+    try {
+        const kz::IkzSqlStrPtr lSql = TCommon::Sql(FModule->ModuleName(), mFilename);
+        for (const auto &lBind : mBinds)
+            lSql->ParamBind(lBind.first, lBind.second);
+        lSql->CheckReplaced();
+        kz::IkzDatasetPtr lDS = kz::kzDSFromSQL(lDB, lSql->AsString(), true, lSql->Params());
         ClearMessage();
         return lDS;
     } catch (const std::exception &e) {

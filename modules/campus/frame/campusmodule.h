@@ -6,8 +6,11 @@
 #include "framework/base/zentrivemodulebase.h"
 #include "framework/forms/formmodulebase.h"
 
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 class QLabel;
 
@@ -60,8 +63,14 @@ public:
     // The Pq7 database, or none with the German message shown (no active row, or not reachable).
     kz::TkzConnectionPtr CampusDB();
     // An SQL file of the module's data folder with "&where" replaced by the program's own
-    // filter text, opened on the campus database; none (message shown) without one.
+    // filter text, opened on the campus database; none (message shown) without one, or when a
+    // "#name#" placeholder is left in the text.
     kz::IkzDatasetPtr OpenCampusSql(const QString &mFilename, const QString &mWhere = QString());
+    // An SQL file of the module's data folder whose "#name#" placeholders become bound
+    // parameters (placeholder, value), opened on the campus database with debug logging; a
+    // placeholder left in the text is refused before anything is sent. None (message shown)
+    // on any failure.
+    kz::IkzDatasetPtr OpenCampusSqlBound(const QString &mFilename, const QList<QPair<QString, QVariant>> &mBinds);
     void ShowMessage(const QString &mText);
     void ClearMessage();
     QString MessageText() const;

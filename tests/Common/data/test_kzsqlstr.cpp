@@ -1,4 +1,6 @@
 #include "Common/base/kzexception.h"
+#include "Common/data/kzdataset.h"
+#include "Common/data/kzsqlquery.h"
 #include "Common/data/kzsqlstr.h"
 #include "datatest.h"
 
@@ -110,4 +112,89 @@ TEST_F(SqlStr, ParamQuotedWithoutConnection)
     auto s = kzSqlStr("q");
     EXPECT_THROW(s->ParamQuoted("%name%", "x\\' OR 1=1 -- "), EkzException);
     EXPECT_EQ(s->AsString(), "SELECT * FROM t WHERE name = %name%\r\n");
+}
+
+TEST_F(SqlStr, ParamBindNamesThePlaceholder)
+{
+    write(prog("sql/b.sql"), "SELECT * FROM t -- #Room# in a comment\n"
+                             "WHERE room = #Room# AND d = #Date# AND r2 = #room#\n"
+                             "AND x = '#Room# as text?'");
+    auto s = kzSqlStr("b");
+    // In a quoted text a bind cannot stand: refused, the text stays as it was.
+    EXPECT_EQ(message([&] { s->ParamBind("#Room#", "O'Brien's Hall"); }),
+              "Der Platzhalter #Room# steht im SQL-Text in Anführungszeichen und kann nicht gebunden werden.");
+    write(prog("sql/b.sql"), "SELECT * FROM t -- #Room# in a comment\n"
+                             "WHERE room = #Room# AND d = #Date# AND r2 = #room# AND x = '#Other#'");
+    s = kzSqlStr("b")->ParamBind("#Room#", "O'Brien's Hall");
+    EXPECT_EQ(s->AsString(), "SELECT * FROM t -- #Room# in a comment\r\n"
+                             "WHERE room = :Room AND d = #Date# AND r2 = :Room AND x = '#Other#'\r\n");
+    EXPECT_EQ(s->Unreplaced(), QStringList{"#Date#"});
+    EXPECT_EQ(message([&] { s->CheckReplaced(); }), "Im SQL-Text ist der Platzhalter #Date# nicht ersetzt.");
+    s->ParamBind("#Date#", "2024-03-01")->CheckReplaced();
+    EXPECT_TRUE(s->Unreplaced().isEmpty());
+    EXPECT_EQ(s->Params(), (QVariantMap{{"Room", "O'Brien's Hall"}, {"Date", "2024-03-01"}}));
+    for (const char *lBad : {"##", "#a b#", "#1x#", ""})
+        EXPECT_THROW(kzSqlStr("b")->ParamBind(lBad, 1), EkzException) << lBad;
+}
+
+TEST_F(SqlStr, UnreplacedPlaceholdersAreFound)
+{
+    const struct
+    {
+        const char *sql;
+        QStringList left;
+    } lCases[] = {
+        {"SELECT 1", {}},
+        {"SELECT #a# + #b_2#", {"#a#", "#b_2#"}},
+        {"SELECT '#a#', \"#b#\", `#c#` /* #d# */ -- #e#", {}},
+        {"SELECT 1 # a comment\n", {}},
+        {"SELECT '#", {}},
+        {"SELECT 1 #x", {}},
+        {"SELECT ##x#", {"#x#"}},
+    };
+    for (const auto &c : lCases) {
+        write(prog("sql/u.sql"), c.sql);
+        EXPECT_EQ(kzSqlStr("u")->Unreplaced(), c.left) << c.sql;
+    }
+}
+
+TEST_F(SqlStr, BoundPlaceholdersReachTheDatabaseAsValues)
+{
+    QTemporaryDir d;
+    TkzConnectionPtr c = TkzConnection::Create();
+    c->ProviderName = "SQLite";
+    c->Database = d.filePath("b.db");
+    TkzSqlQuery::ExecSQL(c, "CREATE TABLE t (room TEXT, n INTEGER)");
+    TkzSqlQuery::ExecSQL(c, "INSERT INTO t VALUES ('O''Brien''s Hall', 1), ('Aula', 2), ('x'' OR ''1''=''1', 3)");
+    write(prog("sql/r.sql"), "SELECT n FROM t WHERE room = #Room# AND n >= #Min#");
+    for (const auto &[lRoom, lExpected] : {std::pair{"O'Brien's Hall", 1}, {"Aula", 2}, {"x' OR '1'='1", 3}}) {
+        auto s = kzSqlStr("r")->ParamBind("#Room#", lRoom)->ParamBind("#Min#", 0)->CheckReplaced();
+        IkzDatasetPtr ds = kzDSFromSQL(c, s->AsString(), false, s->Params());
+        ASSERT_EQ(ds->RecordCount(), 1) << lRoom;
+        EXPECT_EQ(ds->AsI("n"), lExpected) << lRoom;
+    }
+}
+
+TEST_F(SqlStr, MySqlIdentifiersDoubleTheirBackticks)
+{
+    EXPECT_EQ(kzSqlIdentMySQL("cms_data_alumni"), "`cms_data_alumni`");
+    EXPECT_EQ(kzSqlIdentMySQL("a` UNION SELECT 42 -- x"), "`a`` UNION SELECT 42 -- x`");
+    EXPECT_EQ(kzSqlIdentMySQL("``"), "``````");
+    EXPECT_EQ(kzSqlIdentMySQL("Straße.2024"), "`Straße.2024`");
+    EXPECT_THROW(kzSqlIdentMySQL(""), EkzException);
+    EXPECT_THROW(kzSqlIdentMySQL(QString("a") + QChar(0) + "b"), EkzException);
+    EXPECT_THROW(kzSqlIdentMySQL(QString(65, 'a')), EkzException);
+    EXPECT_NO_THROW(kzSqlIdentMySQL(QString(64, 'a')));
+
+    // SQLite reads backtick names the same way: a name with a backtick and a blank is one table.
+    QTemporaryDir d;
+    TkzConnectionPtr c = TkzConnection::Create();
+    c->ProviderName = "SQLite";
+    c->Database = d.filePath("i.db");
+    const QString lOdd = kzSqlIdentMySQL("we`ird name");
+    TkzSqlQuery::ExecSQL(c, "CREATE TABLE " + lOdd + " (id INTEGER)");
+    TkzSqlQuery::ExecSQL(c, "INSERT INTO " + lOdd + " VALUES (1), (2)");
+    EXPECT_EQ(kzDSFromSQL(c, "SELECT COUNT(*) AS anzahl FROM " + lOdd)->AsI("anzahl"), 2);
+    EXPECT_THROW(kzDSFromSQL(c, "SELECT COUNT(*) AS anzahl FROM " + kzSqlIdentMySQL("we` UNION SELECT 42 -- ")),
+                 EkzException);
 }
