@@ -31,9 +31,31 @@ bool ParseDateTimeText(const QString &mText, QDateTime &mValue)
     static const QRegularExpression lGerman(
         QStringLiteral(R"(^\s*(\d{1,2})\.(\d{1,2})\.(\d{2,4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
     static const QRegularExpression lTime(QStringLiteral(R"(^\s*(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,3})\d*)?)?\s*$)"));
-    QRegularExpressionMatch m = lIso.match(mText);
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
-    if (m.hasMatch()) {
+    // the usual database spellings "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss" without the expressions
+    const qsizetype n = mText.size();
+    const QChar *c = mText.constData();
+    auto digits = [c](qsizetype mPos, int mCount, int &mOut) {
+        int v = 0;
+        for (int i = 0; i < mCount; ++i) {
+            const char16_t u = c[mPos + i].unicode();
+            if (u < '0' || u > '9')
+                return false;
+            v = v * 10 + (u - '0');
+        }
+        mOut = v;
+        return true;
+    };
+    const bool lPlain = (n == 10 || n == 19) && c[4] == u'-' && c[7] == u'-' && digits(0, 4, y) &&
+                        digits(5, 2, mo) && digits(8, 2, d) &&
+                        (n == 10 || ((c[10] == u' ' || c[10] == u'T') && c[13] == u':' && c[16] == u':' &&
+                                     digits(11, 2, h) && digits(14, 2, mi) && digits(17, 2, s)));
+    if (!lPlain)
+        y = mo = d = h = mi = s = 0;
+    QRegularExpressionMatch m;
+    if (lPlain) {
+        // parts read above
+    } else if ((m = lIso.match(mText)).hasMatch()) {
         y = m.captured(1).toInt();
         mo = m.captured(2).toInt();
         d = m.captured(3).toInt();
@@ -90,6 +112,28 @@ QString DbDateTimeText(const QDateTime &mValue)
 {
     if (!inYearRange(mValue))
         return mValue.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDate d = mValue.date();
+    const QTime t = mValue.time();
+    if (t.msec() == 0 && d.year() >= 1000) {
+        // whole seconds: the digits straight from the parts (same text as the date-time number gives)
+        char16_t b[19];
+        auto put = [&b](int mPos, int mValue, int mDigits) {
+            for (int i = mDigits - 1; i >= 0; --i, mValue /= 10)
+                b[mPos + i] = char16_t(u'0' + mValue % 10);
+        };
+        put(0, d.year(), 4);
+        b[4] = u'-';
+        put(5, d.month(), 2);
+        b[7] = u'-';
+        put(8, d.day(), 2);
+        b[10] = u' ';
+        put(11, t.hour(), 2);
+        b[13] = u':';
+        put(14, t.minute(), 2);
+        b[16] = u':';
+        put(17, t.second(), 2);
+        return QString(reinterpret_cast<const QChar *>(b), 19);
+    }
     return TkzDateTime::MySQLDateTime(FromQDateTime(mValue));
 }
 

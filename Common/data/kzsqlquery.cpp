@@ -582,7 +582,6 @@ QVariant BindValue(const TkzConnectionPtr &c, const QVariant &v, TkzFieldType t 
 {
     if (!v.isValid() || v.isNull())
         return QVariant(QMetaType(QMetaType::QString));
-    const bool lSQLite = c && c->isSQLite();
     switch (v.typeId()) {
     case QMetaType::Bool:
         return QVariant(qint64(v.toBool() ? 1 : 0));
@@ -598,12 +597,132 @@ QVariant BindValue(const TkzConnectionPtr &c, const QVariant &v, TkzFieldType t 
         return QVariant(DbDateTimeText(d));
     }
     case QMetaType::QDate:
-        if (lSQLite)
+        if (c && c->isSQLite())
             return QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
         return v;
     default:
         return v;
     }
+}
+
+// Runs a prepared SQLite INSERT on the driver's own statement handle: the values are bound the way
+// the Qt driver binds them, without its per-value bookkeeping. False when the handle or the library
+// is not at hand, or the step fails (the caller then runs the statement through QSqlQuery, which
+// reports the error in its own words).
+struct TkzSqliteApi
+{
+    using TStmtFn = int (*)(void *);
+    using TBindNullFn = int (*)(void *, int);
+    using TBindIntFn = int (*)(void *, int, int);
+    using TBindInt64Fn = int (*)(void *, int, long long);
+    using TBindDoubleFn = int (*)(void *, int, double);
+    using TBindDataFn = int (*)(void *, int, const void *, int, void (*)(void *));
+    using TDbFn = void *(*)(void *);
+    using TRowIdFn = long long (*)(void *);
+    TStmtFn Reset = reinterpret_cast<TStmtFn>(SqliteSym("sqlite3_reset"));
+    TStmtFn ClearBindings = reinterpret_cast<TStmtFn>(SqliteSym("sqlite3_clear_bindings"));
+    TStmtFn Step = reinterpret_cast<TStmtFn>(SqliteSym("sqlite3_step"));
+    TStmtFn ParamCount = reinterpret_cast<TStmtFn>(SqliteSym("sqlite3_bind_parameter_count"));
+    TBindNullFn BindNull = reinterpret_cast<TBindNullFn>(SqliteSym("sqlite3_bind_null"));
+    TBindIntFn BindInt = reinterpret_cast<TBindIntFn>(SqliteSym("sqlite3_bind_int"));
+    TBindInt64Fn BindInt64 = reinterpret_cast<TBindInt64Fn>(SqliteSym("sqlite3_bind_int64"));
+    TBindDoubleFn BindDouble = reinterpret_cast<TBindDoubleFn>(SqliteSym("sqlite3_bind_double"));
+    TBindDataFn BindText16 = reinterpret_cast<TBindDataFn>(SqliteSym("sqlite3_bind_text16"));
+    TBindDataFn BindBlob = reinterpret_cast<TBindDataFn>(SqliteSym("sqlite3_bind_blob"));
+    TDbFn DbHandle = reinterpret_cast<TDbFn>(SqliteSym("sqlite3_db_handle"));
+    TRowIdFn LastRowId = reinterpret_cast<TRowIdFn>(SqliteSym("sqlite3_last_insert_rowid"));
+    bool Complete() const
+    {
+        return Reset && ClearBindings && Step && ParamCount && BindNull && BindInt && BindInt64 && BindDouble &&
+               BindText16 && BindBlob && DbHandle && LastRowId;
+    }
+    static const TkzSqliteApi *Get()
+    {
+        static const TkzSqliteApi lApi;
+        return lApi.Complete() ? &lApi : nullptr;
+    }
+};
+
+// The Qt driver's notion of a null value
+bool SqliteNull(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::QByteArray: return static_cast<const QByteArray *>(v.constData())->isNull();
+    case QMetaType::QDateTime: return !static_cast<const QDateTime *>(v.constData())->isValid();
+    case QMetaType::QDate: return !static_cast<const QDate *>(v.constData())->isValid();
+    case QMetaType::QTime: return !static_cast<const QTime *>(v.constData())->isValid();
+    default: return false;
+    }
+}
+
+bool SqliteDirectInsert(QSqlQuery &q, const QVector<QVariant> &mValues, qint64 &mRowId)
+{
+    const TkzSqliteApi *a = TkzSqliteApi::Get();
+    if (!a || !q.result())
+        return false;
+    const QVariant h = q.result()->handle();
+    if (!h.isValid() || !h.typeName() || !QByteArray(h.typeName()).contains("sqlite3_stmt"))
+        return false;
+    void *st = *static_cast<void *const *>(h.constData());
+    if (!st || a->ParamCount(st) != mValues.size())
+        return false;
+    auto *const kStatic = static_cast<void (*)(void *)>(nullptr);
+    auto *const kTransient = reinterpret_cast<void (*)(void *)>(intptr_t(-1));
+    a->Reset(st);
+    a->ClearBindings(st);
+    QVector<QString> lTexts;  // converted texts live until the step
+    lTexts.reserve(mValues.size());
+    auto text = [&](int i, const QString &t) {
+        return a->BindText16(st, i, t.unicode(), int(t.size() * sizeof(QChar)), kStatic);
+    };
+    for (int k = 0; k < mValues.size(); ++k) {
+        const QVariant &v = mValues[k];
+        const int i = k + 1;
+        int r = 0;
+        if (SqliteNull(v)) {
+            r = a->BindNull(st, i);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::QByteArray: {
+                const auto *b = static_cast<const QByteArray *>(v.constData());
+                r = a->BindBlob(st, i, b->constData(), int(b->size()), kStatic);
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::Bool: r = a->BindInt(st, i, v.toInt()); break;
+            case QMetaType::Double: r = a->BindDouble(st, i, v.toDouble()); break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong: r = a->BindInt64(st, i, v.toLongLong()); break;
+            case QMetaType::QDateTime:
+                r = text(i, lTexts.emplaceBack(v.toDateTime().toString(Qt::ISODateWithMs)));
+                break;
+            case QMetaType::QTime:
+                r = text(i, lTexts.emplaceBack(v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"))));
+                break;
+            case QMetaType::QString: r = text(i, *static_cast<const QString *>(v.constData())); break;
+            default: {
+                const QString t = v.toString();
+                r = a->BindText16(st, i, t.unicode(), int(t.size() * sizeof(QChar)), kTransient);
+                break;
+            }
+            }
+        }
+        if (r != 0) {
+            a->Reset(st);
+            a->ClearBindings(st);
+            return false;
+        }
+    }
+    const int lStep = a->Step(st);
+    const bool lOk = lStep == 101 /* SQLITE_DONE */ || lStep == 100 /* SQLITE_ROW */;
+    if (lOk)
+        mRowId = a->LastRowId(a->DbHandle(st));
+    a->Reset(st);
+    a->ClearBindings(st);
+    return lOk;
 }
 
 [[noreturn]] void RaiseSql(const QSqlQuery &q, const QString &mWhat)
@@ -800,7 +919,9 @@ void TkzSqlQuery::DoOpen()
 void TkzSqlQuery::DoClose()
 {
     FInsert.reset();
-    FInsertSignature.clear();
+    FInsertConnection.clear();
+    FInsertTable.clear();
+    FInsertColumns.clear();
 }
 
 namespace {
@@ -1030,7 +1151,7 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
         lCols << f->Origin();
     }
     QSqlDatabase db = OpenDb(FConnection);
-    const QString lSignature = FConnection->connectionName() + "|" + FUpdateTable + "|" + lCols.join('|');
+    const QString lConnName = FConnection->connectionName();
     auto lPrepare = [&] {
         FInsert.reset();
         QStringList lQuoted, lMarks;
@@ -1049,16 +1170,31 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
         if (!q->prepare(lSql))
             RaiseSql(*q, QStringLiteral("SQL-Fehler"));
         FInsert = std::move(q);
-        FInsertSignature = lSignature;
+        FInsertConnection = lConnName;
+        FInsertTable = FUpdateTable;
+        FInsertColumns = lCols;
     };
     auto lExec = [&] {
         for (int k = 0; k < lIdx.size(); ++k)
             FInsert->bindValue(k, BindValue(FConnection, mValues[lIdx[k]], Field(lIdx[k])->DataType()));
         return FInsert->exec();
     };
-    const bool lReused = FInsert && FInsertSignature == lSignature;
+    const bool lReused = FInsert && FInsertConnection == lConnName && FInsertTable == FUpdateTable &&
+                         FInsertColumns == lCols;
     if (!lReused)
         lPrepare();
+    if (FConnection->isSQLite()) {
+        // the prepared statement bound and run directly; any failure goes the QSqlQuery way below
+        QVector<QVariant> lBound;
+        lBound.reserve(lIdx.size());
+        for (int k = 0; k < lIdx.size(); ++k)
+            lBound << BindValue(FConnection, mValues[lIdx[k]], Field(lIdx[k])->DataType());
+        qint64 lRowId = 0;
+        if (SqliteDirectInsert(*FInsert, lBound, lRowId)) {
+            StoreInsertId(mValues, lRowId);
+            return;
+        }
+    }
     bool lOk = lExec();
     if (!lOk && lReused) {
         // the kept statement may have gone with a reconnect: prepare it once more
@@ -1072,7 +1208,11 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
     }
     const QVariant lIdVar = FInsert->lastInsertId();
     FInsert->finish();
-    const qint64 lId = lIdVar.isValid() ? lIdVar.toLongLong() : 0;
+    StoreInsertId(mValues, lIdVar.isValid() ? lIdVar.toLongLong() : 0);
+}
+
+void TkzSqlQuery::StoreInsertId(QVector<QVariant> &mValues, qint64 lId)
+{
     if (lId != 0) {
         if (FHasRowId) {
             mValues[FieldCount()] = QVariant(lId);

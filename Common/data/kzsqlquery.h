@@ -95,7 +95,12 @@ private:
     bool FForceReadOnly = false;
     // the last INSERT, prepared once for rows with the same columns
     std::unique_ptr<QSqlQuery> FInsert;
-    QString FInsertSignature;
+    // the generated key of an INSERT into the row id or the auto-increment field
+    void StoreInsertId(QVector<QVariant> &mValues, qint64 mId);
+    // what the kept INSERT was prepared for
+    QString FInsertConnection;
+    QString FInsertTable;
+    QStringList FInsertColumns;
 };
 
 } // namespace kz

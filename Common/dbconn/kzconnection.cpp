@@ -45,8 +45,30 @@ QString TkzConnection::DriverForProvider(const QString &mProvider)
     return {};
 }
 
-bool TkzConnection::isSQLite() const { return DriverForProvider(ProviderName) == "QSQLITE"; }
-bool TkzConnection::isMySQL() const { return DriverForProvider(ProviderName) == "QMYSQL"; }
+namespace {
+// The provider name trimmed equals mName (lower-case ASCII) with A-Z folded: DriverForProvider's rule
+// without building strings.
+bool ProviderIs(const QString &mProvider, QLatin1StringView mName)
+{
+    const QStringView p = QStringView(mProvider).trimmed();
+    if (p.size() != mName.size())
+        return false;
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        char16_t u = p[i].unicode();
+        if (u >= 'A' && u <= 'Z')
+            u = char16_t(u + 32);
+        if (u != char16_t(mName[i].unicode()))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool TkzConnection::isSQLite() const { return ProviderIs(ProviderName, QLatin1StringView("sqlite")); }
+bool TkzConnection::isMySQL() const
+{
+    return ProviderIs(ProviderName, QLatin1StringView("mysql")) || ProviderIs(ProviderName, QLatin1StringView("mariadb"));
+}
 
 void TkzConnection::Connect()
 {

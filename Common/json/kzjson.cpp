@@ -79,7 +79,25 @@ QString reindent(const QString &mText, const QString &mIndent, bool mDropBlanks)
     bool lEscaped = false;
     const qsizetype lSize = mText.size();
     const QChar *lData = mText.constData();
+    auto plain = [&](char16_t u) {
+        if (u == '"' || u == '\\')
+            return false;
+        if (lInString)
+            return true;
+        return u != '{' && u != '[' && u != ',' && u != ':' && u != '}' && u != ']' && !(mDropBlanks && u == ' ');
+    };
     for (qsizetype p = 0; p < lSize; ++p) {
+        // a run of characters copied as they are goes in at once
+        qsizetype lEnd = p;
+        while (lEnd < lSize && plain(lData[lEnd].unicode()))
+            ++lEnd;
+        if (lEnd > p) {
+            lOut.append(lData + p, lEnd - p);
+            lNewLine = false;
+            lEscaped = false;
+            p = lEnd - 1;
+            continue;
+        }
         const QChar c = lData[p];
         const char16_t u = c.unicode();
         if (!lInString && (u == '{' || u == '[')) {

@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -67,6 +68,19 @@ void appendEscaped(QString &mOut, const QString &mText, bool mEscape)
     const QChar *lData = mText.constData();
     const qsizetype lSize = mText.size();
     for (qsizetype i = 0; i < lSize; ++i) {
+        // a run of characters that need no escape goes in at once
+        qsizetype lEnd = i;
+        while (lEnd < lSize) {
+            const char16_t c = lData[lEnd].unicode();
+            if (c < 0x20 || c == '"' || c == '\\' || (c > 127 && (mEscape || QChar::isSurrogate(c))))
+                break;
+            ++lEnd;
+        }
+        if (lEnd > i) {
+            mOut.append(lData + i, lEnd - i);
+            i = lEnd - 1;
+            continue;
+        }
         const char16_t u = lData[i].unicode();
         switch (u) {
         case '"': mOut += QLatin1String("\\\""); break;
@@ -96,18 +110,28 @@ void appendEscaped(QString &mOut, const QString &mText, bool mEscape)
     mOut += QLatin1Char('"');
 }
 
+// The text of a double into mBuffer (at least 64 bytes); its length.
+qsizetype doubleChars(double mValue, char *mBuffer)
+{
+    if (!std::isfinite(mValue)) {
+        std::memcpy(mBuffer, "null", 4);
+        return 4;
+    }
+    const auto lResult = std::to_chars(mBuffer, mBuffer + 60, mValue);
+    qsizetype lSize = lResult.ptr - mBuffer;
+    // Keep the kind visible: an integral double still reads back as a double.
+    if (std::string_view(mBuffer, std::size_t(lSize)).find_first_of(".eE") == std::string_view::npos) {
+        mBuffer[lSize++] = '.';
+        mBuffer[lSize++] = '0';
+    }
+    return lSize;
+}
+
 QString doubleText(double mValue)
 {
-    if (!std::isfinite(mValue))
-        return QStringLiteral("null");
     char lBuffer[64];
-    const auto lResult = std::to_chars(lBuffer, lBuffer + sizeof lBuffer, mValue);
-    std::string_view lText(lBuffer, lResult.ptr - lBuffer);
-    QString lOut = QString::fromLatin1(lText.data(), qsizetype(lText.size()));
-    // Keep the kind visible: an integral double still reads back as a double.
-    if (lText.find_first_of(".eE") == std::string_view::npos)
-        lOut += QLatin1String(".0");
-    return lOut;
+    const qsizetype lSize = doubleChars(mValue, lBuffer);
+    return QString::fromLatin1(lBuffer, lSize);
 }
 
 QString currencyText(qint64 mRaw)
@@ -152,6 +176,8 @@ qint64 truncateDouble(double mValue)
 QString fromUtf8Keeping(const std::string &mText)
 {
     std::string_view lRest(mText);
+    if (lRest.substr(0, 3) != "\xEF\xBB\xBF")
+        return QString::fromUtf8(lRest.data(), qsizetype(lRest.size()));
     QString lOut;
     while (lRest.size() >= 3 && lRest.substr(0, 3) == "\xEF\xBB\xBF") {
         lOut += QChar(0xFEFF);
@@ -678,7 +704,7 @@ void renderNode(QString &mOut, const TkzJsonNode &mNode, bool mEscape, int mInde
     const bool lPretty = mIndent >= 0;
     auto lBreak = [&](int mDepth) {
         mOut += QLatin1String("\r\n");
-        mOut += QString(qsizetype(mIndent) * mDepth, QLatin1Char(' '));
+        mOut.resize(mOut.size() + qsizetype(mIndent) * mDepth, QLatin1Char(' '));
     };
     switch (mNode.DataType()) {
     case jtObject: {
@@ -719,6 +745,17 @@ void renderNode(QString &mOut, const TkzJsonNode &mNode, bool mEscape, int mInde
     }
     case jtString: appendEscaped(mOut, mNode.AsString(), mEscape); break;
     case jtNull: mOut += QLatin1String("null"); break;
+    case jtInt: {
+        char lDigits[24];
+        const auto r = std::to_chars(lDigits, lDigits + sizeof lDigits, mNode.AsInteger());
+        mOut += QLatin1String(lDigits, r.ptr - lDigits);
+        break;
+    }
+    case jtDouble: {
+        char lDigits[64];
+        mOut += QLatin1String(lDigits, doubleChars(mNode.AsDouble(), lDigits));
+        break;
+    }
     default: mOut += mNode.AsString(); break;
     }
 }

@@ -27,12 +27,23 @@ best_sqlite() {
   done
   echo "$best"
 }
+# Peak resident memory in MiB of one run under /usr/bin/time -v.
+peak_mib() {
+  local log
+  log=$(mktemp)
+  /usr/bin/time -v "$@" 2>"$log" >/dev/null || true
+  awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$log"
+  rm -f "$log"
+}
 OURS=$(best_ours)
 REF=$(best_sqlite)
 printf 'rows: %s, 8 columns\n' "$ROWS"
 printf 'zentrive CopyAllRecordsTo (one transaction): %6d ms\n' "$OURS"
 printf 'sqlite3 < inserts.sql (BEGIN ... COMMIT)   : %6d ms\n' "$REF"
 awk -v a="$OURS" -v b="$REF" 'BEGIN { printf "ratio ours / sqlite3: %.2f\n", a / b }'
+rm -f "$WORK/ours_peak.db" "$WORK/ref_peak.db"
+printf 'peak memory: zentrive %s MiB, sqlite3 %s MiB\n' "$(peak_mib "$EXE" "$WORK/ours_peak.db" "$ROWS")" \
+  "$(peak_mib sh -c "exec sqlite3 '$WORK/ref_peak.db' < '$WORK/inserts.sql'")"
 if [ "$(sqlite3 "$WORK/ours.db" 'SELECT count(*), sum(n), sum(length(note)) FROM t')" = \
      "$(sqlite3 "$WORK/ref.db" 'SELECT count(*), sum(n), sum(length(note)) FROM t')" ]; then
   echo "content check: same rows"

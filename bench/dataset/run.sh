@@ -33,6 +33,14 @@ best() { # best of three runs, in milliseconds
   done
   echo "$best"
 }
+# Peak resident memory in MiB of one run under /usr/bin/time -v.
+peak_mib() {
+  local log
+  log=$(mktemp)
+  /usr/bin/time -v "$@" 2>"$log" >/dev/null || true
+  awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$log"
+  rm -f "$log"
+}
 "$EXE" "$PEERS/mariadb.env" bench
 OURS=$(best "$EXE" "$PEERS/mariadb.env" bench)
 CLIENT=$(best sh -c "mariadb --defaults-file='$CNF' --batch --quick -e 'SELECT * FROM bench' '$DATABASE' > /dev/null")
@@ -40,3 +48,5 @@ printf 'rows: %s, 10 columns\n' "$ROWS"
 printf 'zentrive kzDSTable + walk (every field as text): %6d ms\n' "$OURS"
 printf 'mariadb --batch --quick > /dev/null            : %6d ms\n' "$CLIENT"
 awk -v a="$OURS" -v b="$CLIENT" 'BEGIN { printf "ratio ours / client: %.2f\n", a / b }'
+printf 'peak memory: zentrive %s MiB, mariadb %s MiB\n' "$(peak_mib "$EXE" "$PEERS/mariadb.env" bench)" \
+  "$(peak_mib sh -c "exec mariadb --defaults-file='$CNF' --batch --quick -e 'SELECT * FROM bench' '$DATABASE'")"

@@ -18,6 +18,14 @@ best() { # best of three runs, in milliseconds
   done
   echo "$best"
 }
+# Peak resident memory in MiB of one run under /usr/bin/time -v.
+peak_mib() {
+  local log
+  log=$(mktemp)
+  /usr/bin/time -v "$@" 2>"$log" >/dev/null || true
+  awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$log"
+  rm -f "$log"
+}
 OURS=$(best "$EXE" "$WORK/doc.json" "$WORK/ours.json")
 JQ=$(best sh -c "jq --indent 2 . '$WORK/doc.json' > '$WORK/jq.json'")
 "$EXE" "$WORK/doc.json" "$WORK/ours.json"
@@ -25,6 +33,8 @@ printf 'document: %s MB\n' "$(du -m "$WORK/doc.json" | cut -f1)"
 printf 'zentrive parse + Format("  "): %6d ms\n' "$OURS"
 printf 'jq --indent 2 .              : %6d ms\n' "$JQ"
 awk -v a="$OURS" -v b="$JQ" 'BEGIN { printf "ratio ours / jq: %.2f\n", a / b }'
+printf 'peak memory: zentrive %s MiB, jq %s MiB\n' "$(peak_mib "$EXE" "$WORK/doc.json" "$WORK/ours_peak.json")" \
+  "$(peak_mib sh -c "exec jq --indent 2 . '$WORK/doc.json' > '$WORK/jq_peak.json'")"
 # Same content: both outputs parse to the same compact text.
 if [ "$(jq -c . "$WORK/ours.json" | md5sum)" = "$(jq -c . "$WORK/doc.json" | md5sum)" ]; then
   echo "content check: same document"

@@ -37,6 +37,14 @@ best_sqlite() {
   done
   echo "$best"
 }
+# Peak resident memory in MiB of one run under /usr/bin/time -v.
+peak_mib() {
+  local log
+  log=$(mktemp)
+  /usr/bin/time -v "$@" 2>"$log" >/dev/null || true
+  awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$log"
+  rm -f "$log"
+}
 OURS=$(best_ours)
 REF=$(best_sqlite)
 printf 'rows: %s, 10 columns\n' "$ROWS"
@@ -44,6 +52,8 @@ printf 'rows: %s, 10 columns\n' "$ROWS"
 printf 'zentrive query + FromDataset + write: %6d ms (%s MB)\n' "$OURS" "$(du -m "$WORK/ours.json" | cut -f1)"
 printf 'sqlite3 -json                       : %6d ms (%s MB)\n' "$REF" "$(du -m "$WORK/ref.json" | cut -f1)"
 awk -v a="$OURS" -v b="$REF" 'BEGIN { printf "ratio ours / sqlite3: %.2f\n", a / b }'
+printf 'peak memory: zentrive %s MiB, sqlite3 -json %s MiB\n' "$(peak_mib "$EXE" "$WORK/t.db" "$WORK/ours_peak.json")" \
+  "$(peak_mib sh -c "exec sqlite3 -json '$WORK/t.db' 'SELECT * FROM t' > '$WORK/ref_peak.json'")"
 # Same rows: count, id sum and text lengths agree (date-time and Boolean spellings differ by design).
 Q='[length, (map(.id) | add), (map(.name | length) | add), (map(.n) | add)]'
 if [ "$(jq -c "$Q" "$WORK/ours.json")" = "$(jq -c "$Q" "$WORK/ref.json")" ]; then

@@ -292,3 +292,29 @@ TEST_F(SqliteDataset, InsertsAfterAReconnect)
     ds->Append()->SetI("a", 12, true);
     EXPECT_EQ(sqlite3(FFile, "SELECT group_concat(a) FROM nokey"), "1,2,10,11,12");
 }
+
+TEST_F(SqliteDataset, InsertedValuesKeepTheirKindAndText)
+{
+    sqlite3(FFile, "CREATE TABLE kinds (id INTEGER PRIMARY KEY, s text, e text, n text, f float, b boolean, "
+                   "dt datetime, dms datetime, d date, big integer)");
+    auto ds = kzDSTable(FConn, "kinds");
+    ds->Append()
+        ->SetS("s", QString::fromUtf8("Jürgen's Straße \xF0\x9F\x98\x80"))
+        ->SetS("e", QString(""))
+        ->SetN("n")
+        ->SetF("f", 2.5)
+        ->SetB("b", true)
+        ->SetDT("dt", "2024-02-03 04:05:06")
+        ->SetV("dms", QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6, 789), Qt::UTC))
+        ->SetV("d", QDate(2024, 2, 3))
+        ->SetI("big", qint64(9007199254740993LL), true);
+    EXPECT_EQ(ds->AsI("id"), 1);
+    // second row through the kept statement; an empty text and false are not sent (the columns stay Null)
+    ds->Append()->SetS("s", "x")->SetN("e")->SetS("n", "")->SetB("b", false, true);
+    EXPECT_EQ(ds->AsI("id"), 2);
+    EXPECT_EQ(sqlite3(FFile, "SELECT typeof(s), s, quote(e), quote(n), typeof(f), f, typeof(b), b, dt, dms, d, big "
+                             "FROM kinds ORDER BY id"),
+              QString::fromUtf8("text|Jürgen's Straße \xF0\x9F\x98\x80|NULL|NULL|real|2.5|integer|1|2024-02-03 04:05:06|"
+                                "2024-02-03 04:05:06.789|2024-02-03 00:00:00|9007199254740993\n"
+                                "text|x|NULL|NULL|null||null|||||"));
+}
