@@ -335,10 +335,7 @@ void Tdm::AddSettingsRows(TformInit *mLog, const QString &mType)
 
 void Tdm::CreateLooks()
 {
-    QFont lBig(QStringLiteral("Segoe UI"));
-    lBig.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans")});
-    lBig.setPixelSize(21);
-    lBig.setBold(true);
+    const QFont lBig = zentriveHeaderFont();
 
     layoutBig = std::make_shared<TzentriveLookAndFeel>();
     layoutBig->FCustomFonts = true;

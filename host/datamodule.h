@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Common/data/kzconnection.h"
+#include "framework/base/zentriveconstants.h"
 #include "framework/connection/zentriveconnection.h"
 #include "framework/contract/zentrivemodule.h"
 
@@ -26,7 +27,7 @@ class Tdm : public QObject
     Q_OBJECT
 public:
     // Registry key of the host database.
-    static constexpr const char *cHostDBShort = "db:sqlite:zentrive";
+    static constexpr const char *cHostDBShort = ZentriveHostDatabaseKey;
     // Raised (with ": <path>") when zentrive.db is missing or not a file.
     static constexpr const char *cHostDBMissing = "Datenbank für zentrive nicht gefunden";
 
@@ -64,7 +65,7 @@ public:
     // "SELECT * FROM groups" &where; open.
     kz::TkzSqlQuery *qGroups = nullptr;
 
-    // Header row of the main window: bold "Segoe UI" 21 px, navy groups, white item captions.
+    // Header row of the main window: zentriveHeaderFont(), navy groups, white item captions.
     TzentriveLookAndFeelPtr layoutBig;
     // Single control borders.
     TzentriveLookAndFeelPtr dxLayoutCxLookAndFeel1;

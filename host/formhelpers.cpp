@@ -1,5 +1,7 @@
 #include "host/formhelpers.h"
 
+#include "Common/strings/kzstr.h"
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -198,7 +200,7 @@ IkzLayoutPtr TkzLayout::AttachControlToItem(QWidget *mControl, TkzLayoutItem *mT
         }
     }
     if (lIsForm) {
-        mTargetItem->SetCaption(mControl->windowTitle());
+        mTargetItem->SetCaption(kz::kzDeepCopy(mControl->windowTitle()));
         if (auto *lFrame = qobject_cast<QFrame *>(mControl))
             lFrame->setFrameShape(QFrame::NoFrame);
         mTargetItem->SetCaptionVisible(false);

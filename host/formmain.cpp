@@ -12,8 +12,8 @@
 #include "host/programfolder.h"
 #include "host/startuplog.h"
 #include "host/tmain.h"
+#include "framework/base/zentriveconstants.h"
 #include "framework/helpers/tcommon.h"
-#include "framework/connection/zentriveconnection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,7 +60,6 @@ namespace zentrive::host {
 
 namespace {
 
-const char *const cHostDatabase = "db:sqlite:zentrive";
 
 // The module tree: drags stay inside it; a drop only reports its target node, the dragged
 // node keeps its place until the tree is reloaded.
@@ -114,15 +113,10 @@ QAction *newAction(QObject *mOwner, const QString &mName, const QString &mText)
     return lAction;
 }
 
-QString programFolder()
-{
-    return HostProgramFolder();
-}
-
 
 QString readMainSql(const QString &mName)
 {
-    const QDir lDir(programFolder() + QStringLiteral("/data/_main"));
+    const QDir lDir(HostProgramFolder() + QStringLiteral("/data/_main"));
     const QStringList lFiles = lDir.entryList(QDir::Files);
     for (const QString &lFile : lFiles) {
         if (lFile.compare(mName + QStringLiteral(".sql"), Qt::CaseInsensitive) == 0) {
@@ -134,14 +128,6 @@ QString readMainSql(const QString &mName)
     kz::kzRaise(QStringLiteral("Die SQL-Datei \"%1\" wurde nicht gefunden.").arg(mName));
 }
 
-QFont headerFont()
-{
-    QFont lFont(QStringLiteral("Segoe UI"));
-    lFont.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans")});
-    lFont.setPixelSize(21);
-    lFont.setBold(true);
-    return lFont;
-}
 
 } // namespace
 
@@ -206,6 +192,20 @@ TformMain::TformMain(IHostServices *mServices, QWidget *mParent)
     FStartTimer->setObjectName(QStringLiteral("timerStart"));
     FStartTimer->setInterval(1000);
     connect(FStartTimer, &QTimer::timeout, this, &TformMain::StartupTimer);
+
+    FModules.SetServices(FServices);
+    FModules.SetEventBinder([this](TzentriveModuleEvents &mEvents) {
+        mEvents.FOnResultSetChanged = [this](IzentriveModule *mSender) { DoResultSetChanged(mSender); };
+        mEvents.FOnDataViewConfig = [this](IzentriveModule *mSender) { DoDataViewConfig(mSender); };
+        mEvents.FOnViewChange = [this](IzentriveModule *mSender) { DoViewChange(mSender); };
+        mEvents.FOnModuleListChanged = [this](IzentriveModule *mSender) { DoModuleListChanged(mSender); };
+        mEvents.FOnModuleRelease = [this](qint32 mModuleID) { DoModuleRelease(mModuleID); };
+        mEvents.FOnConnectionEvent = [this](const QString &mShort, qint32 mActive, const QString &mData) {
+            DoConnectionEvent(mShort, mActive, mData);
+        };
+    });
+    FModules.SetReleaseHook([this](qint32 mModuleID, IzentriveModule *mModule) { DetachModule(mModuleID, mModule); });
+    FModules.SetUnloadHook([this](qint32 mModuleID) { DeleteLeftoverForm(mModuleID); });
 }
 
 TformMain::~TformMain()
@@ -380,10 +380,10 @@ void TformMain::BuildHeader(QWidget *mRight)
     FTreeToggle->setObjectName(QStringLiteral("btnToggleTreeList"));
     FTreeToggle->setArrowType(Qt::LeftArrow);
     FTreeToggle->setProperty("imageIndex", 6);
-    connect(FTreeToggle, &QToolButton::clicked, this, [this] { TMain::ToggleTreeListVisibility(*this); });
+    connect(FTreeToggle, &QToolButton::clicked, this, [this] { ToggleTreeListVisibility(); });
     FModuleCaption = new QLabel(FHeader);
     FModuleCaption->setObjectName(QStringLiteral("lblModuleCaption"));
-    FModuleCaption->setFont(headerFont());
+    FModuleCaption->setFont(zentriveHeaderFont());
     FModuleFilename = new QLabel(FHeader);
     FModuleFilename->setObjectName(QStringLiteral("lblModuleFilename"));
     FModuleFilename->setStyleSheet(QStringLiteral("QLabel { color: #7fb2ff; text-decoration: underline; }"));
@@ -563,6 +563,7 @@ void TformMain::InitializeWindow()
         FDm = new Tdm(this, lLog);
         FOwnServices = ServicesOfDataModule(*FDm, lLog);
         FServices = FOwnServices.get();
+        FModules.SetServices(FServices);
         for (const QString &lError : FDm->StartupErrors())
             kz::TkzLog::SendError(lError);
     }
@@ -655,13 +656,10 @@ void TformMain::Shutdown()
         }
     }
     FInitialized = false;
-    const QList<qint32> lIDs = FModuleList.keys();
-    for (qint32 lID : lIDs)
-        TMain::FreeModuleByID(*this, lID);
-    FCurrentModule.reset();
-    FModuleList.clear();
+    FModules.ReleaseAll();
     // The data module goes after the modules: it empties the registry and the cached tables.
     FServices = nullptr;
+    FModules.SetServices(nullptr);
     FOwnServices.reset();
     delete FDm;
     FDm = nullptr;
@@ -680,7 +678,15 @@ kz::TkzConnectionPtr TformMain::dbZentrive()
 IzentriveModulePtr TformMain::CurrentModule()
 {
     const qint32 lModuleID = FocusedModuleID();
-    return FModuleList.value(lModuleID);
+    return FModules.Module(lModuleID);
+}
+
+QMap<qint32, IzentriveModulePtr> TformMain::ModuleList() const
+{
+    QMap<qint32, IzentriveModulePtr> lList;
+    for (qint32 lID : FModules.LoadedIDs())
+        lList.insert(lID, FModules.Module(lID));
+    return lList;
 }
 
 // ---- tree -------------------------------------------------------------------------------------
@@ -800,20 +806,21 @@ int TformMain::LoadModulesAndCategories(int mGroupIndex)
 void TformMain::ActivateModule(qint32 mModuleID)
 {
     kz::TkzLog::Send(QStringLiteral("ActivateModule"), QString::number(mModuleID));
-    IzentriveModulePtr lModule = TMain::ModuleByID(*this, mModuleID);
-    FCurrentModule = lModule;
+    IzentriveModulePtr lModule = FModules.ModuleByID(mModuleID);
+    FModules.SetCurrent(mModuleID);
+    // Labels take the host's copies: they outlive the module's library.
     QTreeWidgetItem *lItem = FTreeList->currentItem();
     FModuleCaption->setText(lItem && lItem->data(colModuleId, Qt::DisplayRole).toInt() == mModuleID
                                 ? lItem->text(colCaption)
-                                : lModule->Info().FCaption);
-    FModuleFilename->setText(lModule->Info().FFilename);
+                                : FModules.Caption(mModuleID));
+    FModuleFilename->setText(FModules.Filename(mModuleID));
     ReloadPresets();
     ShowModuleConfigForm();
     if (lModule->ResultSet())
-        TMain::ShowResultSet(*this, lModule);
-    TMain::ShowDataPane(*this, lModule->View().FShowDataPane);
+        ShowResultSet(lModule);
+    ShowDataPane(lModule->View().FShowDataPane);
     lModule->SetTables(FServices ? FServices->CachedTables() : nullptr);
-    lModule->Init();
+    FModules.Init(mModuleID);
     SetPresetControlsEnabled(lModule->Info().FActivePresets == 1);
 }
 
@@ -828,9 +835,9 @@ void TformMain::SetPresetControlsEnabled(bool mEnabled)
 
 void TformMain::ShowModuleConfigForm()
 {
-    if (!FCurrentModule)
+    if (!FModules.Current())
         return;
-    QWidget *lForm = FCurrentModule->ConfigForm();
+    QWidget *lForm = FModules.Current()->ConfigForm();
     if (!lForm)
         return;
     QWidget *lHeld = FModuleFormItem->Control();
@@ -848,7 +855,7 @@ void TformMain::ShowModuleConfigForm()
     FModuleFormItem->SetCaptionVisible(false);
     FModuleFormItem->setVisible(true);
     FSettingsGroup->setVisible(true);
-    FEmbeddedForms.insert(FCurrentModule->ID(), lForm);
+    FEmbeddedForms.insert(FModules.Current()->ID(), lForm);
     lForm->show();
 }
 
@@ -866,34 +873,140 @@ void TformMain::ShowModuleConfigInvalidPage()
 
 void TformMain::AddPopupModuleButtonsToGrid()
 {
-    if (!FCurrentModule)
+    if (!FModules.Current())
         return;
-    if (QMenu *lMenu = FCurrentModule->GridPopupMenu())
+    if (QMenu *lMenu = FModules.Current()->GridPopupMenu())
         FGridPopup->addActions(lMenu->actions());
+}
+
+// ---- panes and labels -------------------------------------------------------------------------
+
+void TformMain::ShowResultSet(const IzentriveModulePtr &mModule)
+{
+    if (!mModule)
+        return;
+    SetView(mModule->View().FCurrent);
+    FDataGrid->Bind(mModule->ResultSet());
+    FGridModule = mModule->ResultSet() ? mModule.get() : nullptr;
+}
+
+void TformMain::ShowDataPane(bool mVisible)
+{
+    FDataPane->setVisible(mVisible);
+    auto *lBox = qobject_cast<QVBoxLayout *>(FSettingsGroup->parentWidget()->layout());
+    if (!lBox)
+        return;
+    // Visible data pane: the settings group keeps its height at the top; hidden: it fills.
+    lBox->setStretchFactor(FSettingsGroup, mVisible ? 0 : 1);
+    lBox->setAlignment(FSettingsGroup, mVisible ? Qt::AlignTop : Qt::Alignment());
+    // The embedded form fills its item: at the form's own height above the data pane,
+    // the whole height without it.
+    if (TkzLayoutItem *lItem = FModuleFormItem) {
+        const QWidget *lForm = lItem->Control();
+        const int lHeight = lForm ? lForm->property(FormHeightProperty).toInt() : 0;
+        if (mVisible && lHeight > 0) {
+            lItem->setFixedHeight(lHeight);
+        } else if (!mVisible) {
+            lItem->setMinimumHeight(0);
+            lItem->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+    }
+}
+
+void TformMain::ShowPresetPane(int mWidth)
+{
+    if (mWidth != 0) {
+        FPresetPane->setVisible(true);
+        QList<int> lSizes = FPresetSplitter->sizes();
+        const int lTotal = lSizes.value(0) + lSizes.value(1);
+        FPresetSplitter->setSizes({qMax(0, lTotal - mWidth), mWidth});
+        FPresetPane->setProperty("paneWidth", mWidth);
+    } else {
+        FPresetPane->setVisible(false);
+    }
+}
+
+void TformMain::ShowTreeListPane(bool mVisible)
+{
+    FTreePane->setVisible(mVisible);
+    FTreeToggle->setArrowType(mVisible ? Qt::LeftArrow : Qt::RightArrow);
+    FTreeToggle->setProperty("imageIndex", mVisible ? 6 : 5);
+}
+
+void TformMain::ToggleTreeListVisibility()
+{
+    ShowTreeListPane(!FTreePane->isVisible());
+}
+
+void TformMain::SetLabelForModule(const IzentriveModulePtr &mModule)
+{
+    if (!mModule)
+        return;
+    FModuleCaption->setText(HostCopy(mModule->Info().FCaption));
+    FModuleFilename->setText(HostCopy(mModule->Info().FFilename));
+}
+
+void TformMain::AppendModuleToTreeList(qint32 mModuleID)
+{
+    if (!FModules.Module(mModuleID))
+        return;
+    auto *lItem = new QTreeWidgetItem();
+    lItem->setText(colCaption, FModules.Caption(mModuleID));
+    lItem->setData(colId, Qt::DisplayRole, mModuleID);
+    lItem->setData(colParentId, Qt::DisplayRole, FModules.CategoryID(mModuleID));
+    lItem->setData(colModuleId, Qt::DisplayRole, mModuleID);
+    lItem->setData(colCatId, Qt::DisplayRole, FModules.CategoryID(mModuleID));
+    FTreeList->addTopLevelItem(lItem);
+}
+
+void TformMain::DetachModule(qint32 mModuleID, IzentriveModule *mModule)
+{
+    // Nothing of the host may point into the module once its library goes.
+    if (FGridModule == mModule) {
+        FDataGrid->Unbind();
+        FGridModule = nullptr;
+    }
+    QPointer<QWidget> lForm = FEmbeddedForms.take(mModuleID);
+    if (lForm && FModuleFormItem->Control() == lForm.data()) {
+        FModuleFormItem->TakeControl();
+        FModuleFormItem->setVisible(false);
+    }
+    if (lForm) {
+        lForm->hide();
+        lForm->setParent(nullptr);
+        FLeftoverForms.insert(mModuleID, lForm);
+    }
+}
+
+void TformMain::DeleteLeftoverForm(qint32 mModuleID)
+{
+    // A form the module did not free itself goes before its code does.
+    QPointer<QWidget> lForm = FLeftoverForms.take(mModuleID);
+    delete lForm.data();
 }
 
 // ---- module events ----------------------------------------------------------------------------
 
 void TformMain::DoResultSetChanged(IzentriveModule *)
 {
-    if (FCurrentModule)
-        TMain::ShowResultSet(*this, FCurrentModule);
+    if (IzentriveModulePtr lModule = FModules.Current())
+        ShowResultSet(lModule);
 }
 
 void TformMain::DoDataViewConfig(IzentriveModule *)
 {
-    if (FCurrentModule && FCurrentModule->GridSelectWithCheckboxes())
+    if (FModules.Current() && FModules.Current()->GridSelectWithCheckboxes())
         FDataGrid->SetCheckboxSelection(true);
 }
 
 void TformMain::DoViewChange(IzentriveModule *)
 {
-    if (!FCurrentModule)
+    if (!FModules.Current())
         return;
-    const TzentriveModuleView &lView = FCurrentModule->View();
-    TMain::ShowPresetPane(*this, lView.FPresetPaneWidth);
-    TMain::ShowTreeListPane(*this, !lView.FHideTreeList);
-    TMain::ShowDataPane(*this, lView.FShowDataPane);
+    const TzentriveModuleView &lView = FModules.Current()->View();
+    ShowPresetPane(lView.FPresetPaneWidth);
+    ShowTreeListPane(!lView.FHideTreeList);
+    ShowDataPane(lView.FShowDataPane);
 }
 
 void TformMain::DoModuleListChanged(IzentriveModule *)
@@ -910,15 +1023,18 @@ void TformMain::DoModuleRelease(qint32 mModuleID)
 {
     // The module's own code is still running: release it once its call has returned.
     QMetaObject::invokeMethod(
-        this, [this, mModuleID] { TMain::FreeModuleByID(*this, mModuleID); }, Qt::QueuedConnection);
+        this, [this, mModuleID] { FModules.Release(mModuleID); }, Qt::QueuedConnection);
 }
 
 void TformMain::DoConnectionEvent(const QString &mShort, qint32 mActive, const QString &mData)
 {
+    // Registry keys and captions must not point into the module's library.
+    const QString lShort = HostCopy(mShort);
+    const QString lData = HostCopy(mData);
     try {
         kz::TkzConnectionPtr lDb = dbZentrive();
         QSqlQuery lQuery = HostSql(lDb, QStringLiteral("SELECT id FROM settings WHERE short = :short"),
-                                   {{QStringLiteral("short"), mShort}}, QStringLiteral("Fehler beim Lesen der Einstellungen"));
+                                   {{QStringLiteral("short"), lShort}}, QStringLiteral("Fehler beim Lesen der Einstellungen"));
         int lRows = 0;
         while (lQuery.next())
             ++lRows;
@@ -927,18 +1043,18 @@ void TformMain::DoConnectionEvent(const QString &mShort, qint32 mActive, const Q
         TzentriveConnections lRegistry = FServices->Connections();
         if (!lRegistry)
             return;
-        const bool lIsDB = mShort.startsWith(QStringLiteral("db:"));
-        const bool lIsSSH = mShort.startsWith(QStringLiteral("ssh:"));
-        if (mActive == 1 && (lIsDB || lIsSSH) && lRegistry->ContainsKey(mShort)) {
-            kz::TkzLog::Send(QStringLiteral("Verbindung bereits registriert"), mShort);
+        const bool lIsDB = lShort.startsWith(QStringLiteral("db:"));
+        const bool lIsSSH = lShort.startsWith(QStringLiteral("ssh:"));
+        if (mActive == 1 && (lIsDB || lIsSSH) && lRegistry->ContainsKey(lShort)) {
+            kz::TkzLog::Send(QStringLiteral("Verbindung bereits registriert"), lShort);
             return;
         }
         if (mActive == 1 && lIsDB)
-            TCommon::CreateUniConnectionAndAdd(lRegistry, lDb, mShort, mData);
+            TCommon::CreateUniConnectionAndAdd(lRegistry, lDb, lShort, lData);
         else if (mActive == 1 && lIsSSH)
-            TCommon::CreateSSHConnectionAndAdd(lRegistry, lDb, mShort, mData);
+            TCommon::CreateSSHConnectionAndAdd(lRegistry, lDb, lShort, lData);
         else if (mActive == 0)
-            TCommon::DeleteConnectionAndRemove(lRegistry, mShort);
+            TCommon::DeleteConnectionAndRemove(lRegistry, lShort);
     } catch (const std::exception &lError) {
         kz::TkzLog::SendException(QStringLiteral("DoConnectionEvent"), lError);
         ShowError(QString::fromUtf8(lError.what()));
@@ -962,7 +1078,7 @@ void TformMain::BetaRemoveEverything()
         for (TzentriveConnType lKind : {ctDB, ctSSH}) {
             const QStringList lKeys = lRegistry->Keys();
             for (const QString &lKey : lKeys) {
-                if (lKey == QLatin1String(cHostDatabase))
+                if (lKey == QLatin1String(ZentriveHostDatabaseKey))
                     continue;
                 IzentriveConnectionPtr lEntry = lRegistry->Value(lKey);
                 if (!lEntry || lEntry->ConnType() != lKind)
@@ -1016,7 +1132,7 @@ void TformMain::ConfigSave()
     lGrid.insert(QStringLiteral("columns"), lColumns);
     QJsonObject lRoot;
     lRoot.insert(QStringLiteral("grid"), lGrid);
-    QFile lFile(programFolder() + QStringLiteral("/cols.json"));
+    QFile lFile(HostProgramFolder() + QStringLiteral("/cols.json"));
     if (!lFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         ShowError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(lFile.fileName()));
         return;
@@ -1026,7 +1142,7 @@ void TformMain::ConfigSave()
 
 void TformMain::ConfigLoad()
 {
-    QFile lFile(programFolder() + QStringLiteral("/cols.json"));
+    QFile lFile(HostProgramFolder() + QStringLiteral("/cols.json"));
     if (!lFile.open(QIODevice::ReadOnly)) {
         ShowError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(lFile.fileName()));
         return;

@@ -4,6 +4,7 @@
 
 #include "framework/contract/zentrivemodule.h"
 #include "host/hostservices.h"
+#include "host/modulemanager.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -70,10 +71,11 @@ public:
     enum TTreeColumn { colCaption, colFav, colId, colParentId, colModuleId, colCatId, colCount };
     ~TformMain() override;
 
-    // Loaded modules: module id -> module.
-    const QMap<qint32, IzentriveModulePtr> &ModuleList() const { return FModuleList; }
-    QMap<qint32, IzentriveModulePtr> &ModuleListRef() { return FModuleList; }
-    IzentriveModulePtr FCurrentModule;
+    // The module manager: records, states and the current module. The window asks it.
+    TModuleManager &Modules() { return FModules; }
+    const TModuleManager &Modules() const { return FModules; }
+    // Loaded modules: module id -> module (a snapshot of the manager's records).
+    QMap<qint32, IzentriveModulePtr> ModuleList() const;
     qint32 FModuleCount = 0;
     bool FInitialized = false;
 
@@ -91,6 +93,17 @@ public:
     void SetView(int mView);
     void ShowModuleConfigInvalidPage();
     void AddPopupModuleButtonsToGrid();
+
+    // Panes and labels (TMain's operations act through these).
+    void ShowResultSet(const IzentriveModulePtr &mModule);
+    void ShowDataPane(bool mVisible);
+    void ShowPresetPane(int mWidth);
+    void ShowTreeListPane(bool mVisible);
+    void ToggleTreeListVisibility();
+    // Header caption and file-name label from the module's descriptor (host copies).
+    void SetLabelForModule(const IzentriveModulePtr &mModule);
+    // One tree row for a loaded module: id = module id, parentid = its category id, its caption.
+    void AppendModuleToTreeList(qint32 mModuleID);
 
     // The six handlers installed in every module.
     void DoResultSetChanged(IzentriveModule *mSender);
@@ -183,8 +196,6 @@ protected:
     bool eventFilter(QObject *mWatched, QEvent *mEvent) override;
 
 private:
-    friend class TMain;
-
     void BuildLayout();
     void BuildMenus();
     void BuildHeader(QWidget *mRight);
@@ -198,6 +209,9 @@ private:
     void ConfigLoad();
     void SendTreeToLog();
     void ShowStartupLog();
+    // Lets go of everything shown of a module before the manager releases it.
+    void DetachModule(qint32 mModuleID, IzentriveModule *mModule);
+    void DeleteLeftoverForm(qint32 mModuleID);
 
 public:
     void OnFilenameClicked();
@@ -209,9 +223,11 @@ private:
     IHostServices *FServices;
     Tdm *FDm = nullptr;
     std::unique_ptr<IHostServices> FOwnServices;
-    QMap<qint32, IzentriveModulePtr> FModuleList;
+    TModuleManager FModules;
     // Forms embedded per module id, to detach them before a release.
     QMap<qint32, QPointer<QWidget>> FEmbeddedForms;
+    // Forms taken out at a release, deleted once nothing references the module.
+    QMap<qint32, QPointer<QWidget>> FLeftoverForms;
     IzentriveModule *FGridModule = nullptr;
     bool FShutDown = false;
 

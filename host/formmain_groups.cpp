@@ -129,10 +129,10 @@ void TformMain::AddToCurrentModuleGroup()
 {
     const int lGroup = GroupIndex();
     kz::TkzConnectionPtr lDb = FServices ? FServices->HostConnection() : nullptr;
-    if (lGroup < 2 || !lDb || !FCurrentModule)
+    if (lGroup < 2 || !lDb || !FModules.Current())
         return;
     try {
-        const qint32 lModuleID = FCurrentModule->ID();
+        const qint32 lModuleID = FModules.Current()->ID();
         QSqlQuery lFound = HostSql(lDb, QStringLiteral("SELECT id FROM modulegroups WHERE groupid = :groupid AND moduleid = :moduleid"),
                                      {{QStringLiteral("groupid"), lGroup}, {QStringLiteral("moduleid"), lModuleID}});
         if (lFound.next())

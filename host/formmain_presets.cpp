@@ -83,10 +83,10 @@ void TformMain::ReloadPresets()
 {
     FPresetList->clear();
     kz::TkzConnectionPtr lDb = FServices ? FServices->HostConnection() : nullptr;
-    if (!lDb || !FCurrentModule)
+    if (!lDb || !FModules.Current())
         return;
     QSqlQuery lQuery = HostSql(lDb, QStringLiteral("SELECT id, caption, data FROM presets WHERE moduleid = :moduleid ORDER BY id"),
-                                {{QStringLiteral("moduleid"), FCurrentModule->ID()}});
+                                {{QStringLiteral("moduleid"), FModules.Current()->ID()}});
     while (lQuery.next()) {
         auto *lItem = new QListWidgetItem(lQuery.value(1).toString(), FPresetList);
         lItem->setData(cPresetIdRole, lQuery.value(0));
@@ -96,7 +96,7 @@ void TformMain::ReloadPresets()
 
 void TformMain::NewPreset()
 {
-    if (!FCurrentModule || FCurrentModule->Info().FActivePresets != 1)
+    if (!FModules.Current() || FModules.Current()->Info().FActivePresets != 1)
         return;
     try {
         const std::optional<QString> lCaption =
@@ -105,13 +105,13 @@ void TformMain::NewPreset()
         if (!lCaption)
             return;
         kz::TkzConnectionPtr lDb = dbZentrive();
-        FCurrentModule->Preset().FID = 0;
-        FCurrentModule->Preset().FCaption = *lCaption;
-        QJsonObject lJson = QJsonDocument::fromJson(FCurrentModule->CurrentConfigToJson().toUtf8()).object();
+        FModules.Current()->Preset().FID = 0;
+        FModules.Current()->Preset().FCaption = *lCaption;
+        QJsonObject lJson = QJsonDocument::fromJson(FModules.Current()->CurrentConfigToJson().toUtf8()).object();
         QSqlQuery lInsert = HostSql(lDb,
                                      QStringLiteral("INSERT INTO presets (moduleid, caption, data, stamp) "
                                                     "VALUES (:moduleid, :caption, :data, :stamp)"),
-                                     {{QStringLiteral("moduleid"), FCurrentModule->ID()},
+                                     {{QStringLiteral("moduleid"), FModules.Current()->ID()},
                                       {QStringLiteral("caption"), *lCaption},
                                       {QStringLiteral("data"), indentedAsciiJson(lJson)},
                                       {QStringLiteral("stamp"), stampNow()}});
@@ -133,7 +133,7 @@ void TformMain::NewPreset()
 void TformMain::OverwritePreset()
 {
     QListWidgetItem *lItem = FPresetList->currentItem();
-    if (!FCurrentModule || FCurrentModule->Info().FActivePresets != 1 || !lItem || !lItem->isSelected())
+    if (!FModules.Current() || FModules.Current()->Info().FActivePresets != 1 || !lItem || !lItem->isSelected())
         return;
     try {
         const std::optional<QString> lCaption =
@@ -143,15 +143,15 @@ void TformMain::OverwritePreset()
             return;
         kz::TkzConnectionPtr lDb = dbZentrive();
         const int lID = lItem->data(cPresetIdRole).toInt();
-        FCurrentModule->Preset().FID = lID;
-        FCurrentModule->Preset().FCaption = *lCaption;
+        FModules.Current()->Preset().FID = lID;
+        FModules.Current()->Preset().FCaption = *lCaption;
         HostSql(lDb,
                  QStringLiteral("UPDATE presets SET stamp = :stamp, moduleid = :moduleid, caption = :caption, "
                                 "data = :data WHERE id = :id"),
                  {{QStringLiteral("stamp"), stampNow()},
-                  {QStringLiteral("moduleid"), FCurrentModule->ID()},
+                  {QStringLiteral("moduleid"), FModules.Current()->ID()},
                   {QStringLiteral("caption"), *lCaption},
-                  {QStringLiteral("data"), FCurrentModule->CurrentConfigToJson()},
+                  {QStringLiteral("data"), FModules.Current()->CurrentConfigToJson()},
                   {QStringLiteral("id"), lID}});
         ReloadPresets();
     } catch (const std::exception &lError) {
@@ -163,7 +163,7 @@ void TformMain::OverwritePreset()
 void TformMain::DeletePreset()
 {
     QListWidgetItem *lItem = FPresetList->currentItem();
-    if (!FCurrentModule || FCurrentModule->Info().FActivePresets != 1 || !lItem || !lItem->isSelected())
+    if (!FModules.Current() || FModules.Current()->Info().FActivePresets != 1 || !lItem || !lItem->isSelected())
         return;
     if (!confirm(this, QStringLiteral("Einstellungen löschen"),
                  QStringLiteral("Sollen die Voreinstellungen wirklich gelöscht werden?")))
@@ -181,13 +181,13 @@ void TformMain::DeletePreset()
 void TformMain::RestorePreset(int mRow, bool mCtrl)
 {
     QListWidgetItem *lItem = FPresetList->item(mRow);
-    if (!FCurrentModule || !lItem)
+    if (!FModules.Current() || !lItem)
         return;
     kz::TkzLog::Send(QStringLiteral("restore"), lItem->text());
     try {
-        FCurrentModule->CurrentConfigFromJson(lItem->data(cPresetDataRole).toString());
+        FModules.Current()->CurrentConfigFromJson(lItem->data(cPresetDataRole).toString());
         if (mCtrl)
-            FCurrentModule->RefreshData();
+            FModules.Current()->RefreshData();
     } catch (const std::exception &lError) {
         kz::TkzLog::SendException(QStringLiteral("RestorePreset"), lError);
         ShowError(QString::fromUtf8(lError.what()));

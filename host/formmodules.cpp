@@ -3,6 +3,7 @@
 #include "Common/base/kzexception.h"
 #include "Common/data/kzconnection.h"
 #include "Common/log/kzlog.h"
+#include "Common/strings/kzstr.h"
 #include "host/formmain.h"
 #include "host/hostsql.h"
 #include "host/moduleloader.h"
@@ -59,9 +60,10 @@ TModuleListResult TformModules::LoadAllModules(const QString &mProgramFolder)
             try {
                 const TzentriveModuleInfo &lInfo = lLoaded.Module->Info();
                 lRow.ID = lInfo.FID;
-                lRow.Caption = lInfo.FCaption;
-                lRow.MainVersion = lInfo.FMainVersion;
-                lRow.ModuleVersion = lInfo.FModuleVersion;
+                // Host copies: the rows outlive the libraries, which are unloaded with the dialog.
+                lRow.Caption = kz::kzDeepCopy(lInfo.FCaption);
+                lRow.MainVersion = kz::kzDeepCopy(lInfo.FMainVersion);
+                lRow.ModuleVersion = kz::kzDeepCopy(lInfo.FModuleVersion);
                 lRow.Loadable = true;
             } catch (const std::exception &lError) {
                 lRow.Error = QString::fromUtf8(lError.what());

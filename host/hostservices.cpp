@@ -1,6 +1,7 @@
 #include "host/hostservices.h"
 
 #include "Common/base/kzexception.h"
+#include "framework/base/zentriveconstants.h"
 #include "framework/connection/zentriveconnection.h"
 #include "host/datamodule.h"
 #include "host/hostsql.h"
@@ -18,9 +19,7 @@ TRegistryServices::TRegistryServices(TzentriveConnections mConnections, Tzentriv
 {
     FRootZero->FRootOffsetHorz = 0;
     FRootZero->FRootOffsetVert = 0;
-    QFont lBig(QStringLiteral("Segoe UI"));
-    lBig.setPixelSize(21);
-    lBig.setBold(true);
+    const QFont lBig = zentriveHeaderFont();
     FBig->FCustomFonts = true;
     FBig->FGroupCaptionFont = lBig;
     FBig->FItemCaptionFont = lBig;
@@ -32,7 +31,7 @@ kz::TkzConnectionPtr TRegistryServices::HostConnection()
 {
     if (!FConnections)
         return nullptr;
-    IzentriveConnectionPtr lEntry = FConnections->Value(QStringLiteral("db:sqlite:zentrive"));
+    IzentriveConnectionPtr lEntry = FConnections->Value(zentriveHostDatabaseKey());
     return lEntry ? lEntry->Connection() : nullptr;
 }
 

@@ -1,12 +1,13 @@
 #include "host/programfolder.h"
 
 #include "Common/path/kzpath.h"
+#include "framework/ssh/zentriveprogramfolder.h"
 
 namespace zentrive::host {
 
 QString HostProgramFolder()
 {
-    return kz::TkzPath::ExecutableDir();
+    return zentriveProgramFolder();
 }
 
 QString HostSettingsFile()

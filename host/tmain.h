@@ -1,5 +1,6 @@
-// The module manager: finds a module's library by its id, loads and binds it to the
-// main window, shows its result set and panes, and releases it again.
+// The module manager's operations as the main window offers them: finds a module's library
+// by its id, loads and binds it, shows its result set and panes, and releases it again.
+// Stateless: the records and states are the window's TModuleManager's.
 #pragma once
 
 #include "framework/contract/zentrivemodule.h"

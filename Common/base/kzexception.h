@@ -1,13 +1,15 @@
 // The one exception type of the system: a plain failure with a German message.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QString>
 #include <QByteArray>
 #include <exception>
 
 namespace kz {
 
-class EkzException : public std::exception
+class ZT_COMMON_EXPORT EkzException : public std::exception
 {
 public:
     explicit EkzException(QString mMessage) : FMessage(std::move(mMessage)), FUtf8(FMessage.toUtf8()) {}

@@ -4,6 +4,8 @@
 // %n and %m use thousands "." and decimal "," whatever the machine's locale.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -11,7 +13,7 @@
 namespace kz {
 
 // Number and date settings; the system runs with German ones everywhere.
-struct TkzFormatSettings
+struct ZT_COMMON_EXPORT TkzFormatSettings
 {
     QChar DecimalSeparator = QLatin1Char(',');
     QChar ThousandSeparator = QLatin1Char('.');

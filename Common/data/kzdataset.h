@@ -8,8 +8,10 @@
 // the parameter map); table and column names are the program's own.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/base/kztypes.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdbfield.h"
 
 #include <QString>
@@ -44,7 +46,7 @@ using TkzErrorProc = std::function<void(const std::exception &mError)>;
 // The stop request of ForEach: the dataset's Tag set to this value.
 constexpr int kzStopLoopTag = 999;
 
-class IkzDataset
+class ZT_COMMON_EXPORT IkzDataset
 {
 public:
     virtual ~IkzDataset() = default;

@@ -2,7 +2,9 @@
 // Values go in as bound parameters (":name"); table and column names are quoted identifiers.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/commonexport.h"
+
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdbfield.h"
 
 #include <QString>
@@ -16,7 +18,7 @@ class IkzIniFile;
 class IkzDBCmd;
 using IkzDBCmdPtr = std::shared_ptr<IkzDBCmd>;
 
-class IkzDBCmd
+class ZT_COMMON_EXPORT IkzDBCmd
 {
 public:
     virtual ~IkzDBCmd() = default;
@@ -49,7 +51,7 @@ IkzDBCmdPtr kzDBCmd(const TkzConnectionPtr &mConnection, const QString &mSQL = Q
 IkzDBCmdPtr kzDBCmdFmt(const TkzConnectionPtr &mConnection, const QString &mFormat, const QVariantList &mArgs,
                        const QVariantMap &mParams = {});
 
-class TkzDB
+class ZT_COMMON_EXPORT TkzDB
 {
 public:
     // A new unconnected connection with the source's settings.

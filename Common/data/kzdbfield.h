@@ -17,6 +17,8 @@
 // (the row in edit shows its unposted values; an unposted insert is not a row yet).
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/base/kztypes.h"
 
 #include <QFlags>
@@ -81,7 +83,7 @@ class TkzDataSet;
 // Values are held as: text -> QString, integers -> qint64, Boolean -> bool, float/currency/BCD
 // -> double, date/time kinds -> QDateTime (time: date 1899-12-30), blob -> QByteArray; Null is
 // stored as an invalid QVariant and handed out by Value as FieldNullValue.
-class TkzField
+class ZT_COMMON_EXPORT TkzField
 {
 public:
     TkzField(TkzDataSet *mDataSet, const QString &mName, TkzFieldType mType, int mSize, int mIndex);
@@ -145,7 +147,7 @@ private:
 };
 
 // A field description used to build the fields of a dataset.
-struct TkzFieldDesc
+struct ZT_COMMON_EXPORT TkzFieldDesc
 {
     QString Name;
     TkzFieldType Type = TkzFieldType::ftUnknown;
@@ -155,7 +157,7 @@ struct TkzFieldDesc
     QString Origin;
 };
 
-class TkzDataSet : public QObject
+class ZT_COMMON_EXPORT TkzDataSet : public QObject
 {
     Q_OBJECT
 public:

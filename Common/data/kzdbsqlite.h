@@ -2,7 +2,9 @@
 // Names are quoted identifiers; lookups bind the names as values.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/commonexport.h"
+
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzfielddefs.h"
 
 #include <QString>
@@ -15,7 +17,7 @@ class IkzSList;
 class IkzDBSQLite;
 using IkzDBSQLitePtr = std::shared_ptr<IkzDBSQLite>;
 
-class IkzDBSQLite
+class ZT_COMMON_EXPORT IkzDBSQLite
 {
 public:
     virtual ~IkzDBSQLite() = default;

@@ -3,11 +3,13 @@
 // plus copying values to and from other datasets and JSON. Handed to ForEach callbacks.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/data/kzdataset.h"
 
 namespace kz {
 
-class IkzDSRecord
+class ZT_COMMON_EXPORT IkzDSRecord
 {
 public:
     virtual ~IkzDSRecord() = default;

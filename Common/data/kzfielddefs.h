@@ -1,6 +1,8 @@
 // A parsed field-definition string ("i_id;s255_caption") and its SQLite column list.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/data/kzdbfield.h"
 
 #include <QString>
@@ -10,7 +12,7 @@
 namespace kz {
 
 // One field of a definition list.
-class TkzDBFieldDef
+class ZT_COMMON_EXPORT TkzDBFieldDef
 {
 public:
     TkzDBFieldDef() = default;
@@ -35,7 +37,7 @@ public:
     QString SQLiteColumn() const;
 };
 
-struct TkzDBIndexDef
+struct ZT_COMMON_EXPORT TkzDBIndexDef
 {
     QString Caption;  // "index" + running number from 1
     QString Fields;
@@ -45,7 +47,7 @@ struct TkzDBIndexDef
 class IkzDBFieldDefs;
 using IkzDBFieldDefsPtr = std::shared_ptr<IkzDBFieldDefs>;
 
-class IkzDBFieldDefs
+class ZT_COMMON_EXPORT IkzDBFieldDefs
 {
 public:
     virtual ~IkzDBFieldDefs() = default;

@@ -3,12 +3,14 @@
 // s<n> text of n characters (never truncated). The item is split at its first "_".
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/data/kzdbfield.h"
 
 namespace kz {
 
 // Not reference-counted: the table belongs to whoever created it.
-class IkzMemData
+class ZT_COMMON_EXPORT IkzMemData
 {
 public:
     virtual ~IkzMemData() = default;
@@ -22,7 +24,7 @@ public:
     virtual IkzMemData *InitFields(const QString &mFieldDefs) = 0;
 };
 
-class TkzDxMemData : public TkzDataSet, public IkzMemData
+class ZT_COMMON_EXPORT TkzDxMemData : public TkzDataSet, public IkzMemData
 {
     Q_OBJECT
 public:

@@ -7,7 +7,9 @@
 // query is read-only and an edit raises.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/commonexport.h"
+
+#include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdbfield.h"
 
 #include <QMap>
@@ -18,7 +20,7 @@ class QSqlQuery;
 
 namespace kz {
 
-class TkzSqlQuery : public TkzDataSet
+class ZT_COMMON_EXPORT TkzSqlQuery : public TkzDataSet
 {
     Q_OBJECT
 public:

@@ -5,7 +5,9 @@
 // Encoding: BOM, else UTF-8 when valid, else Windows-1252; every line ends with CR LF.
 #pragma once
 
-#include "Common/data/kzconnection.h"
+#include "Common/commonexport.h"
+
+#include "Common/dbconn/kzconnection.h"
 
 #include <QString>
 #include <memory>
@@ -15,7 +17,7 @@ namespace kz {
 class IkzSqlStr;
 using IkzSqlStrPtr = std::shared_ptr<IkzSqlStr>;
 
-class IkzSqlStr
+class ZT_COMMON_EXPORT IkzSqlStr
 {
 public:
     virtual ~IkzSqlStr() = default;

@@ -2,6 +2,8 @@
 // TDateTime (days since 1899-12-30, local time). No routine converts between time zones.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/base/kztypes.h"
 
 #include <QDateTime>
@@ -31,13 +33,13 @@ enum TkzDateTimeFormat : int {
 };
 
 // An operating-system file time: 100-ns intervals since 1601-01-01 UTC in two halves.
-struct TkzFileTime
+struct ZT_COMMON_EXPORT TkzFileTime
 {
     quint32 dwLowDateTime = 0;
     quint32 dwHighDateTime = 0;
 };
 
-class TkzDateTime
+class ZT_COMMON_EXPORT TkzDateTime
 {
 public:
     // By length (5, 8, 10, 16, 19, 20, 23, 24); mDefault -1 checks first and raises

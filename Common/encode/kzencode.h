@@ -3,13 +3,15 @@
 // else Windows-1252, so no character is lost.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
 namespace kz {
 
-class TkzEncode
+class ZT_COMMON_EXPORT TkzEncode
 {
 public:
     static QString StreamToBase64(QIODevice &mInput);

@@ -2,13 +2,15 @@
 // written as UTF-8 without BOM. Failures raise EkzException with a German message.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace kz {
 
-class TkzTextCodec
+class ZT_COMMON_EXPORT TkzTextCodec
 {
 public:
     // BOM (UTF-8, UTF-16 LE/BE), else valid UTF-8, else Windows-1252.
@@ -19,7 +21,7 @@ public:
     static QByteArray ToCp1252(const QString &mText, bool *mLossless = nullptr);
 };
 
-class TkzTextFile
+class ZT_COMMON_EXPORT TkzTextFile
 {
 public:
     // "Fehler beim Laden der Datei: <name>" when the file cannot be read.

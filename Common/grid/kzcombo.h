@@ -3,6 +3,8 @@
 // and forms.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QComboBox>
 #include <QString>
 #include <QVector>
@@ -13,7 +15,7 @@ namespace kz {
 class IkzCombo;
 using IkzComboPtr = std::shared_ptr<IkzCombo>;
 
-struct TkzComboItem
+struct ZT_COMMON_EXPORT TkzComboItem
 {
     QString Text;
     int ID = 0;
@@ -21,7 +23,7 @@ struct TkzComboItem
 };
 
 // The combo box itself: items with their IDs.
-class TkzComboBox : public QComboBox
+class ZT_COMMON_EXPORT TkzComboBox : public QComboBox
 {
     Q_OBJECT
 public:
@@ -30,7 +32,7 @@ public:
     int ItemID(int mIndex) const;
 };
 
-class IkzCombo
+class ZT_COMMON_EXPORT IkzCombo
 {
 public:
     virtual ~IkzCombo() = default;
@@ -46,7 +48,7 @@ public:
     virtual int ItemIndexByObjectAsID(int mID) const = 0;
 };
 
-class TkzCombo : public IkzCombo, public std::enable_shared_from_this<TkzCombo>
+class ZT_COMMON_EXPORT TkzCombo : public IkzCombo, public std::enable_shared_from_this<TkzCombo>
 {
 public:
     // Any combo box; the IDs are read from Qt::UserRole (not owned).

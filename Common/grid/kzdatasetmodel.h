@@ -3,6 +3,8 @@
 // are disabled it sends nothing; the one reset when they come back re-reads everything.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/data/kzdataset.h"
 #include "Common/grid/kzgridmodel.h"
 
@@ -10,7 +12,7 @@
 
 namespace kz {
 
-class TkzDatasetModel : public TkzGridSourceModel
+class ZT_COMMON_EXPORT TkzDatasetModel : public TkzGridSourceModel
 {
     Q_OBJECT
 public:

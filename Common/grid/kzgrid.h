@@ -5,6 +5,8 @@
 // Rows are the view's rows as shown (sorted, filtered, grouped), numbered from 0.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/grid/kzgridview.h"
 
 #include <QColor>
@@ -27,7 +29,7 @@ using IkzGridPtr = std::shared_ptr<IkzGrid>;
 using TkzGridRecord = QModelIndex;
 using TkzGridRecordProc = std::function<void(const TkzGridRecord &mRecord)>;
 
-class TkzGridGeneric
+class ZT_COMMON_EXPORT TkzGridGeneric
 {
 public:
     explicit TkzGridGeneric(TkzGrid *mParent) : FParent(mParent) {}
@@ -37,7 +39,7 @@ private:
     TkzGrid *FParent;
 };
 
-class IkzGrid
+class ZT_COMMON_EXPORT IkzGrid
 {
 public:
     virtual ~IkzGrid() = default;
@@ -88,7 +90,7 @@ public:
     virtual std::shared_ptr<IkzSList> SelectedStr(const QString &mFieldName) = 0;
 };
 
-class TkzGrid : public IkzGrid, public std::enable_shared_from_this<TkzGrid>
+class ZT_COMMON_EXPORT TkzGrid : public IkzGrid, public std::enable_shared_from_this<TkzGrid>
 {
 public:
     ~TkzGrid() override = default;
@@ -108,7 +110,7 @@ protected:
 };
 
 // The grid over a grid view (not owned).
-class TkzTableGrid : public TkzGrid
+class ZT_COMMON_EXPORT TkzTableGrid : public TkzGrid
 {
 public:
     explicit TkzTableGrid(TkzGridView *mTableView);

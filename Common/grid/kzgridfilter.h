@@ -2,6 +2,8 @@
 // Stored as a small versioned JSON text (the grids' filter files and filter strings).
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -9,7 +11,7 @@
 
 namespace kz {
 
-struct TkzFilterCondition
+struct ZT_COMMON_EXPORT TkzFilterCondition
 {
     // Operators: "=", "<>", "<", "<=", ">", ">=", "like" (text contains, no case),
     // "null", "notnull".
@@ -19,7 +21,7 @@ struct TkzFilterCondition
     bool operator==(const TkzFilterCondition &) const = default;
 };
 
-class TkzGridFilter
+class ZT_COMMON_EXPORT TkzGridFilter
 {
 public:
     QVector<TkzFilterCondition> Conditions;

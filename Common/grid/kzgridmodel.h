@@ -3,13 +3,15 @@
 // the column list is the grid's own and may differ from the source's fields.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QVector>
 
 namespace kz {
 
-class TkzGridSourceModel : public QAbstractTableModel
+class ZT_COMMON_EXPORT TkzGridSourceModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:

@@ -4,6 +4,8 @@
 // Group rows are the tree's inner nodes; data rows are leaves.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/grid/kzgridfilter.h"
 #include "Common/grid/kzgridmodel.h"
 
@@ -15,14 +17,14 @@
 
 namespace kz {
 
-struct TkzSortField
+struct ZT_COMMON_EXPORT TkzSortField
 {
     QString FieldName;
     Qt::SortOrder Order = Qt::AscendingOrder;
     bool operator==(const TkzSortField &) const = default;
 };
 
-class TkzGridProxy : public QAbstractProxyModel
+class ZT_COMMON_EXPORT TkzGridProxy : public QAbstractProxyModel
 {
     Q_OBJECT
 public:

@@ -4,6 +4,8 @@
 // The focused data row follows the source's cursor and moves it.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/grid/kzgridmodel.h"
 #include "Common/grid/kzgridproxy.h"
 
@@ -26,7 +28,7 @@ class TkzGridTree;
 class TkzGridFooter;
 
 // A column of the grid, bound to a field by name. Owned by its view.
-class TkzGridColumn
+class ZT_COMMON_EXPORT TkzGridColumn
 {
 public:
     TkzGridColumn(TkzGridView *mView, int mLogical) : FView(mView), FLogical(mLogical) {}
@@ -55,7 +57,7 @@ private:
 
 enum class TkzSummaryKind { Count, Sum, Min, Max, Average };
 
-struct TkzSummaryItem
+struct ZT_COMMON_EXPORT TkzSummaryItem
 {
     QString FieldName;
     TkzSummaryKind Kind = TkzSummaryKind::Count;
@@ -64,7 +66,7 @@ struct TkzSummaryItem
 };
 
 // One row of the grid as the export and the helpers see it.
-struct TkzGridExportRow
+struct ZT_COMMON_EXPORT TkzGridExportRow
 {
     bool Group = false;
     int Level = 0;
@@ -72,7 +74,7 @@ struct TkzGridExportRow
     QVector<QVariant> Values; // data rows: one per exported column
 };
 
-class TkzGridView : public QWidget
+class ZT_COMMON_EXPORT TkzGridView : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QString EmptyText READ EmptyText WRITE SetEmptyText)

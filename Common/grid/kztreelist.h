@@ -4,6 +4,8 @@
 // Nodes are column-0 indexes of the tree list's model.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/grid/kztreelistview.h"
 
 #include <QModelIndex>
@@ -20,7 +22,7 @@ using IkzTreeListPtr = std::shared_ptr<IkzTreeList>;
 using TkzTreeNode = QModelIndex;
 using TkzTreeNodeProc = std::function<void(const TkzTreeNode &mNode)>;
 
-class TkzTreeListGeneric
+class ZT_COMMON_EXPORT TkzTreeListGeneric
 {
 public:
     explicit TkzTreeListGeneric(TkzTreeList *mParent) : FParent(mParent) {}
@@ -30,7 +32,7 @@ private:
     TkzTreeList *FParent;
 };
 
-class IkzTreeList
+class ZT_COMMON_EXPORT IkzTreeList
 {
 public:
     virtual ~IkzTreeList() = default;
@@ -72,7 +74,7 @@ public:
     virtual TkzTreeListView *TreeList() = 0;
 };
 
-class TkzTreeList : public IkzTreeList, public std::enable_shared_from_this<TkzTreeList>
+class ZT_COMMON_EXPORT TkzTreeList : public IkzTreeList, public std::enable_shared_from_this<TkzTreeList>
 {
 public:
     explicit TkzTreeList(TkzTreeListView *mTreeList);

@@ -3,6 +3,8 @@
 // The focused node follows the source's cursor and moves it.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/grid/kzgridmodel.h"
 #include "Common/grid/kztreemodel.h"
 
@@ -11,7 +13,7 @@
 
 namespace kz {
 
-class TkzTreeListView : public QTreeView
+class ZT_COMMON_EXPORT TkzTreeListView : public QTreeView
 {
     Q_OBJECT
 public:

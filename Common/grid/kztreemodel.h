@@ -3,6 +3,8 @@
 // parent cycle become top nodes too. Built with one hash on the key (no parent search per node).
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/grid/kzgridfilter.h"
 #include "Common/grid/kzgridmodel.h"
 
@@ -13,7 +15,7 @@
 
 namespace kz {
 
-class TkzTreeProxy : public QAbstractProxyModel
+class ZT_COMMON_EXPORT TkzTreeProxy : public QAbstractProxyModel
 {
     Q_OBJECT
 public:
@@ -64,7 +66,7 @@ private:
 };
 
 // Filter and sort over the tree: a node stays when it or one of its descendants passes.
-class TkzTreeFilterProxy : public QSortFilterProxyModel
+class ZT_COMMON_EXPORT TkzTreeFilterProxy : public QSortFilterProxyModel
 {
     Q_OBJECT
 public:

@@ -2,6 +2,8 @@
 // Rows stream into the file (constant memory), so large grids need no copy of the sheet.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -10,7 +12,7 @@
 
 namespace kz {
 
-class TkzXlsxWriter
+class ZT_COMMON_EXPORT TkzXlsxWriter
 {
 public:
     // mFileName gets the extension "xlsx" (an other extension is replaced).

@@ -3,8 +3,10 @@
 // another file, "[local]" a suffix for section names.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/base/kztypes.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/system/kzutils.h"
 
 #include <QMap>
@@ -23,7 +25,7 @@ namespace kz {
 class TkzIniStore;
 using TkzIniStorePtr = std::shared_ptr<TkzIniStore>;
 
-class TkzIniStore
+class ZT_COMMON_EXPORT TkzIniStore
 {
 public:
     // The shared copy for the file (the same object for every caller while one is held).
@@ -56,7 +58,7 @@ private:
 class IkzIniFile;
 using IkzIniFilePtr = std::shared_ptr<IkzIniFile>;
 
-class IkzIniFile
+class ZT_COMMON_EXPORT IkzIniFile
 {
 public:
     virtual ~IkzIniFile() = default;
@@ -111,7 +113,7 @@ public:
 IkzIniFilePtr kzIniFile();
 IkzIniFilePtr kzIniFile(const QString &mFilename);
 
-class TkzIniFile : public IkzIniFile
+class ZT_COMMON_EXPORT TkzIniFile : public IkzIniFile
 {
 public:
     TkzIniFile();

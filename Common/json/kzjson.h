@@ -3,6 +3,8 @@
 // Keys are dotted paths ("preset.id") unless an operation tests a direct member.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/base/kztypes.h"
 #include "Common/datetime/kzdatetime.h"
 #include "Common/json/kzjsonnode.h"
@@ -27,7 +29,7 @@ using TkzJsonMemberProc = std::function<void(const QString &mName, const TkzJson
 using TkzJsonNodeProc = std::function<void(const TkzJsonNodePtr &mNode)>;
 using TkzJsonPathProc = std::function<void(const QString &mPath, const TkzJsonNodePtr &mNode)>;
 
-class IkzJson
+class ZT_COMMON_EXPORT IkzJson
 {
 public:
     virtual ~IkzJson() = default;
@@ -181,7 +183,7 @@ using enum IkzJson::TkzUrlArgOption;
 // kzJson() followed by FromObject.
 IkzJsonPtr kzJsonFromObject(const TkzRttiObject &mObject, TkzJsonOptions mOptions = {});
 // The document's helper object made by Gen (holds its document weakly).
-class TkzIOJsonGeneric
+class ZT_COMMON_EXPORT TkzIOJsonGeneric
 {
 public:
     explicit TkzIOJsonGeneric(const IkzJsonPtr &mParent) : FParent(mParent) {}
@@ -193,7 +195,7 @@ private:
     std::weak_ptr<IkzJson> FParent;
 };
 
-class TkzJson : public IkzJson, public std::enable_shared_from_this<TkzJson>
+class ZT_COMMON_EXPORT TkzJson : public IkzJson, public std::enable_shared_from_this<TkzJson>
 {
 public:
     // Lenient parse of the text as given (no trimming rule); raises when it does not parse.

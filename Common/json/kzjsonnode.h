@@ -2,6 +2,8 @@
 // objects keep their member order, integers stay integers, currency is int64 x 10^-4.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -20,7 +22,7 @@ enum TkzJsonType { jtNull, jtBoolean, jtDouble, jtCurrency, jtInt, jtObject, jtA
 class TkzJsonNode;
 using TkzJsonNodePtr = std::shared_ptr<TkzJsonNode>;
 
-class TkzJsonNode
+class ZT_COMMON_EXPORT TkzJsonNode
 {
 public:
     using TkzJsonMember = std::pair<QString, TkzJsonNodePtr>;

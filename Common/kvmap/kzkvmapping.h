@@ -3,6 +3,8 @@
 // place, a key deleted and added again goes last); lookups are O(1).
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -21,7 +23,7 @@ using IkzKVMappingPtr = std::shared_ptr<IkzKVMapping>;
 using TkzKVMappingProc = std::function<void(const QString &mKey, const QString &mValue)>;
 using TkzKVPair = QPair<QString, QString>;
 
-class IkzKVMapping
+class ZT_COMMON_EXPORT IkzKVMapping
 {
 public:
     virtual ~IkzKVMapping() = default;

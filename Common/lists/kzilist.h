@@ -1,6 +1,8 @@
 // The list of integers (record ids, button tags); insertion order, duplicates allowed.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -12,7 +14,7 @@ class IkzIList;
 using IkzIListPtr = std::shared_ptr<IkzIList>;
 using TkzIntListPtr = std::shared_ptr<QList<int>>;
 
-class IkzIList
+class ZT_COMMON_EXPORT IkzIList
 {
 public:
     virtual ~IkzIList() = default;
@@ -28,7 +30,7 @@ public:
     virtual IkzIListPtr ForEach(const std::function<void(int)> &mProc, int mMax = 0) = 0;
 };
 
-class TkzIList : public IkzIList, public std::enable_shared_from_this<TkzIList>
+class ZT_COMMON_EXPORT TkzIList : public IkzIList, public std::enable_shared_from_this<TkzIList>
 {
 public:
     TkzIList();

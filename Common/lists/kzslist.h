@@ -2,6 +2,8 @@
 // filters, set operations and file load/save. Indexes 0-based, -1 = not found.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/system/kzutils.h"
 
 #include <QMap>
@@ -20,7 +22,7 @@ class IkzSList;
 using IkzSListPtr = std::shared_ptr<IkzSList>;
 using TkzStringListPtr = std::shared_ptr<QStringList>;
 
-class IkzSList
+class ZT_COMMON_EXPORT IkzSList
 {
 public:
     virtual ~IkzSList() = default;

@@ -6,6 +6,8 @@
 // ran, and a test sink. Each line is one JSON object {"time","level","title","value"}.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -13,7 +15,7 @@
 
 namespace kz {
 
-class TkzLog
+class ZT_COMMON_EXPORT TkzLog
 {
 public:
     static void Send(const QString &mTitle, const QString &mValue = QString());
@@ -34,7 +36,7 @@ public:
 };
 
 // Collects the log lines while alive (tests); removes the test sink afterwards.
-class TkzLogCapture
+class ZT_COMMON_EXPORT TkzLogCapture
 {
 public:
     TkzLogCapture() { TkzLog::SetTestSink([this](const QString &mLine) { FLines << mLine; }); }
@@ -58,7 +60,7 @@ private:
 // The network log viewer: lines go by TCP to host[:port] (port DefaultPort when none),
 // connecting lazily in the background, silent when nothing listens; the caller never waits.
 // The stream is clear text: use trusted hosts only.
-class TkzCodeSite
+class ZT_COMMON_EXPORT TkzCodeSite
 {
 public:
     static constexpr quint16 DefaultPort = 5170;

@@ -3,6 +3,8 @@
 // listings by ";"-separated masks, unique names, bulk deletion and renaming. Paths use "/".
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/base/kztypes.h"
 #include "Common/lists/kzslist.h"
 
@@ -15,7 +17,7 @@
 namespace kz {
 
 // One entry of FileListData.
-struct TkzFileRecord
+struct ZT_COMMON_EXPORT TkzFileRecord
 {
     QString filename;
     QString folder;
@@ -30,7 +32,7 @@ struct TkzFileRecord
 class IkzPath;
 using IkzPathPtr = std::shared_ptr<IkzPath>;
 
-class IkzPath
+class ZT_COMMON_EXPORT IkzPath
 {
 public:
     virtual ~IkzPath() = default;
@@ -74,7 +76,7 @@ public:
 
 IkzPathPtr kzPath(const QString &mPath = QString());
 
-class TkzPath : public IkzPath, public std::enable_shared_from_this<TkzPath>
+class ZT_COMMON_EXPORT TkzPath : public IkzPath, public std::enable_shared_from_this<TkzPath>
 {
 public:
     explicit TkzPath(const QString &mPath = QString());

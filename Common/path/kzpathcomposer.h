@@ -2,6 +2,8 @@
 // plus appended texts and time stamps. Paths use "/".
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/base/kztypes.h"
 
 #include <QString>
@@ -13,7 +15,7 @@ namespace kz {
 class IkzPathComposer;
 using IkzPathComposerPtr = std::shared_ptr<IkzPathComposer>;
 
-class IkzPathComposer
+class ZT_COMMON_EXPORT IkzPathComposer
 {
 public:
     virtual ~IkzPathComposer() = default;
@@ -47,7 +49,7 @@ public:
 // A composer on mPath; a trailing "/" makes it a folder input.
 IkzPathComposerPtr kzPathComposer(const QString &mPath);
 
-class TkzPathComposer : public IkzPathComposer, public std::enable_shared_from_this<TkzPathComposer>
+class ZT_COMMON_EXPORT TkzPathComposer : public IkzPathComposer, public std::enable_shared_from_this<TkzPathComposer>
 {
 public:
     TkzPathComposer(const QString &mInputPath, bool mIsDir);

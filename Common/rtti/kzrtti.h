@@ -8,6 +8,8 @@
 // QStringList, QVariantList) stand for collections. Values are QVariants; an invalid one is empty.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/base/kzformat.h"
 #include "Common/base/kztypes.h"
 
@@ -36,7 +38,7 @@ enum TkzTypeKind {
 
 // An instance of a participating type: a pointer with its meta-object. Objects made by
 // CreateObjectByClassname own their instance (freed with the last copy of the handle).
-class TkzRttiObject
+class ZT_COMMON_EXPORT TkzRttiObject
 {
 public:
     TkzRttiObject() = default;
@@ -95,13 +97,13 @@ private:
     std::shared_ptr<bool> FOwned;
 };
 
-struct TkzRttiAttribute
+struct ZT_COMMON_EXPORT TkzRttiAttribute
 {
     QString ClassName;
     QString Text;
 };
 
-class TkzRttiProperty
+class ZT_COMMON_EXPORT TkzRttiProperty
 {
 public:
     TkzRttiProperty() = default;
@@ -130,7 +132,7 @@ private:
     QMetaProperty FProp;
 };
 
-class TkzRttiMethod
+class ZT_COMMON_EXPORT TkzRttiMethod
 {
 public:
     TkzRttiMethod() = default;
@@ -145,14 +147,14 @@ private:
     QMetaMethod FMethod;
 };
 
-struct TkzPropDBJson
+struct ZT_COMMON_EXPORT TkzPropDBJson
 {
     QString prop;
     QString db;
     QString json;
 };
 
-class TkzRttiPropValue
+class ZT_COMMON_EXPORT TkzRttiPropValue
 {
 public:
     TkzRttiPropValue(const QString &mName, const QVariant &mOldValue, const QVariant &mNewValue)
@@ -170,7 +172,7 @@ private:
     QVariant FOldValue;
 };
 
-class TkzRttiPropString
+class ZT_COMMON_EXPORT TkzRttiPropString
 {
 public:
     TkzRttiPropString(const QString &mName, const QVariant &mOldValue, const QVariant &mNewValue);
@@ -187,7 +189,7 @@ private:
 
 // The date-time, date and time classes of web-service records (class-kind properties).
 // A new one made by SetPropXS...Value becomes a child of the record when that is a QObject.
-class TkzXSDateTime : public QObject
+class ZT_COMMON_EXPORT TkzXSDateTime : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(double AsDateTime READ AsDateTime WRITE SetAsDateTime)
@@ -200,14 +202,14 @@ private:
     TDateTime FValue = 0;
 };
 
-class TkzXSDate : public TkzXSDateTime
+class ZT_COMMON_EXPORT TkzXSDate : public TkzXSDateTime
 {
     Q_OBJECT
 public:
     Q_INVOKABLE explicit TkzXSDate(QObject *mParent = nullptr) : TkzXSDateTime(mParent) {}
 };
 
-class TkzXSTime : public TkzXSDateTime
+class ZT_COMMON_EXPORT TkzXSTime : public TkzXSDateTime
 {
     Q_OBJECT
 public:
@@ -217,7 +219,7 @@ public:
 using TkzRttiPropProc = std::function<void(const TkzRttiProperty &mProp)>;
 using TkzRttiPropIProc = std::function<void(const TkzRttiProperty &mProp, int mNr)>;
 
-class TkzRtti
+class ZT_COMMON_EXPORT TkzRtti
 {
 public:
     // ---- registry of participating types ----

@@ -27,6 +27,13 @@ QString kzUpperAZ(const QString &mText)
     return lOut;
 }
 
+QString kzDeepCopy(const QString &mText)
+{
+    if (mText.isNull())
+        return QString();
+    return QString(mText.constData(), mText.size());
+}
+
 QString kzLowerAZ(const QString &mText)
 {
     QString lOut = mText;

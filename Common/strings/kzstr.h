@@ -2,6 +2,8 @@
 // Positions are 1-based, 0 = not found. Case-insensitive compares fold A-Z only.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -12,7 +14,7 @@ namespace kz {
 class IkzStr;
 using IkzStrPtr = std::shared_ptr<IkzStr>;
 
-class IkzStr
+class ZT_COMMON_EXPORT IkzStr
 {
 public:
     virtual ~IkzStr() = default;
@@ -77,5 +79,8 @@ qsizetype kzLastIndexOfAZ(const QString &mText, const QString &mSearch, qsizetyp
 // Splits at every occurrence of mDelim found from the left, not overlapping; n delimiters give n+1 pieces.
 // An empty text gives no pieces; an empty delimiter gives the whole text.
 QStringList kzSplitPieces(const QString &mText, const QString &mDelim);
+// A copy with characters of its own: text that points into a library's constant data (a
+// literal) stays valid after that library is unloaded.
+QString kzDeepCopy(const QString &mText);
 
 } // namespace kz

@@ -2,6 +2,8 @@
 // with a static twin of most operations working on a text passed in. Positions 1-based, 0 = none.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QString>
 #include <memory>
 
@@ -10,7 +12,7 @@ namespace kz {
 class IkzString;
 using IkzStringPtr = std::shared_ptr<IkzString>;
 
-class IkzString
+class ZT_COMMON_EXPORT IkzString
 {
 public:
     virtual ~IkzString() = default;
@@ -27,7 +29,7 @@ public:
     virtual void SetValue(const QString &Value) = 0;
 };
 
-class TkzString : public IkzString, public std::enable_shared_from_this<TkzString>
+class ZT_COMMON_EXPORT TkzString : public IkzString, public std::enable_shared_from_this<TkzString>
 {
 public:
     static std::shared_ptr<TkzString> Create();

@@ -2,6 +2,8 @@
 // mailto are opened; nothing runs through a shell. Tests replace the opener to record URLs.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -10,7 +12,7 @@ namespace kz {
 
 using TkzUrlOpenerFunc = std::function<bool(const QUrl &)>;
 
-class TkzOpener
+class ZT_COMMON_EXPORT TkzOpener
 {
 public:
     // False (and a warning in the log) for a refused scheme or a failed open.
@@ -23,7 +25,7 @@ public:
 };
 
 // Records every URL while alive, restores the desktop opener afterwards (tests).
-class TkzOpenerRecorder
+class ZT_COMMON_EXPORT TkzOpenerRecorder
 {
 public:
     TkzOpenerRecorder();

@@ -2,6 +2,8 @@
 // programs without a shell, and the hourglass-cursor guard. Failures give "", 0 or false.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QColor>
 #include <QString>
 #include <QUuid>
@@ -11,14 +13,14 @@
 namespace kz {
 
 // Shows the hourglass while held; nested guards count, the outermost one restores the cursor.
-class IkzSystemHourglassCursor
+class ZT_COMMON_EXPORT IkzSystemHourglassCursor
 {
 public:
     virtual ~IkzSystemHourglassCursor() = default;
 };
 using IkzSystemHourglassCursorPtr = std::shared_ptr<IkzSystemHourglassCursor>;
 
-class TkzSystem
+class ZT_COMMON_EXPORT TkzSystem
 {
 public:
     // mFormat 2 = "domain\user"; the other formats give the plain user name here.

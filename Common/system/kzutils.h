@@ -2,6 +2,8 @@
 // the iteration callback types and the tree-list field-name record.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include <QMetaEnum>
 #include <QString>
 #include <functional>
@@ -13,7 +15,7 @@ using TkzIterateStringIntProc = std::function<void(const QString &, int)>;
 using TkzIterateStringFunc = std::function<QString(const QString &)>;
 
 // The columns from which a tree list is built.
-struct TkzTreeListFieldnames
+struct ZT_COMMON_EXPORT TkzTreeListFieldnames
 {
     QString sql;
     QString caption;
@@ -25,7 +27,7 @@ struct TkzTreeListFieldnames
     QString seq;
 };
 
-class TkzUtils
+class ZT_COMMON_EXPORT TkzUtils
 {
 public:
     static QString EnumName(const QMetaEnum &mType, int Value);

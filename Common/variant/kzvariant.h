@@ -2,6 +2,8 @@
 // like 0 or ""; only a null-flagged valid variant (SQL NULL) is "Null" and gives the default.
 #pragma once
 
+#include "Common/commonexport.h"
+
 #include "Common/base/kzformat.h"
 #include "Common/base/kztypes.h"
 
@@ -10,7 +12,7 @@
 
 namespace kz {
 
-class TkzVariant
+class ZT_COMMON_EXPORT TkzVariant
 {
 public:
     static bool IsNull(const QVariant &mVar);

@@ -1,5 +1,6 @@
 #include "framework/base/zentrivemodulebase.h"
 
+#include "framework/base/zentriveconstants.h"
 #include "framework/connection/zentriveconnection.h"
 #include "framework/helpers/tcommon.h"
 
@@ -18,7 +19,7 @@
 namespace zentrive {
 
 namespace {
-const QString cZentriveKey = QStringLiteral("db:sqlite:zentrive");
+const QString cZentriveKey = zentriveHostDatabaseKey();
 
 bool isIdentifier(const QString &mName)
 {

@@ -19,13 +19,13 @@ using IkzJsonPtr = std::shared_ptr<IkzJson>;
 namespace zentrive {
 
 // The registry key of a module's own SQLite database.
-ZENTRIVE_API QString ModuleConnectionKey(const QString &mModuleName);
+ZT_FRAMEWORK_EXPORT QString ModuleConnectionKey(const QString &mModuleName);
 
 // The implementation of the contract for either interface (IzentriveModuleP7 extends
 // IzentriveModule without a virtual base, so each base class implements its own one).
 // Instantiated once in the framework for both interfaces.
 template <class TInterface>
-class ZENTRIVE_API TzentriveModuleBaseT : public TInterface
+class ZT_FRAMEWORK_EXPORT TzentriveModuleBaseT : public TInterface
 {
 public:
     TzentriveModuleBaseT();
@@ -119,12 +119,12 @@ extern template class TzentriveModuleBaseT<IzentriveModule>;
 extern template class TzentriveModuleBaseT<IzentriveModuleP7>;
 
 // Base of modules that use the host database only.
-class ZENTRIVE_API TzentriveModuleBase : public TzentriveModuleBaseT<IzentriveModule>
+class ZT_FRAMEWORK_EXPORT TzentriveModuleBase : public TzentriveModuleBaseT<IzentriveModule>
 {
 };
 
 // Base of modules that also read the Pq7 database.
-class ZENTRIVE_API TzentriveModuleP7 : public TzentriveModuleBaseT<IzentriveModuleP7>
+class ZT_FRAMEWORK_EXPORT TzentriveModuleP7 : public TzentriveModuleBaseT<IzentriveModuleP7>
 {
 public:
     // The connection of the first active "db:mysql:p7:%" settings row, none without one.

@@ -1,5 +1,7 @@
 #include "framework/connection/zentriveconnection.h"
 
+#include "Common/strings/kzstr.h"
+
 #include "Common/base/kzexception.h"
 #include "Common/datetime/kzdatetime.h"
 #include "Common/ini/kzinifile.h"
@@ -39,7 +41,7 @@ public:
     TzentriveConnType ConnType() const override { return FConnType; }
     IzentriveConnectionPtr ConnType(TzentriveConnType mValue) override { FConnType = mValue; return self(); }
     QString Caption() const override { return FCaption; }
-    IzentriveConnectionPtr Caption(const QString &mValue) override { FCaption = mValue; return self(); }
+    IzentriveConnectionPtr Caption(const QString &mValue) override { FCaption = kz::kzDeepCopy(mValue); return self(); }
 
     kz::TkzConnectionPtr Connection() override
     {
@@ -188,8 +190,10 @@ void TzentriveConnectionDictionary::Add(const QString &mKey, const IzentriveConn
 {
     if (FItems.contains(mKey))
         kz::kzRaise(QStringLiteral("Die Verbindung „%1“ ist bereits eingetragen.").arg(mKey));
-    FItems.insert(mKey, mValue);
-    FKeys.append(mKey);
+    // The registry outlives the modules that fill it: keys get characters of their own.
+    const QString lKey = kz::kzDeepCopy(mKey);
+    FItems.insert(lKey, mValue);
+    FKeys.append(lKey);
 }
 
 bool TzentriveConnectionDictionary::ContainsKey(const QString &mKey) const { return FItems.contains(mKey); }

@@ -1,15 +1,10 @@
 // Connection holder: one database connection or one SSH client with its tunnel, built from the
 // JSON of a settings row, and the connection registry (caption -> holder) shared by host and modules.
-//
-// Two parts: the registry types (needed by the module contract, which includes this header) and the
-// holder interface (needs TzentriveConnType of the contract). The second part is emitted once the
-// contract header is complete, so either header may be included first.
-
-#ifndef ZENTRIVE_CONNECTION_REGISTRY_H
-#define ZENTRIVE_CONNECTION_REGISTRY_H
+#pragma once
 
 #include "Common/base/kztypes.h"
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
+#include "framework/frameworkexport.h"
 #include "framework/ssh/zentrivessh.h"
 #include "framework/ssh/zentrivesshtunnel.h"
 
@@ -26,11 +21,14 @@ using IkzIniFilePtr = std::shared_ptr<IkzIniFile>;
 
 namespace zentrive {
 
+// Kind of a connection holder.
+enum TzentriveConnType : quint8 { ctNone, ctDB, ctSSH, ctEmail };
+
 class IzentriveConnection;
 using IzentriveConnectionPtr = std::shared_ptr<IzentriveConnection>;
 
 // The connection registry: caption -> holder, case-sensitive keys, insertion order kept.
-class TzentriveConnectionDictionary
+class ZT_FRAMEWORK_EXPORT TzentriveConnectionDictionary
 {
 public:
     // Raises when the key is already present (the existing entry stays).
@@ -54,22 +52,11 @@ private:
 using TzentriveConnections = std::shared_ptr<TzentriveConnectionDictionary>;
 
 // A new, empty registry.
-TzentriveConnections zentriveConnections();
-
-} // namespace zentrive
-
-#endif // ZENTRIVE_CONNECTION_REGISTRY_H
-
-#include "framework/contract/zentrivemodule.h"
-
-#if defined(ZENTRIVE_MODULE_EXPORT) && !defined(ZENTRIVE_CONNECTION_HOLDER_H)
-#define ZENTRIVE_CONNECTION_HOLDER_H
-
-namespace zentrive {
+ZT_FRAMEWORK_EXPORT TzentriveConnections zentriveConnections();
 
 inline constexpr const char *IID_IzentriveConnection = "{9F500EA2-AC69-43C7-A1B4-A73720C693D6}";
 
-class IzentriveConnection
+class ZT_FRAMEWORK_EXPORT IzentriveConnection
 {
 public:
     virtual ~IzentriveConnection() = default;
@@ -119,8 +106,6 @@ public:
 };
 
 // A new holder with the defaults (ctNone, TimeOutSeconds 600, LastUsed now).
-IzentriveConnectionPtr zentriveConnection();
+ZT_FRAMEWORK_EXPORT IzentriveConnectionPtr zentriveConnection();
 
 } // namespace zentrive
-
-#endif // ZENTRIVE_CONNECTION_HOLDER_H

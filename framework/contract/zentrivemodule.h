@@ -3,7 +3,10 @@
 #pragma once
 
 #include "Common/base/kztypes.h"
-#include "Common/data/kzconnection.h"
+#include "Common/data/kzdataset.h"
+#include "Common/dbconn/kzconnection.h"
+#include "framework/connection/zentriveconnection.h"
+#include "framework/frameworkexport.h"
 
 #include <QColor>
 #include <QFont>
@@ -19,27 +22,9 @@ class QWidget;
 class QMenu;
 class QLayout;
 
-#if __has_include("Common/data/kzdataset.h")
-#include "Common/data/kzdataset.h"
-#else
-namespace kz {
-class IkzDataset;
-}
-#endif
-
-#if __has_include("framework/connection/zentriveconnection.h")
-#include "framework/connection/zentriveconnection.h"
-#else
-namespace zentrive {
-class IzentriveConnection;
-// The host's connection registry: caption -> connection holder, one object shared by all modules.
-using TzentriveConnections = std::shared_ptr<QMap<QString, std::shared_ptr<IzentriveConnection>>>;
-} // namespace zentrive
-#endif
-
 // Contract types keep default visibility inside module libraries (built with hidden
 // visibility), so type identity holds across the library boundary.
-#define ZENTRIVE_API __attribute__((visibility("default")))
+#define ZENTRIVE_API ZT_FRAMEWORK_EXPORT
 
 namespace zentrive {
 
@@ -65,11 +50,6 @@ inline constexpr const char *ZENTRIVE_EXPORT_NAME = "CreateZentriveModule";
 
 // Page of the host's data pane that shows the result set.
 enum TzentriveViewType : quint8 { vtEmpty, vtGrid, vtTreeList, vtFlexcel };
-// Kind of a connection holder (the connection header may have declared it already).
-#ifndef ZENTRIVE_CONNTYPE_DECLARED
-#define ZENTRIVE_CONNTYPE_DECLARED
-enum TzentriveConnType : quint8 { ctNone, ctDB, ctSSH, ctEmail };
-#endif
 // Kind of a node of the host's module tree.
 enum TzentriveNodeType : quint8 { ntModule, ntCategory, ntSource };
 

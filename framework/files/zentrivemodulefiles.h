@@ -3,6 +3,8 @@
 // of the constants file. At run time nothing here creates folders or files.
 #pragma once
 
+#include "framework/frameworkexport.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -27,7 +29,7 @@ inline constexpr const char *cProjectFileExt = ".zproj";
 inline constexpr const char *cMainSourceExt = ".cpp";
 inline constexpr const char *cLibraryExt = ".so";
 
-class IzentriveModuleFiles
+class ZT_FRAMEWORK_EXPORT IzentriveModuleFiles
 {
 public:
     virtual ~IzentriveModuleFiles() = default;
@@ -70,7 +72,7 @@ public:
     virtual int CategoryID() const = 0;
 };
 
-class IzentriveConstantsFile
+class ZT_FRAMEWORK_EXPORT IzentriveConstantsFile
 {
 public:
     virtual ~IzentriveConstantsFile() = default;

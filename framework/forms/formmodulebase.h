@@ -24,7 +24,7 @@ enum TformModuleImage {
     imgProperties, imgDownload, imgUpload
 };
 
-class ZENTRIVE_API TformModuleBase : public QWidget
+class ZT_FRAMEWORK_EXPORT TformModuleBase : public QWidget
 {
     Q_OBJECT
 public:
@@ -45,7 +45,7 @@ protected:
     void ApplyModuleLayout(IzentriveModule *mModule);
 };
 
-class ZENTRIVE_API TformModuleP7 : public TformModuleBase
+class ZT_FRAMEWORK_EXPORT TformModuleP7 : public TformModuleBase
 {
     Q_OBJECT
 public:
@@ -63,7 +63,7 @@ protected:
     IzentriveModuleP7 *FModule = nullptr;
 };
 
-class ZENTRIVE_API TformModule : public TformModuleBase
+class ZT_FRAMEWORK_EXPORT TformModule : public TformModuleBase
 {
     Q_OBJECT
 public:

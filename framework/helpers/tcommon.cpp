@@ -6,11 +6,11 @@
 #include "Common/strings/kzstr.h"
 #include "framework/connection/zentrivesettingsjson.h"
 #include "framework/files/zentrivemodulefiles.h"
+#include "framework/helpers/zentrivemoduleloader.h"
 #include "framework/ssh/zentriveprogramfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QMetaProperty>
 #include <QObject>
 #include <QSet>
@@ -85,18 +85,14 @@ void TCommon::DeleteConnectionAndRemove(const TzentriveConnections &mConnections
 
 // ---- modules -----------------------------------------------------------------------------------
 
-IzentriveModulePtr TCommon::LoadModuleByFilename(const QString &mFilename)
+IzentriveModulePtr TCommon::LoadModuleByFilename(const QString &mFilename, QString *mError)
 {
-    // The handle is neither kept nor freed: the library stays loaded.
-    QLibrary lLibrary(mFilename);
-    lLibrary.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!lLibrary.load())
-        return nullptr;
-    auto lCreate = reinterpret_cast<TCreateZentriveModule>(lLibrary.resolve(ZENTRIVE_EXPORT_NAME));
-    if (!lCreate)
-        return nullptr;
-    IzentriveModule *lModule = lCreate();
-    return IzentriveModulePtr(lModule);
+    // The same loader as the host's; the handle is neither kept nor freed here, so the
+    // library stays loaded.
+    TModuleLoadResult lLoaded = TModuleLoader::Load(mFilename);
+    if (mError)
+        *mError = lLoaded.Error;
+    return lLoaded.Module;
 }
 
 void TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
@@ -127,11 +123,10 @@ void TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
         const QString lName = QFileInfo(lEntry).completeBaseName();
         if (lKnown.contains(kz::kzLowerAZ(lName)))
             continue;
-        const IzentriveModulePtr lModule = LoadModuleByFilename(lDir.filePath(lEntry));
+        QString lError;
+        const IzentriveModulePtr lModule = LoadModuleByFilename(lDir.filePath(lEntry), &lError);
         if (!lModule) {
-            kz::TkzLog::SendWarning(
-                QStringLiteral("Die Modulbibliothek „%1“ kann nicht geladen werden oder hat keine Exportfunktion.")
-                    .arg(lEntry));
+            kz::TkzLog::SendWarning(lError);
             continue;
         }
         TzentriveModuleInfo &lInfo = lModule->Info();

@@ -3,6 +3,8 @@
 // and small grid, filter, layout and export helpers.
 #pragma once
 
+#include "framework/frameworkexport.h"
+
 #include "Common/data/kzconnection.h"
 #include "framework/connection/zentriveconnection.h"
 #include "framework/contract/zentrivemodule.h"
@@ -26,7 +28,7 @@ class TkzGridView;
 
 namespace zentrive {
 
-class TCommon
+class ZT_FRAMEWORK_EXPORT TCommon
 {
 public:
     TCommon() = delete;
@@ -44,8 +46,9 @@ public:
     static void DeleteConnectionAndRemove(const TzentriveConnections &mConnections, const QString &mCaption);
 
     // ---- modules ------------------------------------------------------------------------------
-    // Loads the library and calls its export; none when it cannot be loaded or lacks the export.
-    static IzentriveModulePtr LoadModuleByFilename(const QString &mFilename);
+    // Loads the library and calls its export; none when it cannot be loaded or lacks the export,
+    // mError (when given) then holds the German cause naming the file.
+    static IzentriveModulePtr LoadModuleByFilename(const QString &mFilename, QString *mError = nullptr);
     // Registers every library of the module folder that table `modules` does not list yet (inactive).
     static void ScanForNewModules(const IzentriveModulePtr &mModule);
     // SQL text from <program folder>/data/<module> (or data/_main for an empty module name).

@@ -2,6 +2,8 @@
 // The address has the form R + "/home#" + R + P (R the root, P the page path).
 #pragma once
 
+#include "framework/frameworkexport.h"
+
 #include <QString>
 #include <memory>
 
@@ -10,7 +12,7 @@ namespace zentrive {
 class Ip7Url;
 using Ip7UrlPtr = std::shared_ptr<Ip7Url>;
 
-class Ip7Url
+class ZT_FRAMEWORK_EXPORT Ip7Url
 {
 public:
     virtual ~Ip7Url() = default;
@@ -48,7 +50,7 @@ public:
     virtual bool Error() const = 0;
 };
 
-class Tp7Url : public Ip7Url, public std::enable_shared_from_this<Tp7Url>
+class ZT_FRAMEWORK_EXPORT Tp7Url : public Ip7Url, public std::enable_shared_from_this<Tp7Url>
 {
 public:
     QString AsString() const override;

@@ -3,6 +3,8 @@
 // the form hands in the current record's id through a named callback.
 #pragma once
 
+#include "framework/frameworkexport.h"
+
 #include "Common/lists/kzilist.h"
 
 #include <QList>
@@ -18,7 +20,7 @@ class QObject;
 namespace zentrive {
 
 // One menu button; id 0 is reserved for a separator.
-struct TzmRec
+struct ZT_FRAMEWORK_EXPORT TzmRec
 {
     int id = 0;
     QString Short;
@@ -30,14 +32,14 @@ using TzmRecTable = QList<TzmRec>;
 class IzmButtons;
 using IzmButtonsPtr = std::shared_ptr<IzmButtons>;
 
-class IzmButtons
+class ZT_FRAMEWORK_EXPORT IzmButtons
 {
 public:
     virtual ~IzmButtons() = default;
     virtual kz::IkzIListPtr AsList() const = 0;
 };
 
-class TzmButtons : public IzmButtons
+class ZT_FRAMEWORK_EXPORT TzmButtons : public IzmButtons
 {
 public:
     TzmButtons();
@@ -53,7 +55,7 @@ protected:
 // {02A03C76-A9F4-4718-9AC1-245B9B38F606}
 class IzmP7ProfileButtons;
 using IzmP7ProfileButtonsPtr = std::shared_ptr<IzmP7ProfileButtons>;
-class IzmP7ProfileButtons : public IzmButtons
+class ZT_FRAMEWORK_EXPORT IzmP7ProfileButtons : public IzmButtons
 {
 public:
     virtual IzmP7ProfileButtonsPtr AddSeparator() = 0;
@@ -77,7 +79,7 @@ using TzmStrFunc = std::function<QString()>;
 class IzentriveMenu;
 using IzentriveMenuPtr = std::shared_ptr<IzentriveMenu>;
 
-class IzentriveMenu
+class ZT_FRAMEWORK_EXPORT IzentriveMenu
 {
 public:
     virtual ~IzentriveMenu() = default;
@@ -99,7 +101,7 @@ public:
     virtual IzentriveMenuPtr SetSFunc(const QString &mCaption, const TzmStrFunc &mFunction) = 0;
 };
 
-class TzentriveMenu : public IzentriveMenu, public std::enable_shared_from_this<TzentriveMenu>
+class ZT_FRAMEWORK_EXPORT TzentriveMenu : public IzentriveMenu, public std::enable_shared_from_this<TzentriveMenu>
 {
 public:
     TzentriveMenu() = default;
@@ -138,7 +140,7 @@ protected:
 // The twelve buttons of the profile menu, ids 1 to 12.
 const TzmRecTable &zmP7ProfileTable();
 
-class TzentriveMenuP7Profile : public TzentriveMenu
+class ZT_FRAMEWORK_EXPORT TzentriveMenuP7Profile : public TzentriveMenu
 {
 public:
     void ButtonClick(QAction *mSender) override;

@@ -3,6 +3,8 @@
 //   DocumentationRoot  scheme and host of the documentation site (help buttons of module forms)
 #pragma once
 
+#include "framework/frameworkexport.h"
+
 #include <QString>
 
 namespace zentrive {
@@ -12,7 +14,7 @@ inline constexpr const char *cCampusWebRootDefault = "https://campus.example.org
 inline constexpr const char *cDocumentationRootKey = "DocumentationRoot";
 inline constexpr const char *cDocumentationRootDefault = "https://doku.example.org";
 
-class TzentriveSettings
+class ZT_FRAMEWORK_EXPORT TzentriveSettings
 {
 public:
     TzentriveSettings() = delete;

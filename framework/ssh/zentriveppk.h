@@ -2,12 +2,14 @@
 // turns the key into an unencrypted OpenSSH private key text that libssh can import.
 #pragma once
 
+#include "framework/frameworkexport.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace zentrive {
 
-class TzentrivePuttyKey
+class ZT_FRAMEWORK_EXPORT TzentrivePuttyKey
 {
 public:
     // mFileText: content of the .ppk file; mName: shown in messages. Raises EkzException (German)

@@ -2,6 +2,8 @@
 // against keys/known_hosts of the program folder, and the key-file lookup.
 #pragma once
 
+#include "framework/frameworkexport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -16,7 +18,7 @@ class TzentriveSSHClient;
 using TzentriveSSHClientPtr = std::shared_ptr<TzentriveSSHClient>;
 
 // The private key a client logs in with (decrypted in memory; never written anywhere).
-class TzentriveSSHKeyStorage
+class ZT_FRAMEWORK_EXPORT TzentriveSSHKeyStorage
 {
 public:
     ~TzentriveSSHKeyStorage();
@@ -41,7 +43,7 @@ using TzentriveSSHKeyStoragePtr = std::shared_ptr<TzentriveSSHKeyStorage>;
 // Result of checking a server's key against the known_hosts file.
 enum class TzentriveHostKeyState { Ok, Unknown, Changed, Error };
 
-class TzentriveSSHClient : public std::enable_shared_from_this<TzentriveSSHClient>
+class ZT_FRAMEWORK_EXPORT TzentriveSSHClient : public std::enable_shared_from_this<TzentriveSSHClient>
 {
 public:
     static TzentriveSSHClientPtr Create();

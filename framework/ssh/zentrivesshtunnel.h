@@ -4,6 +4,8 @@
 // the SSH session) alive.
 #pragma once
 
+#include "framework/frameworkexport.h"
+
 #include "framework/ssh/zentrivessh.h"
 
 #include <QString>
@@ -16,7 +18,7 @@ using TzentriveSSHIOHandlerPtr = std::shared_ptr<TzentriveSSHIOHandler>;
 class TzentriveSSHForward;
 using TzentriveSSHForwardPtr = std::shared_ptr<TzentriveSSHForward>;
 
-class TzentriveSSHIOHandler : public std::enable_shared_from_this<TzentriveSSHIOHandler>
+class ZT_FRAMEWORK_EXPORT TzentriveSSHIOHandler : public std::enable_shared_from_this<TzentriveSSHIOHandler>
 {
 public:
     // A handler on a connected client; starts its I/O thread.
@@ -35,7 +37,7 @@ private:
     friend class TzentriveSSHForward;
 };
 
-class TzentriveSSHForward
+class ZT_FRAMEWORK_EXPORT TzentriveSSHForward
 {
 public:
     ~TzentriveSSHForward();

@@ -4,6 +4,8 @@
 // Path keeps its trailing "/" ("/api/"), the document is the last segment ("items").
 #pragma once
 
+#include "framework/frameworkexport.h"
+
 #include <QString>
 #include <memory>
 
@@ -12,7 +14,7 @@ namespace zentrive {
 class IkzUri;
 using IkzUriPtr = std::shared_ptr<IkzUri>;
 
-class IkzUri
+class ZT_FRAMEWORK_EXPORT IkzUri
 {
 public:
     virtual ~IkzUri() = default;
@@ -65,7 +67,7 @@ public:
 
 IkzUriPtr kzUri(const QString &mUri = QString());
 
-class TkzUri : public IkzUri, public std::enable_shared_from_this<TkzUri>
+class ZT_FRAMEWORK_EXPORT TkzUri : public IkzUri, public std::enable_shared_from_this<TkzUri>
 {
 public:
     TkzUri() = default;

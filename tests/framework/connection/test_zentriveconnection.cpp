@@ -6,7 +6,7 @@
 #include "Common/base/kzexception.h"
 #include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
-#include "sshtestsupport.h"
+#include "tests/support/sshtestsupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -129,3 +129,14 @@ TEST(ModuleContract, LibraryNameOfAddress)
     EXPECT_EQ(LibraryNameOfAddress(reinterpret_cast<const void *>(&ModuleLibraryInit)), QStringLiteral("libzentriveframework"));
     EXPECT_TRUE(LibraryNameOfAddress(nullptr).isEmpty());
 }
+
+// The contract alone is enough to use the registry and its holders (no second include).
+TEST(ContractHeader, RegistryHoldersAreCompleteWithTheContractAlone)
+{
+    TzentriveConnections lRegistry = zentriveConnections();
+    lRegistry->Add(QStringLiteral("db:test:a"), zentriveConnection()->Caption(QStringLiteral("db:test:a"))->ConnType(ctDB));
+    IzentriveConnectionPtr lHolder = lRegistry->Value(QStringLiteral("db:test:a"));
+    ASSERT_TRUE(lHolder);
+    EXPECT_EQ(lHolder->Caption(), QStringLiteral("db:test:a"));
+    EXPECT_EQ(lHolder->ConnType(), ctDB);
+}

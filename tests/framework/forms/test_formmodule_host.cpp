@@ -1,6 +1,6 @@
 // A module form on TformModuleP7 embedded in the host's main window. With ZT_SHOT_DIR set
 // the window is saved as <ZT_SHOT_DIR>/modbase-formmodulep7.png.
-#include "tests/host/modulemanager/hostfixture.h"
+#include "tests/support/hostfixture.h"
 
 #include "framework/forms/formmodulebase.h"
 #include "host/tmain.h"

@@ -2,8 +2,9 @@
 #include "framework/ssh/zentriveprogramfolder.h"
 
 #include "Common/data/kzsqlstr.h"
+#include "Common/log/kzlog.h"
 #include "fakemodule.h"
-#include "tests/framework/connection/sshtestsupport.h"
+#include "tests/support/sshtestsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,11 +36,24 @@ TEST(TCommonModules, LoadModuleByFilename)
     ASSERT_TRUE(m);
     EXPECT_EQ(m->Info().ID(), 9001);
     EXPECT_EQ(m->ModuleName(), "ztscan_alpha");
-    EXPECT_FALSE(TCommon::LoadModuleByFilename(scanDir() + "/ztscan_noexport.so"));
-    EXPECT_FALSE(TCommon::LoadModuleByFilename(scanDir() + "/fehlt.so"));
     QTemporaryDir d;
     writeFile(d.filePath("kaputt.so"), "keine Bibliothek");
-    EXPECT_FALSE(TCommon::LoadModuleByFilename(d.filePath("kaputt.so")));
+    // No module, and the cause names the file and what is wrong with it.
+    const struct
+    {
+        QString Path;
+        QString Cause;
+    } lCases[] = {
+        {scanDir() + "/ztscan_noexport.so", "exportiert \"CreateZentriveModule\" nicht"},
+        {scanDir() + "/fehlt.so", "fehlt"},
+        {d.filePath("kaputt.so"), "kann nicht geladen werden"},
+    };
+    for (const auto &lCase : lCases) {
+        QString lError;
+        EXPECT_FALSE(TCommon::LoadModuleByFilename(lCase.Path, &lError)) << lCase.Path.toStdString();
+        EXPECT_TRUE(lError.contains(lCase.Path) && lError.contains(lCase.Cause)) << lError.toStdString();
+        EXPECT_FALSE(TCommon::LoadModuleByFilename(lCase.Path));
+    }
 }
 
 class ScanTest : public testing::Test
@@ -96,7 +110,11 @@ protected:
 
 TEST_F(ScanTest, RegistersNewLibrariesInactiveAndSkipsTheRest)
 {
+    kz::TkzLogCapture lCapture;
     TCommon::ScanForNewModules(FModule);
+    // Libraries that give no module are skipped with their cause in the log.
+    EXPECT_TRUE(lCapture.Contains("ztscan_noexport.so\\\" exportiert")) << lCapture.Lines().join("\n").toStdString();
+    EXPECT_TRUE(lCapture.Contains("kaputt.so\\\" kann nicht geladen werden")) << lCapture.Lines().join("\n").toStdString();
     const QStringList lExpected = {
         "9001|7|1|ztscan_alpha|Scan ztscan_alpha|0",
         "9002|7|1|ztscan_beta|Scan ZtScan_Beta|0",

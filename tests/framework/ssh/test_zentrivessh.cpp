@@ -3,7 +3,7 @@
 #include "framework/ssh/zentrivesshtunnel.h"
 
 #include "Common/base/kzexception.h"
-#include "tests/framework/connection/sshtestsupport.h"
+#include "tests/support/sshtestsupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Start and stop of the main window: layout and captions, the remembered node, the
 // start-up timer and the module configuration dialog.
-#include "tests/host/modulemanager/hostfixture.h"
+#include "tests/support/hostfixture.h"
 
 #include "host/datagrid.h"
 #include "host/formmodules.h"
@@ -119,7 +119,7 @@ TEST(MainWindow, LastModuleIDOverTwoRunsAndAVanishedNode)
         TformMain &lMain = lFixture.Main();
         lMain.InitializeWindow();
         ASSERT_TRUE(lMain.FocusTreeNode(14711));
-        EXPECT_EQ(lMain.FCurrentModule->ID(), 4711);
+        EXPECT_EQ(lMain.Modules().Current()->ID(), 4711);
         lFixture.ResetMain();
     }
     EXPECT_EQ(kz::kzIniFile()->ReadInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 0), 14711);
@@ -127,8 +127,8 @@ TEST(MainWindow, LastModuleIDOverTwoRunsAndAVanishedNode)
         TformMain &lMain = lFixture.Main();
         lMain.InitializeWindow();
         EXPECT_EQ(lMain.FocusedNodeID(), 14711);
-        ASSERT_TRUE(lMain.FCurrentModule);
-        EXPECT_EQ(lMain.FCurrentModule->ID(), 4711);
+        ASSERT_TRUE(lMain.Modules().Current());
+        EXPECT_EQ(lMain.Modules().Current()->ID(), 4711);
         lMain.FocusTreeNode(10012);
         lFixture.ResetMain();
     }
@@ -139,7 +139,7 @@ TEST(MainWindow, LastModuleIDOverTwoRunsAndAVanishedNode)
         TformMain &lMain = lFixture.Main();
         lMain.InitializeWindow();
         EXPECT_NE(lMain.FocusedNodeID(), 10012);
-        EXPECT_FALSE(lMain.FCurrentModule);
+        EXPECT_FALSE(lMain.Modules().Current());
         EXPECT_TRUE(lMain.ModuleList().isEmpty());
     }
 }
@@ -153,7 +153,7 @@ TEST(MainWindow, PresetControlsStayOffUntilAModuleWithPresetsIsActive)
     kz::kzIniFile()->WriteInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 19999);
     TformMain &lMain = lFixture.Main();
     lMain.InitializeWindow();
-    ASSERT_FALSE(lMain.FCurrentModule);
+    ASSERT_FALSE(lMain.Modules().Current());
     auto *lNew = lMain.findChild<QPushButton *>(QStringLiteral("btnNewPreset"));
     auto *lSave = lMain.findChild<QAction *>(QStringLiteral("actSavePreset"));
     auto *lDelete = lMain.findChild<QAction *>(QStringLiteral("actDeletePreset"));
@@ -163,7 +163,7 @@ TEST(MainWindow, PresetControlsStayOffUntilAModuleWithPresetsIsActive)
     EXPECT_FALSE(lDelete->isEnabled());
     // The test module keeps presets (ActivePresets 1).
     ASSERT_TRUE(lMain.FocusTreeNode(14711));
-    ASSERT_TRUE(lMain.FCurrentModule);
+    ASSERT_TRUE(lMain.Modules().Current());
     EXPECT_TRUE(lNew->isEnabled());
     EXPECT_TRUE(lSave->isEnabled());
     EXPECT_TRUE(lDelete->isEnabled());
@@ -350,8 +350,8 @@ TEST(MainWindow, WithoutServicesItOpensTheDataModuleOfTheProgramFolder)
     EXPECT_TRUE(lMain->Services()->Connections()->ContainsKey(QStringLiteral("db:sqlite:zentrive")));
     EXPECT_EQ(lMain->FModuleCount, 1);
     ASSERT_TRUE(lMain->FocusTreeNode(14711));
-    ASSERT_TRUE(lMain->FCurrentModule);
-    EXPECT_EQ(lMain->FCurrentModule->Connections(), lMain->Services()->Connections());
+    ASSERT_TRUE(lMain->Modules().Current());
+    EXPECT_EQ(lMain->Modules().Current()->Connections(), lMain->Services()->Connections());
     lMain.reset();
     EXPECT_FALSE(THostFixture::LibraryMapped(QStringLiteral("goodmodule.so")));
     EXPECT_TRUE(lFixture.Errors().isEmpty()) << lFixture.Errors().join(QLatin1Char('\n')).toStdString();

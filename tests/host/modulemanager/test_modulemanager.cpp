@@ -1,13 +1,15 @@
 // Module manager: loading by id, binding, activation, the six events and release.
-#include "tests/host/modulemanager/hostfixture.h"
+#include "tests/support/hostfixture.h"
 
 #include "Common/base/kzexception.h"
 #include "host/datagrid.h"
 #include "host/formhelpers.h"
+#include "host/modulemanager.h"
 #include "host/moduleloader.h"
 #include "host/tmain.h"
 
 #include <QCoreApplication>
+#include <QByteArray>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 using namespace zentrive;
 using namespace zentrive::host;
@@ -59,6 +63,8 @@ TEST_P(ModuleLoaderCases, LoadByIdGivesModuleOrNamedReason)
     if (!*lCase.Expected) {
         ASSERT_TRUE(lModule) << lError.toStdString();
         EXPECT_EQ(lMain.ModuleList().value(4711), lModule);
+        EXPECT_EQ(lMain.Modules().State(4711), TModuleState::Loaded);
+        EXPECT_TRUE(lMain.Modules().LastError(4711).isEmpty());
         const kz::Handle lHandle = lModule->Handle();
         EXPECT_NE(lHandle, 0u);
         lModule.reset();
@@ -69,6 +75,9 @@ TEST_P(ModuleLoaderCases, LoadByIdGivesModuleOrNamedReason)
     EXPECT_FALSE(lModule);
     EXPECT_TRUE(lMain.ModuleList().isEmpty());
     EXPECT_TRUE(lError.contains(QString::fromUtf8(lCase.Expected))) << lError.toStdString();
+    // The manager keeps the failure and its cause.
+    EXPECT_EQ(lMain.Modules().State(4711), TModuleState::Failed);
+    EXPECT_EQ(lMain.Modules().LastError(4711), lError);
     // ModuleByID names the module and the cause, and does not crash.
     try {
         TMain::ModuleByID(lMain, 4711);
@@ -137,10 +146,10 @@ TEST_F(ModuleManager, TwoActivationsLoadOnceAndInitTwice)
 {
     const int lLoadedBefore = TModuleLoader::LoadedCount();
     Main().ActivateModule(4711);
-    IzentriveModulePtr lFirst = Main().FCurrentModule;
+    IzentriveModulePtr lFirst = Main().Modules().Current();
     Main().ActivateModule(4711);
-    ASSERT_TRUE(Main().FCurrentModule);
-    EXPECT_EQ(Main().FCurrentModule, lFirst);
+    ASSERT_TRUE(Main().Modules().Current());
+    EXPECT_EQ(Main().Modules().Current(), lFirst);
     EXPECT_EQ(TModuleLoader::LoadedCount(), lLoadedBefore + 1);
     EXPECT_EQ(Main().ModuleList().size(), 1);
     const QJsonObject lState = ModuleState(lFirst);
@@ -151,7 +160,7 @@ TEST_F(ModuleManager, TwoActivationsLoadOnceAndInitTwice)
 TEST_F(ModuleManager, ActivationEmbedsFormBindsRowsAndSetsPresetControls)
 {
     Main().ActivateModule(4711);
-    IzentriveModulePtr lModule = Main().FCurrentModule;
+    IzentriveModulePtr lModule = Main().Modules().Current();
     EXPECT_EQ(Main().ModuleFormItem()->Control(), lModule->ConfigForm());
     EXPECT_FALSE(Main().ModuleFormItem()->CaptionVisible());
     EXPECT_EQ(Main().DataPages()->currentIndex(), int(vtGrid));
@@ -179,7 +188,7 @@ TEST_F(ModuleManager, ModuleWithoutResultSetKeepsGridBinding)
     FFixture.AddModule(4712, QStringLiteral("goodmodule4712"));
     TMain::ModuleByID(Main(), 4712)->CurrentConfigFromJson(QStringLiteral("{\"set\":{\"resultset\":false}}"));
     Main().ActivateModule(4712);
-    EXPECT_EQ(Main().FCurrentModule->ID(), 4712);
+    EXPECT_EQ(Main().Modules().Current()->ID(), 4712);
     EXPECT_EQ(Main().DataGrid()->BoundTable(), lBound);
     EXPECT_EQ(Main().DataPages()->currentIndex(), int(vtGrid));
     // Releasing the other module leaves the grid bound to the first one's rows.
@@ -190,7 +199,7 @@ TEST_F(ModuleManager, ModuleWithoutResultSetKeepsGridBinding)
 TEST_F(ModuleManager, SixEventsReachTheHost)
 {
     Main().ActivateModule(4711);
-    IzentriveModulePtr lModule = Main().FCurrentModule;
+    IzentriveModulePtr lModule = Main().Modules().Current();
 
     // OnResultSetChanged: bound again (RefreshData adds a row and fires it).
     lModule->RefreshData();
@@ -240,7 +249,7 @@ TEST_F(ModuleManager, SixEventsReachTheHost)
     lModule.reset();
     processEvents();
     EXPECT_FALSE(Main().ModuleList().contains(4711));
-    EXPECT_FALSE(Main().FCurrentModule);
+    EXPECT_FALSE(Main().Modules().Current());
 }
 
 struct ConnectionEventCase
@@ -289,28 +298,28 @@ TEST_F(ModuleManager, ReleaseUnloadsLibraryAndDetachesFormAndGrid)
 {
     Main().ActivateModule(4711);
     ASSERT_TRUE(THostFixture::LibraryMapped(QStringLiteral("goodmodule.so")));
-    std::weak_ptr<IzentriveModule> lWatch = Main().FCurrentModule;
-    const kz::Handle lHandle = Main().FCurrentModule->Handle();
+    std::weak_ptr<IzentriveModule> lWatch = Main().Modules().Current();
+    const kz::Handle lHandle = Main().Modules().Current()->Handle();
     TMain::FreeModuleByID(Main(), 4711);
     EXPECT_TRUE(lWatch.expired());
-    EXPECT_FALSE(Main().FCurrentModule);
+    EXPECT_FALSE(Main().Modules().Current());
     EXPECT_FALSE(TModuleLoader::IsLoaded(lHandle));
     EXPECT_FALSE(THostFixture::LibraryMapped(QStringLiteral("goodmodule.so")));
     EXPECT_EQ(Main().ModuleFormItem()->Control(), nullptr);
     EXPECT_FALSE(Main().DataGrid()->BoundTable());
     // The next activation loads it again.
     Main().ActivateModule(4711);
-    EXPECT_TRUE(Main().FCurrentModule);
-    EXPECT_EQ(ModuleState(Main().FCurrentModule).value(QStringLiteral("inits")).toInt(), 1);
+    EXPECT_TRUE(Main().Modules().Current());
+    EXPECT_EQ(ModuleState(Main().Modules().Current()).value(QStringLiteral("inits")).toInt(), 1);
 }
 
 TEST_F(ModuleManager, ReleaseFromInsideTheModulesOwnCallDoesNotCrash)
 {
     Main().ActivateModule(4711);
-    IzentriveModule *lModule = Main().FCurrentModule.get();
+    IzentriveModule *lModule = Main().Modules().Current().get();
     // The module keeps using its members after firing; the host must not free it meanwhile.
     lModule->CurrentConfigFromJson(QStringLiteral("{\"fire\":[\"OnModuleRelease\"]}"));
-    EXPECT_EQ(ModuleState(Main().FCurrentModule).value(QStringLiteral("name")).toString(),
+    EXPECT_EQ(ModuleState(Main().Modules().Current()).value(QStringLiteral("name")).toString(),
               QStringLiteral("Testmodul nach Freigabe"));
     processEvents();
     EXPECT_TRUE(Main().ModuleList().isEmpty());
@@ -322,8 +331,158 @@ TEST_F(ModuleManager, ShutdownReleasesEveryModule)
     Main().ActivateModule(4711);
     Main().Shutdown();
     EXPECT_TRUE(Main().ModuleList().isEmpty());
-    EXPECT_FALSE(Main().FCurrentModule);
+    EXPECT_FALSE(Main().Modules().Current());
     EXPECT_FALSE(THostFixture::LibraryMapped(QStringLiteral("goodmodule.so")));
+}
+
+// ---- the manager on its own ----------------------------------------------------------------------
+
+// Whether an address lies in the mapped file of that name.
+static bool InLibrary(const void *mAddress, const char *mFileName)
+{
+    Dl_info lInfo{};
+    return dladdr(mAddress, &lInfo) && lInfo.dli_fname && QByteArray(lInfo.dli_fname).endsWith(mFileName);
+}
+
+class ModuleStates : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FFixture.InstallLibrary(QStringLiteral("goodmodule"));
+        FFixture.AddModule(4711, QStringLiteral("goodmodule"));
+        // A copy of the library reports id 4712; row 4713 names the library that reports 4711.
+        QFile::copy(FFixture.File(QStringLiteral("moduledir/goodmodule.so")),
+                    FFixture.File(QStringLiteral("moduledir/goodmodule4712.so")));
+        FFixture.AddModule(4712, QStringLiteral("goodmodule4712"));
+        FFixture.AddModule(4713, QStringLiteral("goodmodule"));
+        FManager.SetServices(&FFixture.Services());
+    }
+    THostFixture FFixture;
+    TModuleManager FManager;
+};
+
+TEST_F(ModuleStates, ModulesMoveOneStepAtATimeWithoutAMainWindow)
+{
+    EXPECT_EQ(FManager.State(4711), TModuleState::Registered);
+    ASSERT_TRUE(FManager.Load(4711));
+    EXPECT_EQ(FManager.State(4711), TModuleState::Loaded);
+    FManager.SetCurrent(4711);
+    EXPECT_EQ(FManager.State(4711), TModuleState::Loaded); // current, Init not run yet
+    FManager.Init(4711);
+    EXPECT_EQ(FManager.State(4711), TModuleState::Active);
+    EXPECT_EQ(FManager.Record(4711)->Inits, 1);
+
+    ASSERT_TRUE(FManager.Load(4712));
+    FManager.SetCurrent(4712);
+    FManager.Init(4712);
+    EXPECT_EQ(FManager.State(4711), TModuleState::Initialised);
+    EXPECT_EQ(FManager.State(4712), TModuleState::Active);
+    EXPECT_EQ(FManager.CurrentID(), 4712);
+    EXPECT_EQ(FManager.LoadedIDs(), QList<qint32>({4711, 4712}));
+
+    // A library that reports an id already taken gives no second module.
+    QString lError;
+    EXPECT_FALSE(FManager.Load(4713, &lError));
+    EXPECT_EQ(FManager.State(4713), TModuleState::Failed);
+    EXPECT_TRUE(lError.contains(QStringLiteral("meldet die ID 4711"))) << lError.toStdString();
+    EXPECT_EQ(FManager.Module(4711)->Handle(), FManager.Record(4711)->Handle);
+
+    FManager.Release(4711);
+    EXPECT_EQ(FManager.State(4711), TModuleState::Released);
+    EXPECT_FALSE(FManager.Module(4711));
+    EXPECT_FALSE(THostFixture::LibraryMapped(QStringLiteral("goodmodule.so")));
+    EXPECT_TRUE(THostFixture::LibraryMapped(QStringLiteral("goodmodule4712.so")));
+    FManager.Release(4712);
+    EXPECT_EQ(FManager.State(4712), TModuleState::Released);
+    EXPECT_FALSE(FManager.Current());
+    EXPECT_FALSE(THostFixture::LibraryMapped(QStringLiteral("goodmodule4712.so")));
+
+    // Released modules load again; the descriptor copies stay readable in between.
+    EXPECT_EQ(FManager.Caption(4711), QStringLiteral("Testmodul"));
+    ASSERT_TRUE(FManager.Load(4711));
+    EXPECT_EQ(FManager.State(4711), TModuleState::Loaded);
+    EXPECT_EQ(FManager.Record(4711)->Inits, 0);
+}
+
+TEST_F(ModuleStates, InitOfAModuleThatIsNotCurrentLeavesItInitialised)
+{
+    ASSERT_TRUE(FManager.Load(4711));
+    FManager.Init(4711);
+    EXPECT_EQ(FManager.State(4711), TModuleState::Initialised);
+    EXPECT_THROW(FManager.Init(4799), kz::EkzException);
+    EXPECT_THROW(FManager.SetCurrent(4799), kz::EkzException);
+}
+
+TEST_F(ModuleStates, FailureKeepsItsCauseAndALaterLoadSucceeds)
+{
+    QFile::remove(FFixture.File(QStringLiteral("moduledir/goodmodule.so")));
+    QString lError;
+    EXPECT_FALSE(FManager.Load(4711, &lError));
+    EXPECT_EQ(FManager.State(4711), TModuleState::Failed);
+    EXPECT_TRUE(FManager.LastError(4711).contains(QStringLiteral("fehlt"))) << lError.toStdString();
+    EXPECT_THROW(FManager.ModuleByID(4711), kz::EkzException);
+    FFixture.InstallLibrary(QStringLiteral("goodmodule"));
+    ASSERT_TRUE(FManager.Load(4711));
+    EXPECT_EQ(FManager.State(4711), TModuleState::Loaded);
+    EXPECT_TRUE(FManager.LastError(4711).isEmpty());
+}
+
+TEST(ModuleStateSteps, OnlyTheLifeCycleStepsAreAllowed)
+{
+    using S = TModuleState;
+    const struct
+    {
+        S From;
+        S To;
+        bool Allowed;
+    } lCases[] = {
+        {S::Registered, S::Loaded, true},     {S::Registered, S::Failed, true},
+        {S::Registered, S::Active, false},    {S::Registered, S::Initialised, false},
+        {S::Loaded, S::Initialised, true},    {S::Loaded, S::Released, true},
+        {S::Loaded, S::Active, false},        {S::Initialised, S::Active, true},
+        {S::Active, S::Initialised, true},    {S::Active, S::Released, true},
+        {S::Released, S::Loaded, true},       {S::Released, S::Active, false},
+        {S::Failed, S::Loaded, true},         {S::Failed, S::Released, false},
+        {S::Loaded, S::Registered, false},
+    };
+    for (const auto &lCase : lCases)
+        EXPECT_EQ(ModuleStateStep(lCase.From, lCase.To), lCase.Allowed)
+            << ModuleStateText(lCase.From).toStdString() << " -> " << ModuleStateText(lCase.To).toStdString();
+}
+
+TEST_F(ModuleManager, WhatTheHostKeepsOfAModuleLivesInHostMemory)
+{
+    Main().ActivateModule(4711);
+    IzentriveModulePtr lModule = Main().Modules().Current();
+    ASSERT_TRUE(lModule);
+    // The module's own descriptor texts are literals of its library ...
+    ASSERT_TRUE(InLibrary(lModule->Info().FCaption.constData(), "/goodmodule.so"));
+    // ... what the host shows and keeps of them is not.
+    const QString lFilename = Main().ModuleFilenameLabel()->text();
+    EXPECT_EQ(lFilename, QStringLiteral("goodmodule"));
+    EXPECT_FALSE(InLibrary(lFilename.constData(), "/goodmodule.so"));
+    EXPECT_FALSE(InLibrary(Main().Modules().Caption(4711).constData(), "/goodmodule.so"));
+    EXPECT_FALSE(InLibrary(Main().Modules().Filename(4711).constData(), "/goodmodule.so"));
+    Main().AppendModuleToTreeList(4711);
+    ASSERT_EQ(Main().TreeList()->topLevelItemCount(), 1);
+    EXPECT_FALSE(InLibrary(Main().TreeList()->topLevelItem(0)->text(TformMain::colCaption).constData(), "/goodmodule.so"));
+    EXPECT_FALSE(InLibrary(Main().ModuleFormItem()->Caption().constData(), "/goodmodule.so"));
+    // A registry key and a holder caption handed over as literals get characters of their own.
+    const QString lKey = QStringLiteral("db:test:modul");
+    FFixture.Registry()->Add(lKey, zentriveConnection()->Caption(lKey));
+    ASSERT_TRUE(InLibrary(lKey.constData(), "/test_modulemanager"));
+    EXPECT_FALSE(InLibrary(FFixture.Registry()->Keys().constLast().constData(), "/test_modulemanager"));
+    EXPECT_FALSE(InLibrary(FFixture.Registry()->Value(lKey)->Caption().constData(), "/test_modulemanager"));
+
+    // After the release the labels still read, and the next activation compares against them.
+    lModule.reset();
+    TMain::FreeModuleByID(Main(), 4711);
+    ASSERT_FALSE(THostFixture::LibraryMapped(QStringLiteral("goodmodule.so")));
+    EXPECT_EQ(Main().ModuleFilenameLabel()->text(), QStringLiteral("goodmodule"));
+    EXPECT_EQ(Main().TreeList()->topLevelItem(0)->text(TformMain::colCaption), QStringLiteral("Testmodul"));
+    Main().ActivateModule(4711);
+    EXPECT_EQ(Main().ModuleFilenameLabel()->text(), QStringLiteral("goodmodule"));
 }
 
 TEST(NodeType, ModuleIdsOneToNineThousandNineHundredNinetyNine)

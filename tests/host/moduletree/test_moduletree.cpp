@@ -1,5 +1,5 @@
 // Module tree, favourites, groups and presets of the main window.
-#include "tests/host/modulemanager/hostfixture.h"
+#include "tests/support/hostfixture.h"
 
 #include "host/tmain.h"
 
@@ -90,11 +90,11 @@ TEST_F(ModuleTree, NodeIdsAndOrder)
     EXPECT_EQ(TMain::NodeType(102000), ntModule);
     Main().FInitialized = true;
     lTree->setCurrentItem(lSettings->child(0));
-    ASSERT_TRUE(Main().FCurrentModule);
-    EXPECT_EQ(Main().FCurrentModule->ID(), 2000);
+    ASSERT_TRUE(Main().Modules().Current());
+    EXPECT_EQ(Main().Modules().Current()->ID(), 2000);
     // A category node activates nothing.
     lTree->setCurrentItem(lTests);
-    EXPECT_EQ(Main().FCurrentModule->ID(), 2000);
+    EXPECT_EQ(Main().Modules().Current()->ID(), 2000);
 }
 
 TEST_F(ModuleTree, ModuleSwitchedOnAfterStartActivatesWithoutRestart)
@@ -105,8 +105,8 @@ TEST_F(ModuleTree, ModuleSwitchedOnAfterStartActivatesWithoutRestart)
     Main().LoadModulesAndCategories(1);
     Main().FInitialized = true;
     Main().TreeList()->setCurrentItem(Node(10008));
-    ASSERT_TRUE(Main().FCurrentModule);
-    EXPECT_EQ(Main().FCurrentModule->ID(), 8);
+    ASSERT_TRUE(Main().Modules().Current());
+    EXPECT_EQ(Main().Modules().Current()->ID(), 8);
 }
 
 TEST_F(ModuleTree, FavouriteToggleTwiceRestoresTable)
@@ -184,7 +184,7 @@ protected:
     {
         ModuleTree::SetUp();
         Main().ActivateModule(5);
-        FModule = Main().FCurrentModule;
+        FModule = Main().Modules().Current();
     }
     void Answer(std::optional<QString> mText)
     {

@@ -1,6 +1,6 @@
 // consentmail on the campus test database: descriptor and frame, both modes with their master
 // and detail rows, the "&where" filters, the profile menus, and a missing or empty Pq7.
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/campustestbed.h"
 
 #include "framework/files/zentrivemodulefiles.h"
 

@@ -1,8 +1,8 @@
 // consentmail loaded by the real host from moduledir and activated in its main window, on the
 // campus test database. With ZT_SHOT_DIR set the window is saved as
 // <ZT_SHOT_DIR>/modbase-consentmail.png.
-#include "tests/host/modulemanager/hostfixture.h"
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/hostfixture.h"
+#include "tests/support/campustestbed.h"
 
 #include "host/tmain.h"
 

@@ -1,4 +1,4 @@
-#include "Common/data/kzconnection.h"
+#include "Common/dbconn/kzconnection.h"
 
 #include "Common/base/kzexception.h"
 #include "Common/strings/kzstr.h"

@@ -1,6 +1,7 @@
-#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/support/campustestbed.h"
 
 #include "Common/base/kzexception.h"
+#include "framework/base/zentriveconstants.h"
 #include "Common/data/kzsqlquery.h"
 #include "Common/path/kzpath.h"
 
@@ -64,7 +65,7 @@ TCampusTestBed::TCampusTestBed(bool mWithP7)
     FZentrive->ProviderName = QStringLiteral("SQLite");
     FZentrive->Database = FFolder.file(QStringLiteral("zentrive.db"));
     FRegistry = zentrive::zentriveConnections();
-    FRegistry->Add(QStringLiteral("db:sqlite:zentrive"), campusHolder(QStringLiteral("db:sqlite:zentrive"), FZentrive));
+    FRegistry->Add(zentrive::zentriveHostDatabaseKey(), campusHolder(zentrive::zentriveHostDatabaseKey(), FZentrive));
     if (mWithP7)
         AddP7(QStringLiteral("db:mysql:p7:test"), campusConnection());
 }

@@ -1,6 +1,7 @@
-#include "tests/host/modulemanager/hostfixture.h"
+#include "tests/support/hostfixture.h"
 
 #include "Common/base/kzexception.h"
+#include "framework/base/zentriveconstants.h"
 #include "host/programfolder.h"
 
 #include <QDir>
@@ -41,8 +42,8 @@ THostFixture::THostFixture()
     FDb->Database = File(QStringLiteral("zentrive.db"));
     FDb->Connect();
     FRegistry = zentrive::zentriveConnections();
-    FRegistry->Add(QStringLiteral("db:sqlite:zentrive"),
-                   zentrive::zentriveConnection()->Caption(QStringLiteral("db:sqlite:zentrive"))->ConnType(zentrive::ctDB)->Connection(FDb));
+    FRegistry->Add(zentrive::zentriveHostDatabaseKey(),
+                   zentrive::zentriveConnection()->Caption(zentrive::zentriveHostDatabaseKey())->ConnType(zentrive::ctDB)->Connection(FDb));
     FServices = std::make_unique<zentrive::host::TRegistryServices>(
         FRegistry, std::make_shared<QMap<QString, zentrive::TzentriveTable>>());
     Exec(QStringLiteral("DELETE FROM modules"));

@@ -1,4 +1,4 @@
-#include "host/moduleloader.h"
+#include "framework/helpers/zentrivemoduleloader.h"
 
 #include "Common/log/kzlog.h"
 
@@ -12,7 +12,7 @@
 #include <map>
 #include <memory>
 
-namespace zentrive::host {
+namespace zentrive {
 
 namespace {
 
@@ -173,4 +173,4 @@ int TModuleLoader::LoadedCount()
     return int(lAll.ByHandle.size());
 }
 
-} // namespace zentrive::host
+} // namespace zentrive

@@ -1,4 +1,4 @@
-#include "sshtestsupport.h"
+#include "tests/support/sshtestsupport.h"
 
 #include <QDir>
 #include <QFile>

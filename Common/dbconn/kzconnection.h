@@ -1,0 +1,64 @@
+// A database connection of the system: its settings and one open Qt Sql connection.
+// Shared by datasets, commands and connection holders; reconnecting keeps the object,
+// so everything bound to it stays valid.
+#pragma once
+
+#include "Common/commonexport.h"
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+
+namespace kz {
+
+class TkzConnection;
+using TkzConnectionPtr = std::shared_ptr<TkzConnection>;
+
+class ZT_COMMON_EXPORT TkzConnection : public std::enable_shared_from_this<TkzConnection>
+{
+public:
+    // Provider names as stored in settings: "SQLite", "MySQL", "SQL Server".
+    QString ProviderName;
+    QString Server;
+    int Port = 0;
+    QString Database;
+    QString Username;
+    QString Password;
+    bool LoginPrompt = false;
+    int ConnectTimeoutSeconds = 10;
+    // Driver options, written "key=value"; an empty value writes the bare key (QSQLITE_OPEN_URI).
+    QMap<QString, QString> SpecificOptions;
+    // Pool settings (Qt has no pool: a pooled connection is a clone with these recorded).
+    bool Pooling = false;
+    int PoolMaxSize = 10;
+    int PoolMinSize = 0;
+    int PoolConnectionLifetimeMs = 60000;
+    bool PoolValidate = true;
+
+    static TkzConnectionPtr Create();
+    ~TkzConnection();
+
+    // Opens the connection; raises EkzException with the driver's message on failure.
+    void Connect();
+    void Disconnect();
+    bool Connected() const;
+    // Closes and opens again with the same settings (same object).
+    void Reconnect();
+    // A new, unconnected connection with the same settings.
+    TkzConnectionPtr Clone() const;
+
+    // The Qt Sql connection (opened by Connect); its name is unique to this object.
+    QSqlDatabase database() const;
+    QString connectionName() const { return FName; }
+    // "QSQLITE", "QMYSQL", "QODBC" for the provider name; empty when unknown.
+    static QString DriverForProvider(const QString &mProvider);
+    bool isSQLite() const;
+    bool isMySQL() const;
+
+private:
+    TkzConnection();
+    QString FName;
+};
+
+} // namespace kz
