@@ -267,6 +267,14 @@ TkzGridView::TkzGridView(QWidget *mParent) : QWidget(mParent), FProxy(new TkzGri
     connect(FProxy, &QAbstractItemModel::dataChanged, this, [this] { FooterChanged(); });
     connect(FProxy, &QAbstractItemModel::modelReset, this, &TkzGridView::RestoreExpansion);
     connect(FProxy, &QAbstractItemModel::layoutChanged, this, &TkzGridView::RestoreExpansion);
+    // Columns, sorting and grouping set up after binding reset or relayout the rows: the
+    // focused row follows the source's current record again.
+    connect(FProxy, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex c = FTree->selectionModel()->currentIndex();
+        FRefocusSelects = c.isValid() && FTree->selectionModel()->isRowSelected(c.row(), c.parent());
+    });
+    connect(FProxy, &QAbstractItemModel::modelReset, this, &TkzGridView::RefocusCurrentRecord);
+    connect(FProxy, &QAbstractItemModel::layoutChanged, this, &TkzGridView::RefocusCurrentRecord);
     connect(FTree, &QTreeView::expanded, this, [this](const QModelIndex &i) {
         if (!FRestoringExpansion)
             FCollapsed.remove(GroupPath(i));
@@ -653,6 +661,25 @@ void TkzGridView::OnSourceCurrentRowChanged(int mRow)
     FSyncing = true;
     FTree->selectionModel()->setCurrentIndex(
         i, FMultiSelect ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FTree->scrollTo(i);
+    FSyncing = false;
+}
+
+void TkzGridView::RefocusCurrentRecord()
+{
+    if (!FSource || FSyncing || !FTree)
+        return;
+    const int r = FSource->CurrentRow();
+    if (r < 0 || SourceRow(FocusedIndex()) == r)
+        return;
+    const QModelIndex i = FProxy->IndexOfSourceRow(r);
+    if (!i.isValid())
+        return;
+    // A selected focused row comes back selected; the selection is not widened otherwise.
+    FSyncing = true;
+    FTree->selectionModel()->setCurrentIndex(
+        i, FMultiSelect || !FRefocusSelects ? QItemSelectionModel::NoUpdate
+                                            : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     FTree->scrollTo(i);
     FSyncing = false;
 }

@@ -181,6 +181,7 @@ private:
     void BuildRowCache() const;
     void OnCurrentChanged(const QModelIndex &mCurrent);
     void OnSourceCurrentRowChanged(int mRow);
+    void RefocusCurrentRecord();
     void OnSelectionChanged(const QItemSelection &mSelected, const QItemSelection &mDeselected);
     void ShowHeaderMenu(const QPoint &mPos);
     void UpdateFindColumns();
@@ -201,6 +202,7 @@ private:
     bool FMultiSelect = false;
     bool FCheckBoxes = false;
     bool FSyncing = false;
+    bool FRefocusSelects = false;
     mutable bool FRowsDirty = true;
     mutable std::vector<QModelIndex> FRowCache;
     QSet<QString> FCollapsed;
