@@ -356,3 +356,37 @@ TEST(MainWindow, WithoutServicesItOpensTheDataModuleOfTheProgramFolder)
     EXPECT_FALSE(THostFixture::LibraryMapped(QStringLiteral("goodmodule.so")));
     EXPECT_TRUE(lFixture.Errors().isEmpty()) << lFixture.Errors().join(QLatin1Char('\n')).toStdString();
 }
+
+TEST(MainWindow, GridPageMarksTheFocusedRowInItsRowIndicator)
+{
+    THostFixture lFixture;
+    lFixture.InstallLibrary(QStringLiteral("goodmodule"));
+    lFixture.AddModule(4711, QStringLiteral("goodmodule"));
+    TformMain &lMain = lFixture.Main();
+    lMain.resize(1000, 700);
+    lMain.show();
+    lMain.ActivateModule(4711);
+    TDataGrid *lGrid = lMain.DataGrid();
+    ASSERT_TRUE(lGrid->RowIndicatorVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lMain));
+    QApplication::processEvents();
+    QTreeView *lTree = lGrid->Tree();
+    // The strip sits left of the rows and its marker covers the focused row's height.
+    auto lRowTop = [&](int mRow) {
+        return lTree->viewport()->mapTo(lGrid, QPoint(0, lTree->visualRect(lGrid->RowIndex(mRow)).top())).y();
+    };
+    for (int lRow : {2, 0, 3}) {
+        SCOPED_TRACE(lRow);
+        lGrid->SetFocusedRow(lRow);
+        const QRect lMarker = lGrid->RowIndicatorMarker();
+        ASSERT_FALSE(lMarker.isEmpty());
+        const QWidget *lStrip = lGrid->childAt(lMarker.center().x() + 0, lMarker.center().y() + lTree->geometry().top());
+        EXPECT_NE(lStrip, nullptr);
+        EXPECT_LT(lMarker.right(), lTree->geometry().left());
+        EXPECT_EQ(lMarker.top() + lTree->geometry().top(), lRowTop(lRow));
+        EXPECT_EQ(lMarker.height(), lTree->visualRect(lGrid->RowIndex(lRow)).height());
+    }
+    // No focused row, no marker; an unbound grid keeps the strip.
+    lGrid->Tree()->selectionModel()->clearCurrentIndex();
+    EXPECT_TRUE(lGrid->RowIndicatorMarker().isEmpty());
+}
