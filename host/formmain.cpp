@@ -617,8 +617,14 @@ void TformMain::InitializeWindow()
     FInitialized = true;
 
     const int lLast = kz::kzIniFile()->ReadInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 0);
-    if (lLast > 0)
-        FocusTreeNode(lLast);
+    // The node id holds the category: a module dragged to another category since is found
+    // by its module id.
+    if (lLast > 0 && !FocusTreeNode(lLast) && TMain::NodeType(lLast) == ntModule) {
+        const auto lItems = FTreeList->findItems(QString::number(lLast % 10000), Qt::MatchExactly | Qt::MatchRecursive,
+                                                 colModuleId);
+        if (!lItems.isEmpty())
+            FTreeList->setCurrentItem(lItems.first());
+    }
     FStartTimer->start();
 }
 

@@ -390,3 +390,34 @@ TEST(MainWindow, GridPageMarksTheFocusedRowInItsRowIndicator)
     lGrid->Tree()->selectionModel()->clearCurrentIndex();
     EXPECT_TRUE(lGrid->RowIndicatorMarker().isEmpty());
 }
+
+TEST(MainWindow, LastModuleIDAfterADragToAnotherCategory)
+{
+    THostFixture lFixture;
+    lFixture.Exec(QStringLiteral("INSERT INTO categories (id, caption, active) VALUES (2, 'Andere', 1)"));
+    lFixture.InstallLibrary(QStringLiteral("goodmodule"));
+    lFixture.AddModule(4711, QStringLiteral("goodmodule"));
+    // Only categories with an active module are shown.
+    lFixture.AddModule(12, QStringLiteral("goodmodule12"), 2, 1, QStringLiteral("Zweites"));
+    QFile::copy(lFixture.File(QStringLiteral("moduledir/goodmodule.so")), lFixture.File(QStringLiteral("moduledir/goodmodule12.so")));
+    {
+        TformMain &lMain = lFixture.Main();
+        lMain.InitializeWindow();
+        ASSERT_TRUE(lMain.FocusTreeNode(14711));
+        const auto lTarget = lMain.TreeList()->findItems(QStringLiteral("20000"), Qt::MatchExactly | Qt::MatchRecursive,
+                                                         TformMain::colId);
+        ASSERT_EQ(lTarget.size(), 1);
+        lMain.DropOnNode(lTarget.first());
+        lFixture.ResetMain();
+    }
+    // The node id written still holds the old category.
+    EXPECT_EQ(kz::kzIniFile()->ReadInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 0), 14711);
+    {
+        TformMain &lMain = lFixture.Main();
+        lMain.InitializeWindow();
+        EXPECT_EQ(lMain.FocusedNodeID(), 24711);
+        EXPECT_EQ(lMain.FocusedModuleID(), 4711);
+        lFixture.ResetMain();
+    }
+    EXPECT_EQ(kz::kzIniFile()->ReadInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 0), 24711);
+}
