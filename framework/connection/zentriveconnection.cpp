@@ -85,7 +85,9 @@ public:
         FShort = zentriveSettingsText(lObj, QStringLiteral("alias"));
         lConn->ProviderName = zentriveSettingsText(lObj, QStringLiteral("provider"));
         lConn->Server = zentriveSettingsText(lObj, QStringLiteral("host"));
-        lConn->Port = zentriveSettingsInt(lObj, QStringLiteral("port"));
+        // No port (SQLite, or the server's default port): the driver's default.
+        if (!zentriveSettingsText(lObj, QStringLiteral("port")).trimmed().isEmpty())
+            lConn->Port = zentriveSettingsInt(lObj, QStringLiteral("port"));
         lConn->Database = zentriveSettingsText(lObj, QStringLiteral("database"));
         lConn->Username = zentriveSettingsText(lObj, QStringLiteral("username"));
         lConn->Password = zentriveSettingsText(lObj, QStringLiteral("password"));

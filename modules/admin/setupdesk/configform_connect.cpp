@@ -1,0 +1,230 @@
+// "Verbindung testen" of both editors: a throw-away connection with the values shown, the
+// outcome in the status bar; the SSH test is where a new server key is confirmed and recorded.
+#include "modules/admin/setupdesk/configform.h"
+
+#include "framework/connection/zentrivesettingsjson.h"
+#include "framework/forms/zentrivedialogs.h"
+#include "framework/helpers/tcommon.h"
+#include "framework/ssh/zentrivessh.h"
+#include "framework/ssh/zentrivesshtunnel.h"
+
+#include "Common/base/kzexception.h"
+#include "Common/data/kzconnection.h"
+#include "Common/data/kzmemdata.h"
+#include "Common/grid/kzcombo.h"
+#include "Common/log/kzlog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace setupdesk {
+
+namespace {
+const char *const cTrying = "trying to connect...";
+const char *const cException = "exception when connecting: ";
+const char *const cConnected = "successfully connected";
+const char *const cFailed = "failed to connect";
+// Both tests block the window: they give up after this many seconds.
+constexpr int cTestTimeoutSeconds = 10;
+
+class TWaitCursor
+{
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+int portOf(const QString &mText)
+{
+    bool lOk = false;
+    const int lPort = mText.trimmed().toInt(&lOk);
+    if (!lOk)
+        kz::kzRaise(QStringLiteral("Der Port „%1“ ist keine Zahl.").arg(mText));
+    return lPort;
+}
+} // namespace
+
+// ---- status --------------------------------------------------------------------------------
+
+void TformConfigForm::ShowStatusOk(const QString &mText)
+{
+    RzGlyphStatus1->SetStatus(1, mText);
+    Timer1->start();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TformConfigForm::ShowStatusError(const QString &mText)
+{
+    // The reason stays readable as the tip after "failed to connect" replaced it.
+    if (mText.startsWith(QLatin1String(cException)))
+        RzGlyphStatus1->setToolTip(mText);
+    RzGlyphStatus1->SetStatus(2, mText);
+    Timer1->start();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TformConfigForm::ShowStatusBusy(const QString &mText)
+{
+    Timer1->stop();
+    RzGlyphStatus1->setToolTip(QString());
+    RzGlyphStatus1->SetStatus(3, mText);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TformConfigForm::Timer1Timer()
+{
+    RzGlyphStatus1->SetStatus(-1, QString());
+    Timer1->stop();
+}
+
+// ---- database test ---------------------------------------------------------------------------
+
+void TformConfigForm::btnTestConnectionClick()
+{
+    TWaitCursor lCursor;
+    ShowStatusBusy(QString::fromLatin1(cTrying));
+    bool lSaved = false;
+    try {
+        lSaved = SaveCurrent(stDB);
+    } catch (const std::exception &e) {
+        kz::TkzLog::SendException(QStringLiteral("btnTestConnectionClick"), e);
+        ShowError(QStringLiteral("Die Einstellung kann nicht gespeichert werden: ") + QString::fromUtf8(e.what()));
+    }
+    if (!lSaved) {
+        ShowStatusError(QString::fromLatin1(cFailed));
+        return;
+    }
+
+    kz::TkzConnectionPtr lConnection = kz::TkzConnection::Create();
+    zentrive::TzentriveSSHClientPtr lClient;
+    zentrive::TzentriveSSHIOHandlerPtr lHandler;
+    zentrive::TzentriveSSHForwardPtr lForward;
+    try {
+        // The values as the controls show them.
+        lConnection->Server = FDBHost->text().trimmed();
+        bool lPortOk = false;
+        const int lPort = FDBPort->text().trimmed().toInt(&lPortOk);
+        if (lPortOk)
+            lConnection->Port = lPort;
+        lConnection->Database = FDBDatabase->text();
+        lConnection->Username = FDBUser->text();
+        lConnection->Password = FDBPassword->text();
+        static const char *const lProviders[] = {"", "MySQL", "SQLite", "SQL Server"};
+        const int lType = cbDBType->currentIndex();
+        lConnection->ProviderName = QString::fromLatin1(lType >= 0 && lType <= 3 ? lProviders[lType] : "");
+        // A row whose type the list does not know is tested with the provider the host uses for it.
+        if (lConnection->ProviderName.isEmpty() && !tDBSettings->IsEmpty())
+            lConnection->ProviderName = tDBSettings->FieldByName(QStringLiteral("provider"))->AsString();
+        lConnection->LoginPrompt = false;
+        lConnection->ConnectTimeoutSeconds = cTestTimeoutSeconds;
+        // A test never creates a database file.
+        if (lConnection->isSQLite())
+            lConnection->SpecificOptions.insert(QStringLiteral("QSQLITE_OPEN_READONLY"), QString());
+
+        if (UseSSH()) {
+            const int lIndex = cxComboBox1->currentIndex();
+            const int lID = lIndex >= 0 ? cxComboBox1->ItemID(lIndex) : 0;
+            if (lID <= 0)
+                kz::kzRaise(QStringLiteral("Für „SSH verwenden“ ist keine SSH-Verbindung ausgewählt."));
+            kz::IkzDatasetPtr lRow = kz::kzDSByID(Db(), QStringLiteral("settings"), lID);
+            if (lRow->RecordCount() != 1)
+                kz::kzRaise(QStringLiteral("Die gewählte SSH-Verbindung ist nicht mehr gespeichert."));
+            const QJsonObject lSSH = zentrive::zentriveParseSettings(lRow->AsS(QStringLiteral("data")));
+            lClient = zentrive::TzentriveSSHClient::Create();
+            lClient->ConnectTimeoutSeconds = cTestTimeoutSeconds;
+            const QString lKeyFile = zentrive::zentriveSettingsText(lSSH, QStringLiteral("privatekeyfile"));
+            const QString lPassword = zentrive::zentriveSettingsText(lSSH, QStringLiteral("password"));
+            lClient->PrivateKeyName = lKeyFile;
+            lClient->HostName = zentrive::zentriveSettingsText(lSSH, QStringLiteral("host"));
+            lClient->Port = zentrive::zentriveSettingsInt(lSSH, QStringLiteral("port"));
+            lClient->Password = lPassword;
+            lClient->User = zentrive::zentriveSettingsText(lSSH, QStringLiteral("username"));
+            zentrive::TCommon::GetKeyConnectionForSSHClient(lClient, lKeyFile, lPassword);
+            lClient->Connect();
+            lHandler = zentrive::TzentriveSSHIOHandler::Create(lClient);
+            lForward = lHandler->Forward(lConnection->Server, lConnection->Port > 0 ? lConnection->Port : 3306);
+            lConnection->Server = lForward->LocalHost();
+            lConnection->Port = lForward->LocalPort();
+        }
+        lConnection->Connect();
+    } catch (const std::exception &e) {
+        kz::TkzLog::SendException(QStringLiteral("TestConnection"), e);
+        ShowStatusError(QString::fromLatin1(cException) + QString::fromUtf8(e.what()));
+    }
+    if (lConnection->Connected())
+        ShowStatusOk(QString::fromLatin1(cConnected));
+    else
+        ShowStatusError(QString::fromLatin1(cFailed));
+    lConnection.reset();
+    lForward.reset();
+    lHandler.reset();
+    if (lClient)
+        lClient->Disconnect();
+    Timer1->start();
+}
+
+// ---- SSH test ------------------------------------------------------------------------------
+
+void TformConfigForm::btnTestSSHConnectionClick()
+{
+    TWaitCursor lCursor;
+    ShowStatusBusy(QString::fromLatin1(cTrying));
+    zentrive::TzentriveSSHClientPtr lClient = zentrive::TzentriveSSHClient::Create();
+    lClient->ConnectTimeoutSeconds = cTestTimeoutSeconds;
+    try {
+        zentrive::TCommon::GetKeyConnectionForSSHClient(lClient, FSSHKeyFile->text().trimmed(), FSSHPassword->text());
+        lClient->PrivateKeyName = FSSHKeyFile->text().trimmed();
+        lClient->HostName = FSSHHost->text().trimmed();
+        lClient->Port = portOf(FSSHPort->text());
+        lClient->Password = FSSHPassword->text();
+        lClient->User = FSSHUser->text().trimmed();
+        try {
+            lClient->Connect();
+        } catch (const std::exception &) {
+            // Only a server never seen before may be accepted, and only once a person confirmed its key.
+            const QString lFingerprint = lClient->ServerKeyFingerprint();
+            if (lClient->HostKeyState() != zentrive::TzentriveHostKeyState::Unknown || lFingerprint.isEmpty())
+                throw;
+            zentrive::TzentriveDialogRequest lRequest;
+            lRequest.Kind = zentrive::TzentriveDialogKind::Question;
+            lRequest.Caption = QStringLiteral("Unbekannter SSH-Server");
+            lRequest.Text = QStringLiteral("Der Host-Schlüssel des SSH-Servers %1:%2 ist noch nicht bekannt.\n\n"
+                                           "Fingerabdruck: %3\n\n"
+                                           "Stimmt er mit dem Fingerabdruck überein, den der Betreiber des Servers "
+                                           "nennt? Nur dann wird der Schlüssel gespeichert und die Verbindung "
+                                           "aufgebaut.")
+                                .arg(lClient->HostName)
+                                .arg(lClient->Port)
+                                .arg(lFingerprint);
+            lRequest.Value = lFingerprint;
+            const bool lConfirmed = zentrive::TzentriveDialogs::Ask(lRequest, [&] {
+                                        QMessageBox lBox(QMessageBox::Warning, lRequest.Caption, lRequest.Text,
+                                                         QMessageBox::Yes | QMessageBox::No, this);
+                                        lBox.setDefaultButton(QMessageBox::No);
+                                        return zentrive::TzentriveDialogReply{lBox.exec() == QMessageBox::Yes, {}, -1};
+                                    }).Accepted;
+            if (!lConfirmed)
+                throw;
+            zentrive::zentriveRecordServerKey(lClient->HostName, lClient->Port, lFingerprint,
+                                              lClient->KnownHostsPath(), cTestTimeoutSeconds);
+            lClient->Connect();
+        }
+    } catch (const std::exception &e) {
+        kz::TkzLog::SendException(QStringLiteral("TestSSHConnection"), e);
+        ShowStatusError(QString::fromLatin1(cException) + QString::fromUtf8(e.what()));
+    }
+    if (lClient->Connected())
+        ShowStatusOk(QString::fromLatin1(cConnected));
+    else
+        ShowStatusError(QString::fromLatin1(cFailed));
+    lClient->Disconnect();
+    lClient.reset();
+    Timer1->start();
+}
+
+} // namespace setupdesk

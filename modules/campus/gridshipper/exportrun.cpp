@@ -1,0 +1,132 @@
+#include "modules/campus/gridshipper/exportrun.h"
+
+#include "Common/base/kzexception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace gridshipper {
+
+QString ExportStamp(const QDateTime &mStart)
+{
+    return mStart.toString(QStringLiteral("yyyy-MM-dd_hh-mm"));
+}
+
+QString SafeFileStem(const QString &mTable)
+{
+    if (mTable.isEmpty() || mTable == QLatin1String(".") || mTable == QLatin1String(".."))
+        kz::kzRaise(QStringLiteral("Der Tabellenname \"%1\" ergibt keinen gültigen Dateinamen.").arg(mTable));
+    QString lStem = mTable;
+    for (QChar &c : lStem) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    return lStem;
+}
+
+QString DumpFileName(const QString &mTable, const QString &mStamp, const TExportOptions &mOptions)
+{
+    QString lName = SafeFileStem(mTable);
+    if (mOptions.AddTimestamp && !mOptions.RemoveUnzippedFiles)
+        lName += QLatin1Char('_') + mStamp;
+    return lName + QStringLiteral(".tab");
+}
+
+QString TableArchiveName(const QString &mDumpFileName)
+{
+    QString lName = mDumpFileName;
+    if (lName.endsWith(QLatin1String(".tab")))
+        lName.chop(4);
+    return lName + QStringLiteral(".zip");
+}
+
+QString OneArchiveName(const QString &mStamp, const TExportOptions &mOptions)
+{
+    return QStringLiteral("export") + (mOptions.AddTimestamp ? QLatin1Char('_') + mStamp : QString())
+           + QStringLiteral(".zip");
+}
+
+QString PathInFolder(const QString &mFolder, const QString &mName)
+{
+    const QString lFolder = QDir::cleanPath(QDir(mFolder).absolutePath());
+    const QString lPath = QDir::cleanPath(lFolder + QLatin1Char('/') + mName);
+    if (mName.isEmpty() || QFileInfo(lPath).absolutePath() != lFolder)
+        kz::kzRaise(QStringLiteral("Die Datei \"%1\" läge außerhalb des Ausgabeverzeichnisses.").arg(mName));
+    return lPath;
+}
+
+TExportRun::TExportRun(TDumpLogin mLogin, QString mFolder, TExportOptions mOptions, QDateTime mStart)
+    : FLogin(std::move(mLogin)), FFolder(std::move(mFolder)), FOptions(mOptions), FStart(std::move(mStart)),
+      FArchive(DefaultArchiveWriter())
+{
+}
+
+bool TExportRun::cancelled(const TExportObserver &mObserver) const
+{
+    return mObserver.Cancelled && mObserver.Cancelled();
+}
+
+void TExportRun::step(const TExportObserver &mObserver, const QString &mText, int mPosition) const
+{
+    if (mObserver.Step)
+        mObserver.Step(mText, mPosition);
+}
+
+void TExportRun::removeDumps(const QStringList &mFiles)
+{
+    for (const QString &f : mFiles) {
+        if (!QFile::remove(f) && QFileInfo::exists(f))
+            kz::kzRaise(QStringLiteral("Die Datei \"%1\" kann nicht gelöscht werden.").arg(f));
+        FResult.Removed << f;
+    }
+}
+
+void TExportRun::Run(const QStringList &mTables, const TExportObserver &mObserver)
+{
+    FResult = {};
+    const QString lStamp = ExportStamp(FStart);
+    if (mObserver.Started)
+        mObserver.Started(2 * int(mTables.size()));
+    TTableDump lDump(FLogin);
+    const TDumpProgress lProgress = [&mObserver](qint64 mRows) {
+        if (mObserver.Rows)
+            mObserver.Rows(mRows);
+        return !(mObserver.Cancelled && mObserver.Cancelled());
+    };
+    const bool lPerTable = FOptions.ZipFiles && !FOptions.ZipInOneFile;
+    for (int i = 0; i < mTables.size(); ++i) {
+        const QString &lTable = mTables.at(i);
+        if (lTable.isEmpty())
+            continue;
+        if (cancelled(mObserver))
+            throw EDumpCancelled();
+        step(mObserver, lTable, 2 * i);
+        const QString lFile = PathInFolder(FFolder, DumpFileName(lTable, lStamp, FOptions));
+        FResult.Rows += lDump.DumpToFile(lTable, lFile, lProgress);
+        FResult.DumpFiles << lFile;
+        step(mObserver, lTable, 2 * i + 1);
+        if (lPerTable) {
+            step(mObserver, lTable + QStringLiteral(" (zip)"), 2 * i + 1);
+            const QString lArchive = PathInFolder(FFolder, TableArchiveName(QFileInfo(lFile).fileName()));
+            // The dump goes only once its archive is complete (the writer raises otherwise).
+            FArchive(lArchive, {lFile});
+            FResult.Archives << lArchive;
+            if (FOptions.RemoveUnzippedFiles)
+                removeDumps({lFile});
+        }
+        step(mObserver, lTable, 2 * i + 2);
+    }
+    if (FOptions.ZipInOneFile && !FResult.DumpFiles.isEmpty()) {
+        if (cancelled(mObserver))
+            throw EDumpCancelled();
+        const QString lArchive = PathInFolder(FFolder, OneArchiveName(lStamp, FOptions));
+        step(mObserver, QFileInfo(lArchive).fileName(), 2 * int(mTables.size()));
+        FArchive(lArchive, FResult.DumpFiles);
+        FResult.Archives << lArchive;
+        if (FOptions.RemoveUnzippedFiles)
+            removeDumps(FResult.DumpFiles);
+    }
+}
+
+} // namespace gridshipper

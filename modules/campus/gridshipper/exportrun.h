@@ -1,0 +1,86 @@
+// One run of the table export: a dump file per table in the output folder, optionally an
+// archive per table or one archive for all, named after the options and the start time.
+// Runs in any thread; it reports through an observer and never touches widgets.
+#pragma once
+
+#include "modules/campus/gridshipper/tabledump.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace gridshipper {
+
+struct TExportOptions
+{
+    bool ZipFiles = false;            // "config.zipfiles"
+    bool ZipInOneFile = false;        // "config.zipinonefile"
+    bool RemoveUnzippedFiles = false; // "config.removeunzippedfiles"
+    bool AddTimestamp = false;        // "config.addtimestamp"
+};
+
+// "yyyy-mm-dd_hh-nn" of the export's start.
+QString ExportStamp(const QDateTime &mStart);
+// A table name as a file name: "/", "\", NUL and control characters become "_"; raises for
+// an empty name, "." and "..".
+QString SafeFileStem(const QString &mTable);
+// <table>[_<stamp>].tab; the stamp only with AddTimestamp and without RemoveUnzippedFiles.
+QString DumpFileName(const QString &mTable, const QString &mStamp, const TExportOptions &mOptions);
+// The per-table archive: the dump file's name with ".zip" for ".tab".
+QString TableArchiveName(const QString &mDumpFileName);
+// export[_<stamp>].zip
+QString OneArchiveName(const QString &mStamp, const TExportOptions &mOptions);
+// mFolder/mName, raising when the result would leave the folder.
+QString PathInFolder(const QString &mFolder, const QString &mName);
+
+// Writes an archive of the files (entries named without folder, Deflate); an existing archive
+// of that name is replaced only when the new one is complete. Raises EkzException.
+using TArchiveWriter = std::function<void(const QString &mArchive, const QStringList &mFiles)>;
+TArchiveWriter DefaultArchiveWriter();
+
+struct TExportObserver
+{
+    // Progress bar: maximum, then text and position as the steps go.
+    std::function<void(int mMaximum)> Started;
+    std::function<void(const QString &mText, int mPosition)> Step;
+    // Rows of the current table so far.
+    std::function<void(qint64 mRows)> Rows;
+    // True stops the run (checked between rows and steps).
+    std::function<bool()> Cancelled;
+};
+
+struct TExportResult
+{
+    QStringList DumpFiles;  // written (and possibly removed again) in this run
+    QStringList Archives;
+    QStringList Removed;
+    qint64 Rows = 0;
+};
+
+class TExportRun
+{
+public:
+    TExportRun(TDumpLogin mLogin, QString mFolder, TExportOptions mOptions, QDateTime mStart);
+    // Replaces the archive writer (tests).
+    void SetArchiveWriter(TArchiveWriter mWriter) { FArchive = std::move(mWriter); }
+    // Dumps the tables in order (empty names skipped). Raises EkzException at the first error
+    // (files written before stay) and EDumpCancelled when cancelled (the current file is not
+    // written). Result() holds what was done up to there.
+    void Run(const QStringList &mTables, const TExportObserver &mObserver = {});
+    const TExportResult &Result() const { return FResult; }
+
+private:
+    bool cancelled(const TExportObserver &mObserver) const;
+    void step(const TExportObserver &mObserver, const QString &mText, int mPosition) const;
+    void removeDumps(const QStringList &mFiles);
+
+    TDumpLogin FLogin;
+    QString FFolder;
+    TExportOptions FOptions;
+    QDateTime FStart;
+    TArchiveWriter FArchive;
+    TExportResult FResult;
+};
+
+} // namespace gridshipper

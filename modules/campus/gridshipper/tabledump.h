@@ -1,0 +1,71 @@
+// The table dump writer: one table or view of a MariaDB/MySQL database as an SQL script that
+// recreates it (DROP + CREATE, then multi-row INSERTs). Rows are streamed from the server
+// (mysql_use_result) on the writer's own connection, so memory stays flat whatever the table
+// size; each table is read inside its own consistent snapshot. Not thread-bound, but one
+// writer is used by one thread at a time.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QIODevice;
+
+namespace kz {
+class TkzConnection;
+}
+
+namespace gridshipper {
+
+// Where the writer connects: for a tunnelled connection the local end of the forward.
+struct TDumpLogin
+{
+    QString Host;
+    int Port = 3306;
+    QString User;
+    QString Password;
+    QString Database;
+
+    static TDumpLogin FromConnection(const kz::TkzConnection &mConnection);
+};
+
+// Called with the number of rows written so far; false cancels the dump.
+using TDumpProgress = std::function<bool(qint64 mRows)>;
+
+// Raised when the progress callback cancelled a dump.
+class EDumpCancelled : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "Export abgebrochen"; }
+};
+
+class TTableDump
+{
+public:
+    explicit TTableDump(TDumpLogin mLogin);
+    ~TTableDump();
+    TTableDump(const TTableDump &) = delete;
+    TTableDump &operator=(const TTableDump &) = delete;
+
+    // Opens the connection (done by the first dump otherwise); raises EkzException.
+    void Connect();
+    // Writes the script of one table or view to mOut and returns the rows written.
+    // Raises EkzException on server and write errors, EDumpCancelled when cancelled.
+    qint64 Dump(const QString &mTable, QIODevice &mOut, const TDumpProgress &mProgress = {});
+    // The same into a file written through QSaveFile with mode 0600: on any failure or
+    // cancel the file is not created (an existing one stays as it was).
+    qint64 DumpToFile(const QString &mTable, const QString &mFileName, const TDumpProgress &mProgress = {});
+    // INSERT statements are cut after this many bytes (the row that passes it still goes in).
+    void SetStatementLimit(qsizetype mBytes) { FStatementLimit = mBytes; }
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+    TDumpLogin FLogin;
+    qsizetype FStatementLimit = 1024 * 1024;
+};
+
+// `name` with inner backticks doubled.
+QString QuoteIdentifier(const QString &mName);
+
+} // namespace gridshipper

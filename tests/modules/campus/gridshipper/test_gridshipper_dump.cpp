@@ -1,0 +1,406 @@
+// The dump writer and the export run against the campus test server: every table restored
+// into a second database checksums equal, the file names and archives of all option
+// combinations, zip failures, hostile table names, cancelling and server errors.
+#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/modules/campus/gridshipper/dumptestkit.h"
+
+#include "modules/campus/gridshipper/exportrun.h"
+#include "modules/campus/gridshipper/methods.h"
+#include "modules/campus/gridshipper/tabledump.h"
+
+#include "Common/base/kzexception.h"
+#include "Common/data/kzdataset.h"
+#include "Common/data/kzsqlquery.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zt::test;
+using namespace gridshipper;
+
+namespace {
+const QString cRestoreDB = QStringLiteral("pq7_gs_restore");
+
+QByteArray readAll(const QString &mFile)
+{
+    QFile f(mFile);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+class GridshipperDumpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (campusEnv().isEmpty())
+            GTEST_FAIL() << "campus database fixture missing";
+        FDB = campusEnv().value(QStringLiteral("DATABASE"));
+    }
+    QString FDB;
+    QTemporaryDir FDir;
+};
+} // namespace
+
+TEST_F(GridshipperDumpTest, EveryTableRestoresWithAnEqualChecksum)
+{
+    recreateDatabase(cRestoreDB);
+    TTableDump lDump(campusLogin());
+    const QStringList lTables{QStringLiteral("export_typezoo"), QStringLiteral("order"), QStringLiteral("export_back`tick"),
+                              QStringLiteral("export_empty"), QStringLiteral("profil")};
+    for (const QString &t : lTables) {
+        SCOPED_TRACE(t.toStdString());
+        const QString lFile = FDir.filePath(t + QStringLiteral(".tab"));
+        lDump.DumpToFile(t, lFile);
+        const TClientRun r = mariadbClient({cRestoreDB}, readAll(lFile));
+        ASSERT_EQ(r.Exit, 0) << r.Output.toStdString();
+        const QString lOriginal = checksumOf(FDB, t);
+        EXPECT_FALSE(lOriginal.isEmpty());
+        EXPECT_NE(lOriginal, QStringLiteral("NULL"));
+        EXPECT_EQ(checksumOf(cRestoreDB, t), lOriginal);
+        EXPECT_EQ(rowsOf(cRestoreDB, t), rowsOf(FDB, t));
+    }
+    // The hostile texts in the rows stayed data: nothing was dropped or deleted on restore.
+    EXPECT_EQ(mariadbExec(cRestoreDB, "SELECT COUNT(*) FROM `order`;").trimmed(), QStringLiteral("3"));
+    EXPECT_EQ(mariadbExec(cRestoreDB, "SELECT HEX(payload) FROM export_typezoo WHERE id = 4;").trimmed().size(), 512);
+    EXPECT_EQ(checksumOf(cRestoreDB, QStringLiteral("export_empty")), checksumOf(FDB, QStringLiteral("export_empty")));
+
+    // The view comes back as a view over the restored table, without rows of its own.
+    const QString lViewFile = FDir.filePath(QStringLiteral("export_orderview.tab"));
+    lDump.DumpToFile(QStringLiteral("export_orderview"), lViewFile);
+    const QByteArray lView = readAll(lViewFile);
+    EXPECT_TRUE(lView.contains("DROP VIEW IF EXISTS `export_orderview`;"));
+    EXPECT_FALSE(lView.contains("INSERT INTO"));
+    const TClientRun r = mariadbClient({cRestoreDB}, lView);
+    ASSERT_EQ(r.Exit, 0) << r.Output.toStdString();
+    EXPECT_EQ(mariadbExec(cRestoreDB, "SELECT TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                                      "AND TABLE_NAME = 'export_orderview';").trimmed(),
+              QStringLiteral("VIEW"));
+    EXPECT_EQ(rowsOf(cRestoreDB, QStringLiteral("export_orderview")), rowsOf(FDB, QStringLiteral("export_orderview")));
+    // A second restore over the first replaces everything (DROP first).
+    for (const QString &t : {QStringLiteral("order"), QStringLiteral("export_orderview")}) {
+        const TClientRun again = mariadbClient({cRestoreDB}, readAll(FDir.filePath(t + QStringLiteral(".tab"))));
+        EXPECT_EQ(again.Exit, 0) << again.Output.toStdString();
+    }
+    EXPECT_EQ(checksumOf(cRestoreDB, QStringLiteral("order")), checksumOf(FDB, QStringLiteral("order")));
+    mariadbExec(QString(), QStringLiteral("DROP DATABASE %1;").arg(QuoteIdentifier(cRestoreDB)));
+}
+
+TEST_F(GridshipperDumpTest, ScriptShapeAndStatementLimit)
+{
+    TTableDump lDump(campusLogin());
+    QBuffer lOut;
+    lOut.open(QIODevice::WriteOnly);
+    EXPECT_EQ(lDump.Dump(QStringLiteral("export_back`tick"), lOut), 2);
+    const QString lScript = QString::fromUtf8(lOut.data());
+    EXPECT_TRUE(lScript.startsWith(QStringLiteral("-- Zentrive Tabellenexport\n")));
+    EXPECT_TRUE(lScript.contains(QStringLiteral("SET NAMES utf8mb4;\n")));
+    EXPECT_TRUE(lScript.contains(QStringLiteral("DROP TABLE IF EXISTS `export_back``tick`;\nCREATE TABLE `export_back``tick`")));
+    EXPECT_TRUE(lScript.contains(QStringLiteral("INSERT INTO `export_back``tick` (`id`,`na``me`) VALUES\n(1,'back`tick'),\n(2,'``');\n")))
+        << lScript.toStdString();
+    EXPECT_TRUE(lScript.endsWith(QStringLiteral("-- Ende des Exports: 2 Zeilen\n")));
+
+    // A tiny limit: one statement per row, and the restore still gives the same table.
+    recreateDatabase(cRestoreDB);
+    lDump.SetStatementLimit(10);
+    QBuffer lSmall;
+    lSmall.open(QIODevice::WriteOnly);
+    EXPECT_EQ(lDump.Dump(QStringLiteral("export_typezoo"), lSmall), 4);
+    EXPECT_EQ(lSmall.data().count("INSERT INTO `export_typezoo`"), 4);
+    const TClientRun r = mariadbClient({cRestoreDB}, lSmall.data());
+    ASSERT_EQ(r.Exit, 0) << r.Output.toStdString();
+    EXPECT_EQ(checksumOf(cRestoreDB, QStringLiteral("export_typezoo")), checksumOf(FDB, QStringLiteral("export_typezoo")));
+    mariadbExec(QString(), QStringLiteral("DROP DATABASE %1;").arg(QuoteIdentifier(cRestoreDB)));
+}
+
+TEST_F(GridshipperDumpTest, FileIsPrivateAndFailuresLeaveNoFile)
+{
+    TTableDump lDump(campusLogin());
+    const QString lFile = FDir.filePath(QStringLiteral("order.tab"));
+    lDump.DumpToFile(QStringLiteral("order"), lFile);
+    const QFileDevice::Permissions lOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(lFile).permissions() & lOthers, QFileDevice::Permissions());
+    EXPECT_TRUE(QFileInfo(lFile).permissions() & QFileDevice::ReadOwner);
+
+    // An unknown table: a German error, no file.
+    const QString lMissing = FDir.filePath(QStringLiteral("missing.tab"));
+    try {
+        lDump.DumpToFile(QStringLiteral("gibt_es_nicht"), lMissing);
+        ADD_FAILURE() << "no error";
+    } catch (const kz::EkzException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Fehler des Datenbankservers"))) << e.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(lMissing));
+
+    // Cancelled: no file, and an older file of that name stays as it was.
+    const QByteArray lBefore = readAll(lFile);
+    EXPECT_THROW(lDump.DumpToFile(QStringLiteral("order"), lFile, [](qint64) { return false; }), EDumpCancelled);
+    EXPECT_EQ(readAll(lFile), lBefore);
+    // The writer goes on after both.
+    EXPECT_EQ(lDump.DumpToFile(QStringLiteral("export_empty"), FDir.filePath(QStringLiteral("e.tab"))), 0);
+}
+
+TEST_F(GridshipperDumpTest, ServerErrorsAreGermanAndCarryNoPassword)
+{
+    TDumpLogin lLogin = campusLogin();
+    lLogin.Password = QStringLiteral("falsches-Geheimnis-42");
+    TTableDump lDump(lLogin);
+    try {
+        lDump.Connect();
+        ADD_FAILURE() << "connected with a wrong password";
+    } catch (const kz::EkzException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Verbindung zur Datenbank"))) << e.what();
+        EXPECT_FALSE(e.message().contains(lLogin.Password));
+    }
+    TDumpLogin lClosed = campusLogin();
+    lClosed.Port = 1; // nothing listens there
+    TTableDump lNone(lClosed);
+    EXPECT_THROW(lNone.DumpToFile(QStringLiteral("order"), FDir.filePath(QStringLiteral("x.tab"))), kz::EkzException);
+    EXPECT_FALSE(QFileInfo::exists(FDir.filePath(QStringLiteral("x.tab"))));
+}
+
+TEST(GridshipperNames, FileNamesFromTableNames)
+{
+    const struct
+    {
+        const char *table;
+        const char *stem;
+    } lCases[] = {{"order", "order"},          {"a/b", "a_b"},       {"..\\..\\x", ".._.._x"}, {"../etc", ".._etc"},
+                  {"tab\tname", "tab_name"},    {"nl\nx", "nl_x"},    {"Größe ö", "Größe ö"},    {"...", "..."},
+                  {"back`tick", "back`tick"}};
+    for (const auto &c : lCases)
+        EXPECT_EQ(SafeFileStem(QString::fromUtf8(c.table)), QString::fromUtf8(c.stem)) << c.table;
+    EXPECT_EQ(SafeFileStem(QString(QChar(0)) + QStringLiteral("x")), QStringLiteral("_x"));
+    for (const QString &lBad : {QString(), QStringLiteral("."), QStringLiteral("..")})
+        EXPECT_THROW(SafeFileStem(lBad), kz::EkzException) << lBad.toStdString();
+    EXPECT_THROW(PathInFolder(QStringLiteral("/tmp/out"), QStringLiteral("../x.tab")), kz::EkzException);
+    EXPECT_THROW(PathInFolder(QStringLiteral("/tmp/out"), QStringLiteral("a/x.tab")), kz::EkzException);
+    EXPECT_EQ(PathInFolder(QStringLiteral("/tmp/out/"), QStringLiteral("..a.tab")), QStringLiteral("/tmp/out/..a.tab"));
+    EXPECT_EQ(ExportStamp(QDateTime(QDate(2024, 3, 5), QTime(7, 9, 59))), QStringLiteral("2024-03-05_07-09"));
+}
+
+namespace {
+struct TOptionCase
+{
+    const char *flags; // Z O R T: zip per table, one zip, remove dumps, time stamp
+    QStringList files;
+};
+} // namespace
+
+TEST_F(GridshipperDumpTest, AllSixteenOptionCombinations)
+{
+    const QDateTime lStart(QDate(2024, 3, 5), QTime(7, 9, 30));
+    const QString S = QStringLiteral("2024-03-05_07-09");
+    const QString o = QStringLiteral("order"), e = QStringLiteral("export_empty");
+    const std::vector<TOptionCase> lCases = {
+        {"----", {e + ".tab", o + ".tab"}},
+        {"---T", {e + "_" + S + ".tab", o + "_" + S + ".tab"}},
+        {"--R-", {e + ".tab", o + ".tab"}},
+        {"--RT", {e + ".tab", o + ".tab"}},
+        {"-O--", {e + ".tab", "export.zip", o + ".tab"}},
+        {"-O-T", {e + "_" + S + ".tab", "export_" + S + ".zip", o + "_" + S + ".tab"}},
+        {"-OR-", {"export.zip"}},
+        {"-ORT", {"export_" + S + ".zip"}},
+        {"Z---", {e + ".tab", e + ".zip", o + ".tab", o + ".zip"}},
+        {"Z--T", {e + "_" + S + ".tab", e + "_" + S + ".zip", o + "_" + S + ".tab", o + "_" + S + ".zip"}},
+        {"Z-R-", {e + ".zip", o + ".zip"}},
+        {"Z-RT", {e + ".zip", o + ".zip"}},
+        {"ZO--", {e + ".tab", "export.zip", o + ".tab"}},
+        {"ZO-T", {e + "_" + S + ".tab", "export_" + S + ".zip", o + "_" + S + ".tab"}},
+        {"ZOR-", {"export.zip"}},
+        {"ZORT", {"export_" + S + ".zip"}},
+    };
+    for (const TOptionCase &c : lCases) {
+        SCOPED_TRACE(c.flags);
+        QTemporaryDir lDir;
+        TExportOptions lOptions;
+        lOptions.ZipFiles = c.flags[0] == 'Z';
+        lOptions.ZipInOneFile = c.flags[1] == 'O';
+        lOptions.RemoveUnzippedFiles = c.flags[2] == 'R';
+        lOptions.AddTimestamp = c.flags[3] == 'T';
+        TExportRun lRun(campusLogin(), lDir.path(), lOptions, lStart);
+        std::vector<std::pair<QString, int>> lSteps;
+        int lMaximum = -1;
+        TExportObserver lObserver;
+        lObserver.Started = [&](int m) { lMaximum = m; };
+        lObserver.Step = [&](const QString &t, int p) { lSteps.emplace_back(t, p); };
+        lRun.Run({o, QString(), e}, lObserver);
+        QStringList lExpected = c.files;
+        lExpected.sort();
+        EXPECT_EQ(filesIn(lDir.path()), lExpected);
+        EXPECT_EQ(lMaximum, 6);
+        EXPECT_EQ(lSteps.back().second, 6);
+        for (const QString &f : filesIn(lDir.path()))
+            EXPECT_FALSE(QFileInfo(lDir.filePath(f)).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) << f.toStdString();
+
+        // Archives: Deflate entries named without folder, each a complete dump.
+        const QString lDumpO = o + (lOptions.AddTimestamp && !lOptions.RemoveUnzippedFiles ? "_" + S : QString()) + ".tab";
+        const QString lDumpE = e + (lOptions.AddTimestamp && !lOptions.RemoveUnzippedFiles ? "_" + S : QString()) + ".tab";
+        const QString lHead = QStringLiteral(" 8 -- Zentrive Tabellenexport");
+        for (const QString &f : c.files) {
+            if (!f.endsWith(QLatin1String(".zip")))
+                continue;
+            if (f.startsWith(QLatin1String("export")) && !f.startsWith(e))
+            {
+                QStringList lEntries = zipEntries(lDir.filePath(f));
+                lEntries.sort();
+                EXPECT_EQ(lEntries, (QStringList{lDumpE + lHead, lDumpO + lHead})) << f.toStdString();
+            }
+            else
+                EXPECT_EQ(zipEntries(lDir.filePath(f)), QStringList{(f.startsWith(o) ? lDumpO : lDumpE) + lHead})
+                    << f.toStdString();
+        }
+    }
+}
+
+TEST_F(GridshipperDumpTest, ProgressStepsFollowTheTables)
+{
+    TExportOptions lOptions;
+    lOptions.ZipFiles = true;
+    TExportRun lRun(campusLogin(), FDir.path(), lOptions, QDateTime::currentDateTime());
+    QStringList lSteps;
+    TExportObserver lObserver;
+    lObserver.Step = [&](const QString &t, int p) { lSteps << QStringLiteral("%1@%2").arg(t).arg(p); };
+    lRun.Run({QStringLiteral("order"), QStringLiteral("export_empty")}, lObserver);
+    EXPECT_EQ(lSteps, (QStringList{"order@0", "order@1", "order (zip)@1", "order@2", "export_empty@2", "export_empty@3",
+                                   "export_empty (zip)@3", "export_empty@4"}));
+}
+
+TEST_F(GridshipperDumpTest, ZipFailureKeepsTheDump)
+{
+    // A folder where the archive should go makes the archive fail.
+    for (const bool lOne : {false, true}) {
+        SCOPED_TRACE(lOne);
+        QTemporaryDir lDir;
+        QDir(lDir.path()).mkdir(lOne ? QStringLiteral("export.zip") : QStringLiteral("order.zip"));
+        TExportOptions lOptions;
+        lOptions.ZipFiles = !lOne;
+        lOptions.ZipInOneFile = lOne;
+        lOptions.RemoveUnzippedFiles = true;
+        TExportRun lRun(campusLogin(), lDir.path(), lOptions, QDateTime::currentDateTime());
+        try {
+            lRun.Run({QStringLiteral("order")});
+            ADD_FAILURE() << "no error";
+        } catch (const kz::EkzException &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("zip-Datei"))) << e.what();
+        }
+        EXPECT_TRUE(QFileInfo(lDir.filePath(QStringLiteral("order.tab"))).isFile());
+        EXPECT_TRUE(lRun.Result().Removed.isEmpty());
+    }
+    // A failing writer of our own: the dump stays too.
+    QTemporaryDir lDir;
+    TExportOptions lOptions;
+    lOptions.ZipFiles = true;
+    lOptions.RemoveUnzippedFiles = true;
+    TExportRun lRun(campusLogin(), lDir.path(), lOptions, QDateTime::currentDateTime());
+    lRun.SetArchiveWriter([](const QString &, const QStringList &) { kz::kzRaise(QStringLiteral("Datenträger voll")); });
+    EXPECT_THROW(lRun.Run({QStringLiteral("order"), QStringLiteral("export_empty")}), kz::EkzException);
+    EXPECT_EQ(filesIn(lDir.path()), QStringList{QStringLiteral("order.tab")});
+}
+
+TEST_F(GridshipperDumpTest, HostileTableNamesStayInsideTheFolder)
+{
+    const QStringList lHostile{QStringLiteral("../gs_escape"), QStringLiteral("gs_sub/x"), QStringLiteral("gs\\back")};
+    for (const QString &t : lHostile)
+        mariadbExec(FDB, QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id INT PRIMARY KEY); INSERT INTO %1 VALUES (7);")
+                             .arg(QuoteIdentifier(t)));
+    QTemporaryDir lRoot;
+    const QString lOut = lRoot.filePath(QStringLiteral("out"));
+    QDir().mkpath(lOut);
+    TExportOptions lOptions;
+    lOptions.ZipFiles = true;
+    TExportRun lRun(campusLogin(), lOut, lOptions, QDateTime::currentDateTime());
+    lRun.Run(lHostile);
+    EXPECT_EQ(filesIn(lRoot.path()), QStringList{QStringLiteral("out")});
+    EXPECT_EQ(filesIn(lOut), (QStringList{".._gs_escape.tab", ".._gs_escape.zip", "gs_back.tab", "gs_back.zip", "gs_sub_x.tab",
+                                          "gs_sub_x.zip"}));
+    for (const QString &t : lHostile)
+        mariadbExec(FDB, QStringLiteral("DROP TABLE %1;").arg(QuoteIdentifier(t)));
+}
+
+TEST_F(GridshipperDumpTest, CancelStopsBeforeTheNextTable)
+{
+    TExportRun lRun(campusLogin(), FDir.path(), {}, QDateTime::currentDateTime());
+    int lSteps = 0;
+    TExportObserver lObserver;
+    lObserver.Step = [&](const QString &, int) { ++lSteps; };
+    lObserver.Cancelled = [&] { return lSteps >= 3; };
+    EXPECT_THROW(lRun.Run({QStringLiteral("order"), QStringLiteral("export_empty")}, lObserver), EDumpCancelled);
+    EXPECT_EQ(filesIn(FDir.path()), QStringList{QStringLiteral("order.tab")});
+}
+
+TEST_F(GridshipperDumpTest, TableListMatchesFieldNamesWithoutCase)
+{
+    TCampusTestBed lBed(false);
+    TzentriveModuleMethods lMethods;
+    const kz::IkzDatasetPtr lCache = lMethods.CreateLocalTable(lBed.Zentrive(), cCacheTable);
+    EXPECT_EQ(lCache->RecordCount(), 0);
+    const kz::TkzConnectionPtr lP7 = campusConnection();
+    // Servers that upper-case the labels of information_schema.
+    const kz::IkzDatasetPtr lUpper = kz::kzDSFromSQL(
+        lP7, QStringLiteral("SELECT 'Größe' AS TABLE_NAME, 12 AS TABLE_ROWS UNION ALL SELECT 'b', NULL"));
+    lMethods.ReplaceLocalTable(lUpper, lBed.Zentrive(), cCacheTable);
+    lCache->Refresh();
+    ASSERT_EQ(lCache->RecordCount(), 2);
+    lCache->First();
+    EXPECT_EQ(lCache->AsS(QStringLiteral("table_name")), QStringLiteral("Größe"));
+    EXPECT_EQ(lCache->AsI(QStringLiteral("table_rows")), 12);
+
+    // The server list holds tables and views of the connection's database only.
+    const kz::IkzDatasetPtr lServer = lMethods.LoadTableDataFromServer(lP7);
+    QStringList lNames;
+    for (lServer->First(); !lServer->Eof(); lServer->Next())
+        lNames << lServer->AsS(QStringLiteral("table_name"));
+    EXPECT_TRUE(lNames.contains(QStringLiteral("export_orderview")));
+    EXPECT_TRUE(lNames.contains(QStringLiteral("order")));
+    EXPECT_FALSE(lNames.contains(QStringLiteral("TABLES")));
+}
+
+TEST_F(GridshipperDumpTest, ArchivesHoldExactlyTheirOwnDump)
+{
+    // Names that a file mask would read as wildcards, and two that differ only in case.
+    const QStringList lTables{QStringLiteral("gs_case"), QStringLiteral("GS_Case"), QStringLiteral("gs*[a]?")};
+    for (const QString &t : lTables)
+        mariadbExec(FDB, QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id INT PRIMARY KEY);").arg(QuoteIdentifier(t)));
+    TExportOptions lOptions;
+    lOptions.ZipFiles = true;
+    TExportRun lRun(campusLogin(), FDir.path(), lOptions, QDateTime::currentDateTime());
+    lRun.Run(lTables);
+    const QString lHead = QStringLiteral(" 8 -- Zentrive Tabellenexport");
+    for (const QString &t : lTables)
+        EXPECT_EQ(zipEntries(FDir.filePath(t + QStringLiteral(".zip"))), QStringList{t + QStringLiteral(".tab") + lHead})
+            << t.toStdString();
+    // An older archive of that name is replaced, not added to.
+    lRun.Run({QStringLiteral("gs_case")});
+    EXPECT_EQ(zipEntries(FDir.filePath(QStringLiteral("gs_case.zip"))), QStringList{QStringLiteral("gs_case.tab") + lHead});
+    EXPECT_EQ(filesIn(FDir.path()).size(), 6); // no temporary archive left
+    for (const QString &t : lTables)
+        mariadbExec(FDB, QStringLiteral("DROP TABLE %1;").arg(QuoteIdentifier(t)));
+}
+
+TEST_F(GridshipperDumpTest, OneArchiveHoldsEveryDumpOfTheRun)
+{
+    mariadbExec(FDB, "DROP TABLE IF EXISTS `../gs_x`; CREATE TABLE `../gs_x` (id INT PRIMARY KEY);");
+    // A file of an earlier run that must not go in.
+    QFile lOld(FDir.filePath(QStringLiteral("profil.tab")));
+    ASSERT_TRUE(lOld.open(QIODevice::WriteOnly));
+    lOld.write("-- alt\n");
+    lOld.close();
+    TExportOptions lOptions;
+    lOptions.ZipInOneFile = true;
+    TExportRun lRun(campusLogin(), FDir.path(), lOptions, QDateTime::currentDateTime());
+    lRun.Run({QStringLiteral("order"), QStringLiteral("../gs_x"), QStringLiteral("export_empty")});
+    QStringList lEntries = zipEntries(FDir.filePath(QStringLiteral("export.zip")));
+    lEntries.sort();
+    const QString lHead = QStringLiteral(" 8 -- Zentrive Tabellenexport");
+    EXPECT_EQ(lEntries, (QStringList{".._gs_x.tab" + lHead, "export_empty.tab" + lHead, "order.tab" + lHead}));
+    // Nothing of the packing is left behind.
+    EXPECT_EQ(filesIn(FDir.path()),
+              (QStringList{".._gs_x.tab", "export.zip", "export_empty.tab", "order.tab", "profil.tab"}));
+    mariadbExec(FDB, "DROP TABLE `../gs_x`;");
+}

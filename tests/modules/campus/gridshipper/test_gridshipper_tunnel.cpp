@@ -1,0 +1,70 @@
+// The dump writer on a campus connection that runs through an SSH tunnel: it connects to the
+// tunnel's local forwarded port, and the dump restores to an equal table.
+#include "tests/framework/connection/sshtestsupport.h"
+#include "tests/modules/campus/consentmail/campustestbed.h"
+#include "tests/modules/campus/gridshipper/dumptestkit.h"
+
+#include "framework/connection/zentriveconnection.h"
+#include "framework/helpers/tcommon.h"
+#include "framework/ssh/zentriveprogramfolder.h"
+#include "modules/campus/gridshipper/tabledump.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zt::test;
+
+TEST(GridshipperTunnel, DumpThroughTheLocalForwardedPort)
+{
+    const auto lDb = campusEnv();
+    const SshPeer lSsh = sshPeer();
+    ASSERT_FALSE(lDb.isEmpty()) << "campus database fixture missing";
+    ASSERT_TRUE(lSsh.valid()) << "sshd fixture missing";
+    QTemporaryDir lDir;
+    zentrive::zentriveSetProgramFolderForTests(lDir.path());
+    QDir().mkpath(lDir.filePath("keys"));
+    writeFile(lDir.filePath("keys/known_hosts"), readFile(lSsh.knownHosts));
+    ASSERT_TRUE(makeEncryptedKey(lSsh.key, lDir.filePath("keys/zttest.key"), "Tunnel-Pass-31"));
+    zentrive::TzentriveConnections lRegistry = zentrive::zentriveConnections();
+    zentrive::TCommon::CreateSSHConnectionAndAdd(lRegistry, nullptr, "ssh:campus",
+                                                 sshRowJson("ssh:campus", lSsh.host, lSsh.port, lSsh.user,
+                                                            "Tunnel-Pass-31", "zttest"));
+    QJsonObject o;
+    o["alias"] = "db:mysql:p7:tunnel";
+    o["caption"] = "Pq7 über SSH";
+    o["provider"] = "MySQL";
+    o["host"] = lDb.value("HOST");
+    o["port"] = lDb.value("PORT");
+    o["database"] = lDb.value("DATABASE");
+    o["username"] = lDb.value("USER");
+    o["password"] = lDb.value("PASSWORD");
+    o["usessh"] = true;
+    o["sshshort"] = "ssh:campus";
+    zentrive::TCommon::CreateUniConnectionAndAdd(lRegistry, nullptr, "db:mysql:p7:tunnel",
+                                                 QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    const zentrive::IzentriveConnectionPtr lHolder = lRegistry->Value("db:mysql:p7:tunnel");
+    ASSERT_TRUE(lHolder);
+    ASSERT_TRUE(lHolder->Tunnel());
+
+    const gridshipper::TDumpLogin lLogin = gridshipper::TDumpLogin::FromConnection(*lHolder->Connection());
+    EXPECT_EQ(lLogin.Host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(lLogin.Port, lHolder->Tunnel()->LocalPort());
+    EXPECT_NE(lLogin.Port, lDb.value("PORT").toInt());
+    gridshipper::TTableDump lDump(lLogin);
+    const QString lFile = lDir.filePath("export_typezoo.tab");
+    EXPECT_EQ(lDump.DumpToFile(QStringLiteral("export_typezoo"), lFile), 4);
+    recreateDatabase(QStringLiteral("pq7_gs_tunnel"));
+    QFile f(lFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const TClientRun r = mariadbClient({QStringLiteral("pq7_gs_tunnel")}, f.readAll());
+    ASSERT_EQ(r.Exit, 0) << r.Output.toStdString();
+    EXPECT_EQ(checksumOf(QStringLiteral("pq7_gs_tunnel"), QStringLiteral("export_typezoo")),
+              checksumOf(lDb.value("DATABASE"), QStringLiteral("export_typezoo")));
+    mariadbExec(QString(), QStringLiteral("DROP DATABASE pq7_gs_tunnel;"));
+    lRegistry->Clear();
+    zentrive::zentriveSetProgramFolderForTests(QString());
+}

@@ -1,0 +1,426 @@
+// The image helper: the shrink table, the Lanczos-3 resample, tile positions, JPEG output
+// without EXIF, the sticky German error list, JPEG 2000 reading, blob fields and the two
+// database helpers on SQLite, the views, and loading from the HTTP stand-in.
+#include "webclients/image/kzimage.h"
+#include "webclients/image/kzimageview.h"
+
+#include "Common/base/kzexception.h"
+#include "Common/data/kzdataset.h"
+#include "Common/data/kzsqlquery.h"
+#include "Common/log/kzlog.h"
+#include "tests/support/testsupport.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kzweb;
+
+namespace {
+
+QImage Solid(int w, int h, QColor c = Qt::red)
+{
+    QImage i(w, h, QImage::Format_RGB32);
+    i.fill(c);
+    return i;
+}
+
+std::shared_ptr<TkzImage> ImageOf(const QImage &mPixels)
+{
+    auto lImg = TkzImage::Create();
+    lImg->IEBitmap() = mPixels;
+    return lImg;
+}
+
+QString DataFile(const char *mName)
+{
+    return zt::test::sourceDir() + "/tests/webclients/image/data/" + mName;
+}
+
+QByteArray JpegBytes(const QImage &mImage, int mQuality)
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(TkzImage::Encode(mImage, itJPG, mQuality, &b));
+    return b.data();
+}
+
+// The APP1 (EXIF) and COM markers of a JPEG, as marker bytes found before the scan.
+QList<int> JpegMarkers(const QByteArray &mJpeg)
+{
+    QList<int> lMarkers;
+    int i = 2;
+    while (i + 4 <= mJpeg.size() && uchar(mJpeg[i]) == 0xFF) {
+        const int m = uchar(mJpeg[i + 1]);
+        lMarkers << m;
+        if (m == 0xDA)
+            break;
+        i += 2 + (uchar(mJpeg[i + 2]) << 8 | uchar(mJpeg[i + 3]));
+    }
+    return lMarkers;
+}
+
+} // namespace
+
+struct ResizeCase
+{
+    int W, H, Max, WantW, WantH;
+};
+
+class ResizeTable : public ::testing::TestWithParam<ResizeCase>
+{
+};
+
+TEST_P(ResizeTable, ShrinksToFitNeverEnlarges)
+{
+    const ResizeCase c = GetParam();
+    auto lImg = ImageOf(Solid(c.W, c.H));
+    const qint64 lKey = lImg->IEBitmap().cacheKey();
+    lImg->ResizeImage(c.Max);
+    EXPECT_EQ(lImg->Width(), c.WantW);
+    EXPECT_EQ(lImg->Height(), c.WantH);
+    EXPECT_FALSE(lImg->HasErrors());
+    if (c.W <= c.Max && c.H <= c.Max) {
+        EXPECT_EQ(lImg->IEBitmap().cacheKey(), lKey) << "an image that fits is left alone";
+    }
+    // MakeThumb is the same operation.
+    auto lThumb = ImageOf(Solid(c.W, c.H));
+    lThumb->MakeThumb(c.Max);
+    EXPECT_EQ(lThumb->IEBitmap().size(), QSize(c.WantW, c.WantH));
+}
+
+INSTANTIATE_TEST_SUITE_P(Image, ResizeTable,
+                         ::testing::Values(ResizeCase{100, 50, 200, 100, 50}, ResizeCase{400, 300, 200, 200, 150},
+                                           ResizeCase{300, 300, 200, 200, 200}, ResizeCase{300, 400, 200, 150, 200},
+                                           ResizeCase{200, 200, 200, 200, 200}, ResizeCase{6000, 4000, 200, 200, 133},
+                                           ResizeCase{1000, 3, 100, 100, 1}));
+
+TEST(Image, LanczosKeepsFlatColoursAndEdges)
+{
+    // A flat colour stays exactly that colour (weights sum to one, no ringing on flat areas).
+    const QImage lFlat = TkzImage::Lanczos3(Solid(640, 480, QColor(12, 200, 77)), 64, 48);
+    for (int y = 0; y < lFlat.height(); y += 7)
+        for (int x = 0; x < lFlat.width(); x += 5)
+            ASSERT_EQ(lFlat.pixel(x, y), qRgb(12, 200, 77)) << x << "," << y;
+    // Left half black, right half white: far from the edge the halves stay pure.
+    QImage lHalves(400, 100, QImage::Format_RGB32);
+    lHalves.fill(Qt::white);
+    QPainter(&lHalves).fillRect(0, 0, 200, 100, Qt::black);
+    const QImage lSmall = TkzImage::Lanczos3(lHalves, 40, 10);
+    EXPECT_EQ(qGray(lSmall.pixel(5, 5)), 0);
+    EXPECT_EQ(qGray(lSmall.pixel(35, 5)), 255);
+    EXPECT_GT(qGray(lSmall.pixel(20, 5)), 64);
+    EXPECT_LT(qGray(lSmall.pixel(19, 5)), 192);
+    // Transparency is kept.
+    QImage lAlpha(100, 100, QImage::Format_ARGB32);
+    lAlpha.fill(Qt::transparent);
+    const QImage lClear = TkzImage::Lanczos3(lAlpha, 10, 10);
+    EXPECT_TRUE(lClear.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(lClear.pixel(5, 5)), 0);
+}
+
+TEST(Image, SizeAndCopyToPlacesTheImageInItsCell)
+{
+    // size 100, space 10, cell (1,1), image 100 x 50: drawn at x 5, y 30.
+    QImage lTarget = Solid(400, 300, Qt::white);
+    auto lImg = ImageOf(Solid(100, 50, Qt::red));
+    lImg->SizeAndCopyTo(&lTarget, 100, 1, 1, 10);
+    EXPECT_EQ(lTarget.pixel(5, 30), qRgb(255, 0, 0));
+    EXPECT_EQ(lTarget.pixel(104, 79), qRgb(255, 0, 0));
+    EXPECT_EQ(lTarget.pixel(4, 30), qRgb(255, 255, 255));
+    EXPECT_EQ(lTarget.pixel(5, 29), qRgb(255, 255, 255));
+    EXPECT_EQ(lTarget.pixel(105, 79), qRgb(255, 255, 255));
+    EXPECT_EQ(lTarget.pixel(5, 80), qRgb(255, 255, 255));
+    // Cell (2,1) of a 400 x 200 image shrunk to 100 x 50: x = 0 + 20 + 100 - 5 = 115.
+    QImage lTarget2 = Solid(400, 300, Qt::white);
+    ImageOf(Solid(400, 200, Qt::blue))->SizeAndCopyTo(&lTarget2, 100, 2, 1, 10);
+    EXPECT_EQ(lTarget2.pixel(115, 30), qRgb(0, 0, 255));
+    EXPECT_EQ(lTarget2.pixel(114, 30), qRgb(255, 255, 255));
+    // Onto a view: the view's bitmap gets it.
+    TkzImageView lView;
+    lView.Bitmap() = Solid(300, 300, Qt::white);
+    ImageOf(Solid(100, 50, Qt::red))->SizeAndCopyTo(&lView, 100, 1, 1, 10);
+    EXPECT_EQ(lView.Bitmap().pixel(5, 30), qRgb(255, 0, 0));
+}
+
+TEST(Image, JpegIsWrittenWithoutExifAtTheGivenQuality)
+{
+    // A JPEG with an EXIF block and a comment goes in ...
+    QImage lPicture(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            lPicture.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) % 256));
+    lPicture.setText("Description", "Kamera");
+    QByteArray lJpeg = JpegBytes(lPicture, 90);
+    const QByteArray lExif = QByteArray("\xFF\xE1\x00\x16" "Exif\x00\x00" "II*\x00\x08\x00\x00\x00" "\x00\x00"
+                                        "\x00\x00\x00\x00", 24);
+    lJpeg.insert(2, lExif);
+    ASSERT_TRUE(JpegMarkers(lJpeg).contains(0xE1));
+    auto lImg = TkzImage::Create();
+    QBuffer lIn(&lJpeg);
+    lIn.open(QIODevice::ReadOnly);
+    lImg->LoadFromStream(&lIn);
+    ASSERT_FALSE(lImg->HasErrors());
+    ASSERT_EQ(lImg->Width(), 120);
+    // ... and comes out without APP1 or COM markers.
+    lImg->RecodeImage(85);
+    EXPECT_FALSE(lImg->HasErrors()) << "a successful RecodeImage records nothing";
+    QBuffer lOut;
+    lOut.open(QIODevice::WriteOnly);
+    lImg->SaveToStream(&lOut, itJPG);
+    EXPECT_EQ(lImg->ImageType(), itJPG);
+    const QList<int> lMarkers = JpegMarkers(lOut.data());
+    EXPECT_FALSE(lMarkers.contains(0xE1)) << "no EXIF";
+    EXPECT_FALSE(lMarkers.contains(0xFE)) << "no comment";
+    // The quality takes effect: 10 gives a much smaller file than 95.
+    lImg->RecodeImage(10);
+    QBuffer lLow;
+    lLow.open(QIODevice::WriteOnly);
+    lImg->SaveToStream(&lLow, itJPG);
+    lImg->RecodeImage(95);
+    QBuffer lHigh;
+    lHigh.open(QIODevice::WriteOnly);
+    lImg->SaveToStream(&lHigh, itJPG);
+    EXPECT_LT(lLow.data().size() * 2, lHigh.data().size());
+    // PNG into a stream is PNG.
+    QBuffer lPng;
+    lPng.open(QIODevice::WriteOnly);
+    lImg->SaveToStream(&lPng, itPNG);
+    EXPECT_TRUE(lPng.data().startsWith("\x89PNG"));
+    EXPECT_EQ(lImg->ImageType(), itPNG);
+}
+
+struct ErrorCase
+{
+    const char *Name;
+    std::function<void(TkzImage &)> Run;
+    const char *Message;
+};
+
+TEST(Image, EveryFailureRecordsItsGermanMessageAndStays)
+{
+    QTemporaryDir lTmp;
+    QFile lBlocker(lTmp.filePath("datei"));
+    ASSERT_TRUE(lBlocker.open(QIODevice::WriteOnly));
+    lBlocker.close();
+    const std::vector<ErrorCase> lCases = {
+        {"file", [&](TkzImage &i) { i.LoadFromFile(lTmp.filePath("fehlt.png")); }, "Fehler beim Laden aus Datei"},
+        {"not an image", [&](TkzImage &i) { i.LoadFromFile(lTmp.filePath("datei")); }, "Fehler beim Laden aus Datei"},
+        {"stream",
+         [](TkzImage &i) {
+             QByteArray b("kein Bild, nur Text");
+             QBuffer s(&b);
+             s.open(QIODevice::ReadOnly);
+             i.LoadFromStream(&s);
+         },
+         "Fehler beim Laden aus TStream"},
+        {"base64", [](TkzImage &i) { i.LoadFromBase64("!!! kein base64 !!!"); },
+         "Fehler beim Laden des Bildes aus einem Base64-String"},
+        {"recode", [](TkzImage &i) { i.RecodeImage(150); }, "Fehler beim Recodieren"},
+        {"mview", [](TkzImage &i) {
+             TkzImageMView v;
+             i.LoadFromMView(&v, 3);
+         }, "Fehler beim Laden aus ImageEnMView"},
+        {"assign mview", [](TkzImage &i) {
+             TkzImageMView v;
+             i.AssignFrom(0, &v);
+         }, "Fehler beim Kopieren des Bitmaps aus einem TImageEnMView"},
+        {"assign from", [](TkzImage &i) { i.AssignFrom(static_cast<TkzImageView *>(nullptr)); },
+         "Fehler beim Kopieren des Bitmaps aus einem anderen TImageEnView"},
+        {"assign to", [](TkzImage &i) { i.AssignTo(nullptr); },
+         "Fehler beim Kopieren des Bitmaps in einen anderen TImageEnView"},
+        {"folder", [&](TkzImage &i) { i.SaveToFile(lTmp.filePath("datei/unter/bild.png"), itPNG); },
+         "Fehler beim Anlegen des Verzeichnisses"},
+        {"save file", [&](TkzImage &i) {
+             i.IEBitmap() = QImage();
+             i.SaveToFile(lTmp.filePath("leer.png"), itPNG);
+         }, "Fehler beim Speichern der Datei"},
+        {"save stream", [](TkzImage &i) {
+             QBuffer s;
+             s.open(QIODevice::ReadOnly);
+             i.SaveToStream(&s, itJPG);
+         }, "Fehler beim Speichern des Streams"},
+        {"resize", [](TkzImage &i) { i.ResizeImage(0); }, "Fehler beim Verkleinern"},
+    };
+    for (const ErrorCase &c : lCases) {
+        auto lImg = ImageOf(Solid(30, 20, Qt::green));
+        c.Run(*lImg);
+        ASSERT_TRUE(lImg->HasErrors()) << c.Name;
+        EXPECT_EQ(lImg->LastErrors(), QStringList{QString::fromUtf8(c.Message)}) << c.Name;
+        // Sticky: a later success does not clear the list.
+        lImg->LoadFromBase64(QString::fromLatin1(JpegBytes(Solid(4, 4), 80).toBase64()));
+        EXPECT_EQ(lImg->Width(), 4) << c.Name;
+        EXPECT_TRUE(lImg->HasErrors()) << c.Name;
+        EXPECT_EQ(lImg->LastErrors().size(), 1) << c.Name;
+    }
+    // A failed load leaves the image as it was.
+    auto lKept = ImageOf(Solid(30, 20, Qt::green));
+    lKept->LoadFromFile(lTmp.filePath("fehlt.png"));
+    EXPECT_EQ(lKept->IEBitmap().size(), QSize(30, 20));
+}
+
+TEST(Image, SaveToFileCreatesTheFolderAndLoadsBack)
+{
+    QTemporaryDir lTmp;
+    const QString lFile = lTmp.filePath("neu/tiefer/bild.jpg");
+    auto lImg = ImageOf(Solid(64, 32, Qt::blue));
+    lImg->SaveToFile(lFile, itJPG);
+    ASSERT_FALSE(lImg->HasErrors()) << lImg->LastErrors().join(";").toStdString();
+    ASSERT_TRUE(QFile::exists(lFile));
+    auto lBack = TkzImage::Create();
+    lBack->LoadFromFile(lFile);
+    EXPECT_FALSE(lBack->HasErrors());
+    EXPECT_TRUE(lBack->HasContent());
+    EXPECT_EQ(lBack->IEBitmap().size(), QSize(64, 32));
+    const QRgb p = lBack->IEBitmap().pixel(30, 15);
+    EXPECT_LT(qRed(p), 10);
+    EXPECT_GT(qBlue(p), 240);
+    // AsBase64 is JPEG and reads back.
+    const QString lB64 = lBack->AsBase64();
+    EXPECT_TRUE(QByteArray::fromBase64(lB64.toLatin1()).startsWith("\xFF\xD8"));
+    auto lFrom64 = TkzImage::Create();
+    lFrom64->LoadFromBase64(lB64);
+    EXPECT_EQ(lFrom64->Width(), 64);
+}
+
+TEST(Image, ReadsJpeg2000FilesAndCodeStreams)
+{
+    for (const char *lName : {"halves.jp2", "halves.j2k"}) {
+        auto lImg = TkzImage::Create();
+        lImg->LoadFromFile(DataFile(lName));
+        ASSERT_FALSE(lImg->HasErrors()) << lName;
+        ASSERT_EQ(lImg->IEBitmap().size(), QSize(40, 30)) << lName;
+        const QRgb lLeft = lImg->IEBitmap().pixel(5, 15), lRight = lImg->IEBitmap().pixel(35, 15);
+        EXPECT_GT(qRed(lLeft), 230) << lName;
+        EXPECT_LT(qBlue(lLeft), 25) << lName;
+        EXPECT_GT(qBlue(lRight), 230) << lName;
+        EXPECT_LT(qRed(lRight), 25) << lName;
+    }
+    // A cut code stream is an error, not a crash.
+    QFile f(DataFile("halves.jp2"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray lCut = f.readAll().left(60);
+    QBuffer lIn(&lCut);
+    lIn.open(QIODevice::ReadOnly);
+    auto lImg = TkzImage::Create();
+    lImg->LoadFromStream(&lIn);
+    EXPECT_EQ(lImg->LastErrors(), QStringList{"Fehler beim Laden aus TStream"});
+}
+
+TEST(Image, ViewsTakeAndGiveImages)
+{
+    TkzImageMView lStrip;
+    auto lRed = ImageOf(Solid(50, 40, Qt::red));
+    lRed->AppendToMView(&lStrip);
+    ImageOf(Solid(20, 20, Qt::blue))->AppendToMView(&lStrip);
+    ASSERT_EQ(lStrip.ImageCount(), 2);
+    auto lImg = TkzImage::Create();
+    lImg->LoadFromMView(&lStrip, 1);
+    EXPECT_EQ(lImg->IEBitmap().size(), QSize(20, 20));
+    lImg->AssignFrom(0, &lStrip);
+    EXPECT_EQ(lImg->IEBitmap().pixel(1, 1), qRgb(255, 0, 0));
+    TkzImageView lView;
+    lImg->AssignTo(&lView);
+    EXPECT_EQ(lView.Bitmap().size(), QSize(50, 40));
+    auto lCopy = TkzImage::Create();
+    lCopy->AssignFrom(&lView);
+    EXPECT_EQ(lCopy->Width(), 50);
+    EXPECT_FALSE(lImg->HasErrors());
+    EXPECT_FALSE(lCopy->HasErrors());
+    // Screenshots of the two views (only when a folder is given).
+    const QString lShots = qEnvironmentVariable("ZT_SHOTS_DIR");
+    if (!lShots.isEmpty()) {
+        lStrip.resize(lStrip.sizeHint());
+        lStrip.grab().save(lShots + "/image_mview.png");
+        lView.resize(200, 150);
+        lView.grab().save(lShots + "/image_view.png");
+    }
+}
+
+TEST(Image, BlobFieldsAndDatabaseHelpersOnSqlite)
+{
+    QTemporaryDir lTmp;
+    kz::TkzConnectionPtr lDB = kz::TkzConnection::Create();
+    lDB->ProviderName = "SQLite";
+    lDB->Database = lTmp.filePath("bilder.db");
+    lDB->Connect();
+    kz::TkzSqlQuery::ExecSQL(lDB, "CREATE TABLE bild (id INTEGER PRIMARY KEY, name TEXT, daten BLOB, "
+                                  "groesse INTEGER, breite INTEGER, hoehe INTEGER)");
+    kz::TkzSqlQuery::ExecSQL(lDB, "INSERT INTO bild (id, name) VALUES (7, 'Foto')");
+
+    kz::IkzDatasetPtr lDS = kz::kzDSFromSQL(lDB, "SELECT * FROM bild WHERE id = 7");
+    auto lImg = ImageOf(Solid(40, 20, Qt::red));
+    lImg->SaveToDataset(lDS->DS(), "daten", itPNG, true);
+    ASSERT_FALSE(lImg->HasErrors()) << lImg->LastErrors().join(";").toStdString();
+    EXPECT_GT(lImg->FileSize(), 0);
+
+    kz::IkzDatasetPtr lRead = kz::kzDSFromSQL(lDB, "SELECT * FROM bild WHERE id = 7");
+    auto lBack = TkzImage::Create();
+    lBack->LoadFromDataset(lRead->DS(), "daten");
+    EXPECT_EQ(lBack->IEBitmap().size(), QSize(40, 20));
+    auto lField = TkzImage::Create();
+    lField->LoadFromField(lRead->FieldByName("daten"));
+    EXPECT_EQ(lField->Width(), 40);
+    // Not a blob field: nothing changes and nothing is recorded.
+    auto lText = ImageOf(Solid(3, 3));
+    lText->LoadFromField(lRead->FieldByName("name"));
+    EXPECT_EQ(lText->Width(), 3);
+    EXPECT_FALSE(lText->HasErrors());
+    // A blob that is no image.
+    kz::TkzSqlQuery::ExecSQL(lDB, "UPDATE bild SET name = 'x', daten = X'0102' WHERE id = 7");
+    auto lBad = TkzImage::Create();
+    lBad->LoadFromField(kz::kzDSFromSQL(lDB, "SELECT * FROM bild WHERE id = 7")->FieldByName("daten"));
+    EXPECT_EQ(lBad->LastErrors(), QStringList{"Fehler beim Laden aus dem MemoryStream"});
+    auto lBadDS = TkzImage::Create();
+    lBadDS->LoadFromDataset(kz::kzDSFromSQL(lDB, "SELECT * FROM bild WHERE id = 7")->DS(), "fehlt");
+    EXPECT_EQ(lBadDS->LastErrors(), QStringList{"Fehler beim Laden aus einem Tabellenfeld"});
+
+    // The size of the field, written back; the dimensions of the image.
+    lImg->SaveToDataset(kz::kzDSFromSQL(lDB, "SELECT * FROM bild WHERE id = 7")->DS(), "daten", itJPG, true);
+    const qint64 lSize = TkzImage::CalcDBImageSize(lDB, "bild", "daten", "groesse", 7, true);
+    EXPECT_EQ(lSize, lImg->FileSize());
+    lImg->SaveDimensionsToDB(lDB, "bild", 7, "breite", "hoehe");
+    kz::IkzDatasetPtr lRow = kz::kzDSFromSQL(lDB, "SELECT groesse, breite, hoehe FROM bild WHERE id = 7");
+    EXPECT_EQ(lRow->AsI("groesse"), lSize);
+    EXPECT_EQ(lRow->AsI("breite"), 40);
+    EXPECT_EQ(lRow->AsI("hoehe"), 20);
+    // Names are checked: a hostile one raises and changes nothing.
+    EXPECT_THROW(lImg->SaveDimensionsToDB(lDB, "bild; DROP TABLE bild", 7, "breite", "hoehe"), kz::EkzException);
+    EXPECT_THROW(TkzImage::CalcDBImageSize(lDB, "bild", "daten`", "groesse", 7, false), kz::EkzException);
+    EXPECT_EQ(kz::kzDSFromSQL(lDB, "SELECT COUNT(*) AS n FROM bild")->AsI("n"), 1);
+}
+
+TEST(Image, LoadFromUrlThroughTheHttpClient)
+{
+    const auto lEnv = zt::test::peerEnv("httpstandin");
+    ASSERT_FALSE(lEnv.value("BASE").isEmpty()) << "HTTP stand-in not running";
+    auto lImg = TkzImage::Create();
+    lImg->LoadFromUrl(lEnv.value("BASE") + "/png");
+    EXPECT_EQ(lImg->IEBitmap().size(), QSize(2, 2));
+    EXPECT_FALSE(lImg->HasErrors());
+    // A failure is logged, not recorded, and the image stays.
+    kz::TkzLogCapture lLog;
+    lImg->LoadFromUrl(lEnv.value("BASE") + "/gibt-es-nicht");
+    EXPECT_EQ(lImg->IEBitmap().size(), QSize(2, 2));
+    EXPECT_FALSE(lImg->HasErrors());
+    EXPECT_TRUE(lLog.Contains("LoadFromUrl"));
+}
+
+TEST(Image, LoadFromClipboard)
+{
+    QGuiApplication::clipboard()->setImage(Solid(12, 9, Qt::magenta));
+    auto lImg = TkzImage::Create();
+    lImg->LoadFromClipboard();
+    EXPECT_EQ(lImg->IEBitmap().size(), QSize(12, 9));
+    EXPECT_FALSE(lImg->HasErrors());
+    QGuiApplication::clipboard()->setText("kein Bild");
+    lImg->LoadFromClipboard();
+    EXPECT_EQ(lImg->LastErrors(), QStringList{"Fehler beim Laden vom Clipboard"});
+    EXPECT_EQ(lImg->IEBitmap().size(), QSize(12, 9));
+}
