@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include "Common/ini/kzinifile.h"
+#include "Common/log/kzlog.h"
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -420,4 +421,21 @@ TEST(MainWindow, LastModuleIDAfterADragToAnotherCategory)
         lFixture.ResetMain();
     }
     EXPECT_EQ(kz::kzIniFile()->ReadInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 0), 24711);
+}
+
+TEST(MainWindow, StartUpClearsTheLogViewerFirst)
+{
+    THostFixture lFixture;
+    TformMain &lMain = lFixture.Main();
+    kz::TkzLogCapture lLog;
+    lMain.InitializeWindow();
+    ASSERT_FALSE(lLog.Lines().isEmpty());
+    const QJsonObject lFirst = QJsonDocument::fromJson(lLog.Lines().first().toUtf8()).object();
+    EXPECT_EQ(lFirst.value(QStringLiteral("level")).toString(), QStringLiteral("clear"));
+    EXPECT_EQ(lFirst.value(QStringLiteral("title")).toString(), QStringLiteral("Log-Anzeige geleert"));
+    // Once only.
+    int lClears = 0;
+    for (const QString &lLine : lLog.Lines())
+        lClears += lLine.contains(QStringLiteral("\"clear\"")) ? 1 : 0;
+    EXPECT_EQ(lClears, 1);
 }
