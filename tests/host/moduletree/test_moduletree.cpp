@@ -332,9 +332,9 @@ TEST_F(ModuleTree, CategoriesThenModulesAppendedByTheirOwnLoaders)
     // Modules go below the categories appended before; the count is the number of module rows.
     EXPECT_EQ(Main().LoadActiveModules(1), 3);
     ASSERT_TRUE(Node(10005));
-    ASSERT_TRUE(Node(1002000));
+    ASSERT_TRUE(Node(102000));
     EXPECT_EQ(Node(10005)->parent(), Node(10000));
-    EXPECT_EQ(Node(1002000)->parent(), Node(100000));
+    EXPECT_EQ(Node(102000)->parent(), Node(100000));
     EXPECT_FALSE(Node(10008)); // inactive
     // The reload runs both and keeps the same tree.
     EXPECT_EQ(Main().LoadModulesAndCategories(1), 3);
