@@ -387,7 +387,10 @@ TEST(MainWindow, GridPageMarksTheFocusedRowInItsRowIndicator)
         EXPECT_EQ(lMarker.top() + lTree->geometry().top(), lRowTop(lRow));
         EXPECT_EQ(lMarker.height(), lTree->visualRect(lGrid->RowIndex(lRow)).height());
     }
-    // No focused row, no marker; an unbound grid keeps the strip.
+    const QByteArray lShots = qgetenv("ZT_SHOT_DIR");
+    if (!lShots.isEmpty())
+        EXPECT_TRUE(lMain.grab().save(QString::fromLocal8Bit(lShots) + "/host-grid-rowindicator.png"));
+    // No focused row, no marker.
     lGrid->Tree()->selectionModel()->clearCurrentIndex();
     EXPECT_TRUE(lGrid->RowIndicatorMarker().isEmpty());
 }
