@@ -72,6 +72,7 @@ QAbstractItemModel *TDataGrid::CreateModel(const TzentriveTable &mTable, QObject
 TDataGrid::TDataGrid(QWidget *mParent) : kz::TkzGridView(mParent)
 {
     SetFooterVisible(true);
+    SetRowIndicatorVisible(true);
 }
 
 TDataGrid::~TDataGrid()

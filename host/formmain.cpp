@@ -3,6 +3,7 @@
 #include "Common/base/kzexception.h"
 #include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
+#include "Common/log/kzlogviewer.h"
 #include "host/datagrid.h"
 #include "host/datamodule.h"
 #include "host/formmodules.h"
@@ -554,6 +555,8 @@ void TformMain::InitializeWindow()
         const QString lLogHost = kz::kzIniFile()->ReadString(QStringLiteral("Settings"), QStringLiteral("CodeSiteIP"), QString()).trimmed();
         if (!lLogHost.isEmpty())
             kz::TkzCodeSite::InitTcp(lLogHost);
+        // A new session starts with an empty viewer.
+        kz::kzLogViewerClear();
     }
     FInitialized = false;
     FDataGrid->SetEmptyText(QStringLiteral("Keine Daten vorhanden"));
@@ -617,8 +620,14 @@ void TformMain::InitializeWindow()
     FInitialized = true;
 
     const int lLast = kz::kzIniFile()->ReadInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 0);
-    if (lLast > 0)
-        FocusTreeNode(lLast);
+    // The node id holds the category: a module dragged to another category since is found
+    // by its module id.
+    if (lLast > 0 && !FocusTreeNode(lLast) && TMain::NodeType(lLast) == ntModule) {
+        const auto lItems = FTreeList->findItems(QString::number(lLast % 10000), Qt::MatchExactly | Qt::MatchRecursive,
+                                                 colModuleId);
+        if (!lItems.isEmpty())
+            FTreeList->setCurrentItem(lItems.first());
+    }
     FStartTimer->start();
 }
 
@@ -745,58 +754,77 @@ int TformMain::LoadModulesAndCategories(int mGroupIndex)
         FInitialized = true;
     });
     FTreeList->clear();
-    kz::TkzConnectionPtr lDb = FServices ? FServices->HostConnection() : nullptr;
-    if (!lDb)
-        return 0;
+    LoadCategoriesOfActiveModules(mGroupIndex);
+    lModules = LoadActiveModules(mGroupIndex);
+    return lModules;
+}
+
+QString TformMain::ActiveModulesSql(const QString &mName, int mGroupIndex) const
+{
     QString lJoin;
     if (mGroupIndex > 1)
         lJoin = readMainSql(QStringLiteral("ActiveModulesJoin")).replace(QStringLiteral("#groupid#"), QString::number(mGroupIndex));
-    QMap<qint32, QTreeWidgetItem *> lCategories;
-    {
-        QSqlQuery lQuery(lDb->database());
-        const QString lSql = readMainSql(QStringLiteral("ActiveModulesCategories")).replace(QStringLiteral("#join#"), lJoin);
-        if (!lQuery.exec(lSql))
-            kz::kzRaise(QStringLiteral("Fehler beim Lesen der Kategorien: %1").arg(lQuery.lastError().text()));
-        while (lQuery.next()) {
-            const qint32 lCatID = lQuery.value(QStringLiteral("id")).toInt();
-            auto *lItem = new QTreeWidgetItem();
-            lItem->setText(colCaption, lQuery.value(QStringLiteral("caption")).toString());
-            lItem->setData(colId, Qt::DisplayRole, lCatID * 10000);
-            lItem->setData(colParentId, Qt::DisplayRole, lQuery.value(QStringLiteral("parentid")).toInt());
-            lItem->setData(colModuleId, Qt::DisplayRole, 0);
-            lItem->setData(colCatId, Qt::DisplayRole, lCatID);
-            lItem->setData(colFav, Qt::UserRole, 0);
-            FTreeList->addTopLevelItem(lItem);
-            lCategories.insert(lCatID, lItem);
-        }
+    return readMainSql(mName).replace(QStringLiteral("#join#"), lJoin);
+}
+
+void TformMain::LoadCategoriesOfActiveModules(int mGroupIndex)
+{
+    kz::TkzConnectionPtr lDb = FServices ? FServices->HostConnection() : nullptr;
+    if (!lDb)
+        return;
+    QSqlQuery lQuery(lDb->database());
+    if (!lQuery.exec(ActiveModulesSql(QStringLiteral("ActiveModulesCategories"), mGroupIndex)))
+        kz::kzRaise(QStringLiteral("Fehler beim Lesen der Kategorien: %1").arg(lQuery.lastError().text()));
+    while (lQuery.next()) {
+        const qint32 lCatID = lQuery.value(QStringLiteral("id")).toInt();
+        auto *lItem = new QTreeWidgetItem();
+        lItem->setText(colCaption, lQuery.value(QStringLiteral("caption")).toString());
+        lItem->setData(colId, Qt::DisplayRole, lCatID * 10000);
+        lItem->setData(colParentId, Qt::DisplayRole, lQuery.value(QStringLiteral("parentid")).toInt());
+        lItem->setData(colModuleId, Qt::DisplayRole, 0);
+        lItem->setData(colCatId, Qt::DisplayRole, lCatID);
+        lItem->setData(colFav, Qt::UserRole, 0);
+        FTreeList->addTopLevelItem(lItem);
     }
-    {
-        QSqlQuery lQuery(lDb->database());
-        const QString lSql = readMainSql(QStringLiteral("ActiveModules")).replace(QStringLiteral("#join#"), lJoin);
-        if (!lQuery.exec(lSql))
-            kz::kzRaise(QStringLiteral("Fehler beim Lesen der Module: %1").arg(lQuery.lastError().text()));
-        while (lQuery.next()) {
-            ++lModules;
-            const qint32 lModuleID = lQuery.value(QStringLiteral("id")).toInt();
-            const qint32 lCatID = lQuery.value(QStringLiteral("catid")).toInt();
-            const int lFav = lQuery.value(QStringLiteral("fav")).toInt();
-            auto *lItem = new QTreeWidgetItem();
-            lItem->setText(colCaption, lQuery.value(QStringLiteral("caption")).toString());
-            lItem->setData(colId, Qt::DisplayRole, lCatID * 10000 + lModuleID);
-            lItem->setData(colParentId, Qt::DisplayRole, lCatID * 10000);
-            lItem->setData(colModuleId, Qt::DisplayRole, lModuleID);
-            lItem->setData(colCatId, Qt::DisplayRole, lCatID);
-            lItem->setData(colFav, Qt::UserRole, lFav);
-            lItem->setText(colFav, lFav == 1 ? QStringLiteral("★") : QString());
-            lItem->setForeground(colFav, QColor(0xE0, 0xA0, 0x00));
-            const QString lConnections = lQuery.value(QStringLiteral("connections")).toString();
-            if (!lConnections.isEmpty())
-                kz::TkzLog::Send(lItem->text(colCaption), lConnections);
-            if (QTreeWidgetItem *lParent = lCategories.value(lCatID))
-                lParent->addChild(lItem);
-            else
-                FTreeList->addTopLevelItem(lItem);
-        }
+}
+
+int TformMain::LoadActiveModules(int mGroupIndex)
+{
+    kz::TkzConnectionPtr lDb = FServices ? FServices->HostConnection() : nullptr;
+    if (!lDb)
+        return 0;
+    // The category nodes appended before, by category id.
+    QHash<qint32, QTreeWidgetItem *> lCategories;
+    for (int i = 0; i < FTreeList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *lItem = FTreeList->topLevelItem(i);
+        if (lItem->data(colModuleId, Qt::DisplayRole).toInt() == 0)
+            lCategories.insert(lItem->data(colCatId, Qt::DisplayRole).toInt(), lItem);
+    }
+    int lModules = 0;
+    QSqlQuery lQuery(lDb->database());
+    if (!lQuery.exec(ActiveModulesSql(QStringLiteral("ActiveModules"), mGroupIndex)))
+        kz::kzRaise(QStringLiteral("Fehler beim Lesen der Module: %1").arg(lQuery.lastError().text()));
+    while (lQuery.next()) {
+        ++lModules;
+        const qint32 lModuleID = lQuery.value(QStringLiteral("id")).toInt();
+        const qint32 lCatID = lQuery.value(QStringLiteral("catid")).toInt();
+        const int lFav = lQuery.value(QStringLiteral("fav")).toInt();
+        auto *lItem = new QTreeWidgetItem();
+        lItem->setText(colCaption, lQuery.value(QStringLiteral("caption")).toString());
+        lItem->setData(colId, Qt::DisplayRole, lCatID * 10000 + lModuleID);
+        lItem->setData(colParentId, Qt::DisplayRole, lCatID * 10000);
+        lItem->setData(colModuleId, Qt::DisplayRole, lModuleID);
+        lItem->setData(colCatId, Qt::DisplayRole, lCatID);
+        lItem->setData(colFav, Qt::UserRole, lFav);
+        lItem->setText(colFav, lFav == 1 ? QStringLiteral("★") : QString());
+        lItem->setForeground(colFav, QColor(0xE0, 0xA0, 0x00));
+        const QString lConnections = lQuery.value(QStringLiteral("connections")).toString();
+        if (!lConnections.isEmpty())
+            kz::TkzLog::Send(lItem->text(colCaption), lConnections);
+        if (QTreeWidgetItem *lParent = lCategories.value(lCatID))
+            lParent->addChild(lItem);
+        else
+            FTreeList->addTopLevelItem(lItem);
     }
     return lModules;
 }

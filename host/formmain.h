@@ -121,6 +121,10 @@ public:
     qint32 FocusedModuleID() const;
     // Rebuilds the tree for a group index (0 all, 1 favourites, >1 that group), keeping the focus.
     int LoadModulesAndCategories(int mGroupIndex);
+    // Append the category nodes, then the module nodes (the number of module rows; 0 without
+    // the host database) of the active modules of a group.
+    void LoadCategoriesOfActiveModules(int mGroupIndex);
+    int LoadActiveModules(int mGroupIndex);
 
     // Module groups and favourites.
     void InitModuleGroups();
@@ -212,6 +216,8 @@ private:
     // Lets go of everything shown of a module before the manager releases it.
     void DetachModule(qint32 mModuleID, IzentriveModule *mModule);
     void DeleteLeftoverForm(qint32 mModuleID);
+    // The text of a tree query ("ActiveModules", "ActiveModulesCategories") for a group.
+    QString ActiveModulesSql(const QString &mName, int mGroupIndex) const;
 
 public:
     void OnFilenameClicked();

@@ -801,8 +801,44 @@ public:
         FOwnConnection = true;
         return self();
     }
+    IkzDatasetPtr Debug(bool mOn) override
+    {
+        FDebugOn = mOn;
+        return self();
+    }
+    bool FDebug() const override { return FDebugOn; }
+    QStringList FieldListToDefsArray() override
+    {
+        QStringList lItems;
+        for (int i = 0; i < FDataset->FieldCount(); ++i) {
+            TkzField *f = FDataset->Field(i);
+            QString lCode;
+            switch (f->DataType()) {
+            case TkzFieldType::ftString: case TkzFieldType::ftFixedChar: case TkzFieldType::ftWideString:
+            case TkzFieldType::ftUnknown:
+                lCode = QStringLiteral("s%1").arg(f->Size());
+                break;
+            case TkzFieldType::ftBoolean: lCode = QStringLiteral("b"); break;
+            case TkzFieldType::ftFloat: lCode = QStringLiteral("f"); break;
+            case TkzFieldType::ftCurrency: lCode = QStringLiteral("c"); break;
+            case TkzFieldType::ftDate: case TkzFieldType::ftTime: case TkzFieldType::ftDateTime:
+            case TkzFieldType::ftTimeStamp:
+                lCode = QStringLiteral("d");
+                break;
+            case TkzFieldType::ftBlob: lCode = QStringLiteral("l"); break;
+            case TkzFieldType::ftMemo: case TkzFieldType::ftWideMemo: lCode = QStringLiteral("m"); break;
+            default:
+                if (IsIntegerType(f->DataType()))
+                    lCode = QStringLiteral("i");
+            }
+            if (!lCode.isEmpty())
+                lItems << lCode + QLatin1Char('_') + f->FieldName();
+        }
+        return lItems;
+    }
 
 private:
+    bool FDebugOn = false;
     bool FOwnDataset;
     bool FOwnConnection = false;
     bool FStopLoop = false;

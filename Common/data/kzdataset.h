@@ -232,6 +232,12 @@ public:
     virtual IkzDatasetPtr RecordCountToCodeSite(const QString &mCaption) = 0;
     // When set, the query's connection object is released together with the wrapper.
     virtual IkzDatasetPtr OwnConnection() = 0;
+    // Sets the debug flag; nothing reads it yet.
+    virtual IkzDatasetPtr Debug(bool mOn = true) = 0;
+    virtual bool FDebug() const = 0;
+    // One field-definition item ("s50_name", "i_id", ...) per field that has a type code; text
+    // fields give their declared length. Fields of other types (decimal) give no item.
+    virtual QStringList FieldListToDefsArray() = 0;
 };
 
 // Wrapper over an existing dataset (neither opened nor moved); asOwner deletes it with the wrapper.

@@ -163,14 +163,8 @@ TkzConnectionPtr TkzDB::CreatePooledUniConnection(const TkzConnectionPtr &mConne
 {
     if (!mConnection)
         kzRaise(QStringLiteral("Keine Datenbankverbindung angegeben."));
-    TkzConnectionPtr c = TkzConnection::Create();
-    c->Server = mConnection->Server;
-    c->Port = mConnection->Port;
-    c->Username = mConnection->Username;
-    c->Password = mConnection->Password;
-    c->Database = mConnection->Database;
-    c->ProviderName = mConnection->ProviderName;
-    c->LoginPrompt = mConnection->LoginPrompt;
+    // All settings, driver options included (an SQLite file opened read-only stays so).
+    TkzConnectionPtr c = mConnection->Clone();
     SetPool(c);
     return c;
 }

@@ -2,6 +2,7 @@
 
 #include "Common/base/kzexception.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,7 +50,22 @@ const QStringList &KnownOps()
 
 } // namespace
 
-int kzCompareValues(const QVariant &a, const QVariant &b)
+const QCollator &kzGermanCollator()
+{
+    thread_local const QCollator lCollator = [] {
+        QCollator c{QLocale(QLocale::German, QLocale::Germany)};
+        c.setCaseSensitivity(Qt::CaseSensitive); // case breaks ties only (tertiary strength)
+        c.setNumericMode(false);
+        c.setIgnorePunctuation(false);
+        return c;
+    }();
+    return lCollator;
+}
+
+namespace {
+
+template <class TextCompare>
+int CompareValues(const QVariant &a, const QVariant &b, TextCompare mTexts)
 {
     const bool na = IsNull(a), nb = IsNull(b);
     if (na || nb)
@@ -77,7 +93,19 @@ int kzCompareValues(const QVariant &a, const QVariant &b)
         if (ok1 && ok2)
             return x < y ? -1 : (x > y ? 1 : 0);
     }
-    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+    return mTexts(a.toString(), b.toString());
+}
+
+} // namespace
+
+int kzCompareValues(const QVariant &a, const QVariant &b)
+{
+    return CompareValues(a, b, [](const QString &x, const QString &y) { return QString::compare(x, y, Qt::CaseInsensitive); });
+}
+
+int kzCompareForSort(const QVariant &a, const QVariant &b)
+{
+    return CompareValues(a, b, [](const QString &x, const QString &y) { return kzGermanCollator().compare(x, y); });
 }
 
 void TkzGridFilter::SetCondition(const TkzFilterCondition &mCondition)

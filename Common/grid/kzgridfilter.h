@@ -9,6 +9,8 @@
 #include <QVector>
 #include <functional>
 
+class QCollator;
+
 namespace kz {
 
 struct ZT_COMMON_EXPORT TkzFilterCondition
@@ -45,7 +47,12 @@ public:
     bool operator==(const TkzGridFilter &) const = default;
 };
 
-// Compares two cell values the way grids sort: Null first, numbers by value, texts without case.
+// Compares two cell values the way filters do: Null first, numbers by value, texts without case.
 int kzCompareValues(const QVariant &a, const QVariant &b);
+// Compares two cell values the way grids sort: as kzCompareValues, but texts in German order.
+ZT_COMMON_EXPORT int kzCompareForSort(const QVariant &a, const QVariant &b);
+// The collator of the grids' German order (DIN 5007 list order: umlauts and accented letters
+// with their base letter, case only deciding between otherwise equal texts). One per thread.
+ZT_COMMON_EXPORT const QCollator &kzGermanCollator();
 
 } // namespace kz

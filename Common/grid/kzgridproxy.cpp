@@ -1,9 +1,12 @@
 #include "Common/grid/kzgridproxy.h"
 
+#include <QCollator>
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace kz {
 
@@ -17,11 +20,11 @@ struct SortKey
     double Num = 0;
     qint64 Int = 0;
     bool IsInt = false;
-    QString Str; // case-folded text
+    std::optional<QCollatorSortKey> Str; // German collation key of a text
     QVariant Raw;
 };
 
-SortKey MakeKey(const QVariant &v)
+SortKey MakeKey(const QVariant &v, const QCollator &mCollator)
 {
     SortKey k;
     if (!v.isValid() || v.isNull())
@@ -46,7 +49,7 @@ SortKey MakeKey(const QVariant &v)
         break;
     case QMetaType::QString:
         k.K = SortKey::Text;
-        k.Str = v.toString().toCaseFolded();
+        k.Str = mCollator.sortKey(v.toString());
         break;
     default:
         k.K = SortKey::Other;
@@ -66,9 +69,9 @@ int CompareKeys(const SortKey &a, const SortKey &b)
                 return a.Int < b.Int ? -1 : (a.Int > b.Int ? 1 : 0);
             return a.Num < b.Num ? -1 : (a.Num > b.Num ? 1 : 0);
         case SortKey::Text:
-            return a.Str.compare(b.Str);
+            return a.Str->compare(*b.Str);
         case SortKey::Other:
-            return kzCompareValues(a.Raw, b.Raw);
+            return kzCompareForSort(a.Raw, b.Raw);
         }
     }
     if (a.K == SortKey::Null || b.K == SortKey::Null)
@@ -320,13 +323,27 @@ void TkzGridProxy::Rebuild()
     // Sort: group fields ascending first, then the sort keys; stable keeps source order.
     std::vector<Key> &lKeys = FKeyCache->Keys;
     lKeys.clear();
+    const QCollator &lCollator = kzGermanCollator();
     auto lAddKey = [&](const QString &f, bool desc) {
         const int fi = FSource->FieldIndex(f);
         if (fi < 0)
             return;
         Key k{std::vector<SortKey>(n), desc, fi};
-        for (int r : lRows)
-            k.Values[r] = MakeKey(FSource->FieldValue(r, fi));
+        // Collation keys are the costly part: one per distinct text (cities, states repeat).
+        QHash<QString, QCollatorSortKey> lTexts;
+        for (int r : lRows) {
+            const QVariant v = FSource->FieldValue(r, fi);
+            if (v.typeId() == QMetaType::QString && !v.isNull()) {
+                const QString t = v.toString();
+                auto it = lTexts.constFind(t);
+                if (it == lTexts.cend())
+                    it = lTexts.insert(t, lCollator.sortKey(t));
+                k.Values[r].K = SortKey::Text;
+                k.Values[r].Str = *it;
+            } else {
+                k.Values[r] = MakeKey(v, lCollator);
+            }
+        }
         lKeys.push_back(std::move(k));
     };
     for (const QString &g : FGroups)
@@ -402,7 +419,7 @@ void TkzGridProxy::OnSourceDataChanged(const QModelIndex &mTopLeft, const QModel
             continue;
         for (const Key &k : FKeyCache->Keys)
             if (r < int(k.Values.size())) {
-                const SortKey lNew = MakeKey(FSource->FieldValue(r, k.FieldIndex));
+                const SortKey lNew = MakeKey(FSource->FieldValue(r, k.FieldIndex), kzGermanCollator());
                 if (lNew.K != k.Values[r].K || CompareKeys(lNew, k.Values[r]) != 0) {
                     lMoves = true;
                     break;

@@ -234,6 +234,49 @@ void TkzGridFooter::paintEvent(QPaintEvent *)
     }
 }
 
+// ---------------------------------------------------------------- row indicator
+
+TkzGridRowIndicator::TkzGridRowIndicator(TkzGridView *mGrid) : QWidget(mGrid), FGrid(mGrid)
+{
+    setFixedWidth(Width);
+}
+
+QRect TkzGridRowIndicator::MarkerRect() const
+{
+    QTreeView *t = FGrid->Tree();
+    const QModelIndex c = t ? t->currentIndex() : QModelIndex();
+    if (!c.isValid())
+        return {};
+    const QRect lRow = t->visualRect(c);
+    if (!lRow.isValid() || lRow.bottom() < 0 || lRow.top() > t->viewport()->height())
+        return {};
+    const int y = mapFrom(FGrid, t->viewport()->mapTo(FGrid, QPoint(0, lRow.top()))).y();
+    return QRect(0, y, width(), lRow.height());
+}
+
+void TkzGridRowIndicator::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().button());
+    QTreeView *t = FGrid->Tree();
+    if (!t)
+        return;
+    const int lTop = mapFrom(FGrid, t->viewport()->mapTo(FGrid, QPoint(0, 0))).y();
+    p.setPen(palette().mid().color());
+    p.drawLine(width() - 1, 0, width() - 1, height());
+    p.drawLine(0, lTop - 1, width(), lTop - 1);
+    const QRect m = MarkerRect();
+    if (m.isEmpty())
+        return;
+    p.setClipRect(QRect(0, lTop, width(), height() - lTop));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette().buttonText());
+    const int cy = m.center().y(), h = std::min(8, m.height() - 4) / 2;
+    const QPoint lTri[3] = {QPoint(3, cy - h), QPoint(3 + h + 2, cy), QPoint(3, cy + h)};
+    p.drawPolygon(lTri, 3);
+}
+
 // ---------------------------------------------------------------- the grid
 
 TkzGridView::TkzGridView(QWidget *mParent) : QWidget(mParent), FProxy(new TkzGridProxy(this))
@@ -248,8 +291,15 @@ TkzGridView::TkzGridView(QWidget *mParent) : QWidget(mParent), FProxy(new TkzGri
     FTree = new TkzGridTree(this);
     FFooter = new TkzGridFooter(this);
     FFooter->hide();
+    FIndicator = new TkzGridRowIndicator(this);
+    FIndicator->hide();
+    auto *lRows = new QHBoxLayout;
+    lRows->setContentsMargins(0, 0, 0, 0);
+    lRows->setSpacing(0);
+    lRows->addWidget(FIndicator);
+    lRows->addWidget(FTree, 1);
     lLayout->addWidget(FFindEdit);
-    lLayout->addWidget(FTree, 1);
+    lLayout->addLayout(lRows, 1);
     lLayout->addWidget(FFooter);
     FTree->setModel(FProxy);
     SetMultiSelect(false);
@@ -267,6 +317,14 @@ TkzGridView::TkzGridView(QWidget *mParent) : QWidget(mParent), FProxy(new TkzGri
     connect(FProxy, &QAbstractItemModel::dataChanged, this, [this] { FooterChanged(); });
     connect(FProxy, &QAbstractItemModel::modelReset, this, &TkzGridView::RestoreExpansion);
     connect(FProxy, &QAbstractItemModel::layoutChanged, this, &TkzGridView::RestoreExpansion);
+    // Columns, sorting and grouping set up after binding reset or relayout the rows: the
+    // focused row follows the source's current record again.
+    connect(FProxy, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex c = FTree->selectionModel()->currentIndex();
+        FRefocusSelects = c.isValid() && FTree->selectionModel()->isRowSelected(c.row(), c.parent());
+    });
+    connect(FProxy, &QAbstractItemModel::modelReset, this, &TkzGridView::RefocusCurrentRecord);
+    connect(FProxy, &QAbstractItemModel::layoutChanged, this, &TkzGridView::RefocusCurrentRecord);
     connect(FTree, &QTreeView::expanded, this, [this](const QModelIndex &i) {
         if (!FRestoringExpansion)
             FCollapsed.remove(GroupPath(i));
@@ -277,6 +335,13 @@ TkzGridView::TkzGridView(QWidget *mParent) : QWidget(mParent), FProxy(new TkzGri
             FCollapsed.insert(GroupPath(i));
         InvalidateRows();
     });
+    auto lIndicatorUpdate = [this] { if (!FIndicator->isHidden()) FIndicator->update(); };
+    connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, lIndicatorUpdate);
+    connect(FTree->verticalScrollBar(), &QScrollBar::valueChanged, this, lIndicatorUpdate);
+    connect(FProxy, &QAbstractItemModel::layoutChanged, this, lIndicatorUpdate);
+    connect(FProxy, &QAbstractItemModel::modelReset, this, lIndicatorUpdate);
+    connect(FTree, &QTreeView::expanded, this, lIndicatorUpdate);
+    connect(FTree, &QTreeView::collapsed, this, lIndicatorUpdate);
     QHeaderView *h = FTree->header();
     connect(h, &QHeaderView::sectionResized, FFooter, qOverload<>(&QWidget::update));
     connect(h, &QHeaderView::sectionMoved, FFooter, qOverload<>(&QWidget::update));
@@ -485,6 +550,9 @@ void TkzGridView::SetEmptyText(const QString &mText)
 
 bool TkzGridView::FooterVisible() const { return !FFooter->isHidden(); }
 void TkzGridView::SetFooterVisible(bool mVisible) { FFooter->setVisible(mVisible); }
+bool TkzGridView::RowIndicatorVisible() const { return !FIndicator->isHidden(); }
+void TkzGridView::SetRowIndicatorVisible(bool mVisible) { FIndicator->setVisible(mVisible); }
+QRect TkzGridView::RowIndicatorMarker() const { return RowIndicatorVisible() ? FIndicator->MarkerRect() : QRect(); }
 bool TkzGridView::FindPanelVisible() const { return !FFindEdit->isHidden(); }
 void TkzGridView::SetFindPanelVisible(bool mVisible) { FFindEdit->setVisible(mVisible); }
 
@@ -653,6 +721,25 @@ void TkzGridView::OnSourceCurrentRowChanged(int mRow)
     FSyncing = true;
     FTree->selectionModel()->setCurrentIndex(
         i, FMultiSelect ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FTree->scrollTo(i);
+    FSyncing = false;
+}
+
+void TkzGridView::RefocusCurrentRecord()
+{
+    if (!FSource || FSyncing || !FTree)
+        return;
+    const int r = FSource->CurrentRow();
+    if (r < 0 || SourceRow(FocusedIndex()) == r)
+        return;
+    const QModelIndex i = FProxy->IndexOfSourceRow(r);
+    if (!i.isValid())
+        return;
+    // A selected focused row comes back selected; the selection is not widened otherwise.
+    FSyncing = true;
+    FTree->selectionModel()->setCurrentIndex(
+        i, FMultiSelect || !FRefocusSelects ? QItemSelectionModel::NoUpdate
+                                            : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     FTree->scrollTo(i);
     FSyncing = false;
 }

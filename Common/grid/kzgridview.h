@@ -26,6 +26,7 @@ namespace kz {
 class TkzGridView;
 class TkzGridTree;
 class TkzGridFooter;
+class TkzGridRowIndicator;
 
 // A column of the grid, bound to a field by name. Owned by its view.
 class ZT_COMMON_EXPORT TkzGridColumn
@@ -80,6 +81,7 @@ class ZT_COMMON_EXPORT TkzGridView : public QWidget
     Q_PROPERTY(QString EmptyText READ EmptyText WRITE SetEmptyText)
     Q_PROPERTY(bool FooterVisible READ FooterVisible WRITE SetFooterVisible)
     Q_PROPERTY(bool FindPanelVisible READ FindPanelVisible WRITE SetFindPanelVisible)
+    Q_PROPERTY(bool RowIndicatorVisible READ RowIndicatorVisible WRITE SetRowIndicatorVisible)
     Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE SetMultiSelect)
     Q_PROPERTY(bool CheckBoxSelection READ CheckBoxSelection WRITE SetCheckBoxSelection)
 public:
@@ -119,6 +121,11 @@ public:
     bool FooterVisible() const;
     void SetFooterVisible(bool mVisible);
     bool FindPanelVisible() const;
+    // A narrow strip left of the rows with a marker at the focused row (off by default).
+    bool RowIndicatorVisible() const;
+    void SetRowIndicatorVisible(bool mVisible);
+    // Where the marker is drawn, in the strip's coordinates; empty when hidden or no row is focused.
+    QRect RowIndicatorMarker() const;
     void SetFindPanelVisible(bool mVisible);
     bool MultiSelect() const { return FMultiSelect; }
     void SetMultiSelect(bool mOn);
@@ -181,6 +188,7 @@ private:
     void BuildRowCache() const;
     void OnCurrentChanged(const QModelIndex &mCurrent);
     void OnSourceCurrentRowChanged(int mRow);
+    void RefocusCurrentRecord();
     void OnSelectionChanged(const QItemSelection &mSelected, const QItemSelection &mDeselected);
     void ShowHeaderMenu(const QPoint &mPos);
     void UpdateFindColumns();
@@ -193,6 +201,7 @@ private:
     TkzGridProxy *FProxy;
     TkzGridTree *FTree;
     TkzGridFooter *FFooter;
+    TkzGridRowIndicator *FIndicator;
     QLineEdit *FFindEdit;
     QTimer *FFindTimer;
     std::vector<std::unique_ptr<TkzGridColumn>> FColumns;
@@ -201,6 +210,7 @@ private:
     bool FMultiSelect = false;
     bool FCheckBoxes = false;
     bool FSyncing = false;
+    bool FRefocusSelects = false;
     mutable bool FRowsDirty = true;
     mutable std::vector<QModelIndex> FRowCache;
     QSet<QString> FCollapsed;

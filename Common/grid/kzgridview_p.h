@@ -44,6 +44,24 @@ private:
     TkzGridView *FGrid;
 };
 
+// The row indicator: a narrow strip left of the rows marking the focused row.
+class TkzGridRowIndicator : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int Width = 14;
+    explicit TkzGridRowIndicator(TkzGridView *mGrid);
+    QSize sizeHint() const override { return {Width, 0}; }
+    // The marker's rectangle in this widget, empty when no row is focused or it is scrolled away.
+    QRect MarkerRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *mEvent) override;
+
+private:
+    TkzGridView *FGrid;
+};
+
 class TkzGridFooter : public QWidget
 {
     Q_OBJECT

@@ -245,7 +245,7 @@ bool TkzTreeFilterProxy::filterAcceptsRow(int mSourceRow, const QModelIndex &mSo
 
 bool TkzTreeFilterProxy::lessThan(const QModelIndex &a, const QModelIndex &b) const
 {
-    return kzCompareValues(a.data(Qt::EditRole), b.data(Qt::EditRole)) < 0;
+    return kzCompareForSort(a.data(Qt::EditRole), b.data(Qt::EditRole)) < 0;
 }
 
 } // namespace kz

@@ -357,6 +357,12 @@ TkzJsonNodePtr TkzJsonNode::Parse(const QByteArray &mUtf8, bool mStrict)
     std::string_view lText(mUtf8.constData(), std::size_t(mUtf8.size()));
     if (lText.size() >= 3 && lText.substr(0, 3) == "\xEF\xBB\xBF")
         lText.remove_prefix(3);
+    // The lexer takes a NUL byte for the end of the input: what follows would go unread.
+    // No JSON text holds a raw NUL (strings escape it), so the document ends before it.
+    const std::size_t lNul = lText.find('\0');
+    const std::string_view lWhole = lText;
+    if (lNul != std::string_view::npos)
+        lText = lText.substr(0, lNul);
     TkzJsonBuilder lBuilder;
     bool lOk = false;
     try {
@@ -372,6 +378,10 @@ TkzJsonNodePtr TkzJsonNode::Parse(const QByteArray &mUtf8, bool mStrict)
         kzRaise(QStringLiteral("Der JSON-Text ist ungültig: %1 (bei Byte %2).")
                     .arg(parseErrorText(lBuilder.FErrorWhat))
                     .arg(qulonglong(lBuilder.FErrorPosition)));
+    if (lNul != std::string_view::npos && lNul < lWhole.size())
+        kzRaise(QStringLiteral("Der JSON-Text ist ungültig: %1 (bei Byte %2).")
+                    .arg(parseErrorText("expected end of input"))
+                    .arg(qulonglong(lNul)));
     return lBuilder.FRoot;
 }
 

@@ -1,4 +1,5 @@
 #include "Common/log/kzlog.h"
+#include "Common/log/kzlogviewer.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -255,6 +256,11 @@ QString TkzLog::Mask(const QString &mText)
         }
     }
     return maskText(mText);
+}
+
+void kzLogViewerClear()
+{
+    emitLine("clear", QStringLiteral("Log-Anzeige geleert"), QString(), false);
 }
 
 void TkzLog::Send(const QString &mTitle, const QString &mValue)

@@ -2,10 +2,13 @@
 
 #include "Common/log/kzlog.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace kz {
 
@@ -13,6 +16,7 @@ namespace {
 
 QMutex gOpenerLock;
 TkzUrlOpenerFunc gOpener;
+TkzOpenerMessageFunc gMessageSink;
 
 bool desktopOpen(const QUrl &mUrl)
 {
@@ -32,9 +36,12 @@ bool TkzOpener::IsAllowed(const QUrl &mUrl)
 
 bool TkzOpener::OpenUrl(const QUrl &mUrl)
 {
+    const QString lShown = mUrl.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     if (!IsAllowed(mUrl)) {
-        TkzLog::SendWarning(QStringLiteral("Adresse wird nicht geöffnet (nur http, https, file, mailto): ") +
-                            mUrl.toDisplayString(QUrl::RemoveUserInfo));
+        ReportFailure(QStringLiteral("Adresse wird nicht geöffnet (nur http, https, file, mailto): ") +
+                          mUrl.toDisplayString(QUrl::RemoveUserInfo),
+                      QStringLiteral("Die Adresse \"%1\" wird nicht geöffnet: nur http-, https-, file- und "
+                                     "mailto-Adressen sind erlaubt.").arg(lShown));
         return false;
     }
     TkzUrlOpenerFunc lOpener;
@@ -44,8 +51,9 @@ bool TkzOpener::OpenUrl(const QUrl &mUrl)
     }
     bool lOk = lOpener ? lOpener(mUrl) : desktopOpen(mUrl);
     if (!lOk)
-        TkzLog::SendWarning(QStringLiteral("Adresse konnte nicht geöffnet werden: ") +
-                            mUrl.toDisplayString(QUrl::RemoveUserInfo));
+        ReportFailure(QStringLiteral("Adresse konnte nicht geöffnet werden: ") + mUrl.toDisplayString(QUrl::RemoveUserInfo),
+                      QStringLiteral("Die Adresse \"%1\" konnte nicht geöffnet werden. Ist ein Webbrowser "
+                                     "eingerichtet?").arg(lShown));
     return lOk;
 }
 
@@ -63,6 +71,34 @@ void TkzOpener::SetOpener(TkzUrlOpenerFunc mOpener)
 {
     QMutexLocker lLock(&gOpenerLock);
     gOpener = std::move(mOpener);
+}
+
+void TkzOpener::SetMessageSink(TkzOpenerMessageFunc mSink)
+{
+    QMutexLocker lLock(&gOpenerLock);
+    gMessageSink = std::move(mSink);
+}
+
+void TkzOpener::ReportFailure(const QString &mLogText, const QString &mMessage)
+{
+    TkzLog::SendWarning(mLogText);
+    TkzOpenerMessageFunc lSink;
+    {
+        QMutexLocker lLock(&gOpenerLock);
+        lSink = gMessageSink;
+    }
+    if (lSink) {
+        lSink(mMessage);
+        return;
+    }
+    // Only a GUI program in its main thread shows a window; it does not block the caller.
+    auto *lApp = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!lApp || QThread::currentThread() != lApp->thread())
+        return;
+    auto *lBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Adresse öffnen"), mMessage, QMessageBox::Ok,
+                                 QApplication::activeWindow());
+    lBox->setAttribute(Qt::WA_DeleteOnClose);
+    lBox->open();
 }
 
 TkzOpenerRecorder::TkzOpenerRecorder()

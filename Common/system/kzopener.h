@@ -11,17 +11,23 @@
 namespace kz {
 
 using TkzUrlOpenerFunc = std::function<bool(const QUrl &)>;
+using TkzOpenerMessageFunc = std::function<void(const QString &mText)>;
 
 class ZT_COMMON_EXPORT TkzOpener
 {
 public:
-    // False (and a warning in the log) for a refused scheme or a failed open.
+    // False for a refused scheme or a failed open: a warning in the log and a German message
+    // to the user (a window that does not block, or the message sink when one is set).
     static bool OpenUrl(const QUrl &mUrl);
     // A text with a scheme is taken as URL, any other as local file path.
     static bool OpenUrl(const QString &mUrlOrPath);
     static bool IsAllowed(const QUrl &mUrl);
     // Replaces the opener (QDesktopServices::openUrl); an empty function restores it.
     static void SetOpener(TkzUrlOpenerFunc mOpener);
+    // Receives the messages instead of the window (tests); an empty function restores the window.
+    static void SetMessageSink(TkzOpenerMessageFunc mSink);
+    // Logs mLogText and tells the user mMessage (used by the other openers too).
+    static void ReportFailure(const QString &mLogText, const QString &mMessage);
 };
 
 // Records every URL while alive, restores the desktop opener afterwards (tests).

@@ -158,11 +158,17 @@ kz::TkzConnectionPtr TzentriveModuleBaseT<TInterface>::dbModule()
     const IzentriveModuleFilesPtr lFiles = ModuleFiles();
     if (!QDir().mkpath(lFiles->DataDir()))
         kz::kzRaise(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(lFiles->DataDir()));
+    // The options of a new module database, as Qt's SQLite driver has them:
+    // - direct access: the driver always links SQLite itself, there is no client library to skip;
+    // - create a missing database: the driver opens with create by default (the folder is made above);
+    // - normal locking mode: SQLite's default, set once more below so that a file is never held
+    //   exclusively by one program.
     kz::TkzConnectionPtr lConn = kz::TkzConnection::Create();
     lConn->ProviderName = QStringLiteral("SQLite");
     lConn->Database = lFiles->DataFilename();
     lConn->LoginPrompt = false;
     lConn->Connect();
+    kz::TkzSqlQuery::ExecSQL(lConn, QStringLiteral("PRAGMA locking_mode = NORMAL"));
     FModuleConnection = lConn;
     if (FConnections) {
         IzentriveConnectionPtr lHolder = zentriveConnection();

@@ -4,6 +4,8 @@
 // administration modules. A form points to its module without owning it; the module owns the form.
 #pragma once
 
+#include <type_traits>
+
 #include "framework/contract/zentrivemodule.h"
 
 #include <QIcon>
@@ -62,6 +64,15 @@ protected:
     void FormCreate();
     IzentriveModuleP7 *FModule = nullptr;
 };
+
+// Creates a module's form without owner, keeping the module in the form (both bases take it in
+// their constructor); the module owns the form and frees it when it lets go of everything.
+template <class TForm, class TModule>
+TForm *CreateFormWithModule(TModule *mModule)
+{
+    static_assert(std::is_base_of_v<TformModuleBase, TForm>, "a module form");
+    return new TForm(mModule);
+}
 
 class ZT_FRAMEWORK_EXPORT TformModule : public TformModuleBase
 {

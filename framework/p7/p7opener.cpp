@@ -15,7 +15,10 @@ bool p7OpenUrl(const QString &mUrl)
     const QString lScheme = lUrl.scheme().toLower();
     if (!lUrl.isValid() || lUrl.host().isEmpty()
         || (lScheme != QLatin1String("http") && lScheme != QLatin1String("https"))) {
-        kz::TkzLog::SendWarning(QStringLiteral("Adresse wird nicht geöffnet (nur http und https): ") + mUrl);
+        kz::TkzOpener::ReportFailure(QStringLiteral("Adresse wird nicht geöffnet (nur http und https): ") + mUrl,
+                                     QStringLiteral("Die Campus-Seite kann nicht geöffnet werden: \"%1\" ist keine "
+                                                    "http- oder https-Adresse. Bitte die Campus-Webadresse in den "
+                                                    "Einstellungen prüfen.").arg(lUrl.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)));
         return false;
     }
     return kz::TkzOpener::OpenUrl(lUrl);

@@ -11,7 +11,7 @@ TzentriveModuleMain::TzentriveModuleMain()
 
 QWidget *TzentriveModuleMain::CreateConfigForm()
 {
-    return new TformConfigForm(this);
+    return zentrive::CreateFormWithModule<TformConfigForm>(this);
 }
 
 void TzentriveModuleMain::StartUp()

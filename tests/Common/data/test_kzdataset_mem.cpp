@@ -429,3 +429,19 @@ TEST(DatasetReads, NullReadThroughTkzVariantGivesTheDefault)
     EXPECT_EQ(TkzVariant::ToIntDef(ds->AsV("id"), 5), 7);
     EXPECT_EQ(TkzVariant::ToStrDef(ds->AsV("name"), "d"), "x");
 }
+
+TEST(DatasetFields, DefsArrayRoundTripsAndDebugFlag)
+{
+    const QString lDefs = "i_id;s40_name;b_active;f_score;c_amount;d_born;m_note;l_photo";
+    IkzDatasetPtr ds = kzDSFromFieldDefs(lDefs);
+    EXPECT_EQ(ds->FieldListToDefsArray().join(';'), lDefs);
+    // The items make the same table again.
+    IkzDatasetPtr lCopy = kzDSFromFieldDefs(ds->FieldListToDefsArray().join(';'));
+    EXPECT_EQ(lCopy->Fieldnames(), ds->Fieldnames());
+    EXPECT_EQ(lCopy->FieldByName("name")->Size(), 40);
+    EXPECT_FALSE(ds->FDebug());
+    EXPECT_EQ(ds->Debug(), ds);
+    EXPECT_TRUE(ds->FDebug());
+    ds->Debug(false);
+    EXPECT_FALSE(ds->FDebug());
+}

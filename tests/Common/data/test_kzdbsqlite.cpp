@@ -6,6 +6,7 @@
 #include "Common/lists/kzslist.h"
 #include "datatest.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -113,4 +114,40 @@ TEST(DBUtilities, SimpleTypesClonesAndPooledConnections)
     auto q = TkzDB::CreatePooledUniConnection(c);
     EXPECT_EQ(q->Database, lFile);
     EXPECT_TRUE(q->Pooling);
+}
+
+TEST(DBUtilities, PooledCopyKeepsTheDriverOptions)
+{
+    QTemporaryDir lDir;
+    const QString lFile = lDir.filePath("zentrive.db");
+    sqlite3(lFile, "CREATE TABLE t (id INTEGER PRIMARY KEY); INSERT INTO t VALUES (7)");
+    // The host database: a URI with mode=rw, so that a vanished file is not created anew.
+    auto lUri = TkzConnection::Create();
+    lUri->ProviderName = "SQLite";
+    lUri->Database = "file:" + lFile + "?mode=rw";
+    lUri->SpecificOptions.insert("QSQLITE_OPEN_URI", QString());
+    lUri->ConnectTimeoutSeconds = 3;
+    auto lPooled = TkzDB::CreatePooledUniConnection(lUri);
+    EXPECT_EQ(lPooled->SpecificOptions, lUri->SpecificOptions);
+    EXPECT_EQ(lPooled->ConnectTimeoutSeconds, 3);
+    EXPECT_TRUE(lPooled->Pooling);
+    lPooled->Connect();
+    EXPECT_EQ(kzDSTable(lPooled, "t")->AsI("id"), 7);
+    lPooled->Disconnect();
+    // Without the option the URI would be a file name and a new empty database would appear.
+    auto lGone = TkzConnection::Create();
+    lGone->ProviderName = "SQLite";
+    lGone->Database = "file:" + lDir.filePath("vanished.db") + "?mode=rw";
+    lGone->SpecificOptions.insert("QSQLITE_OPEN_URI", QString());
+    auto lGoneCopy = TkzDB::CreatePooledUniConnection(lGone);
+    EXPECT_THROW(lGoneCopy->Connect(), EkzException);
+    EXPECT_FALSE(QFileInfo::exists(lDir.filePath("vanished.db")));
+    EXPECT_EQ(QDir(lDir.path()).entryList(QDir::Files), QStringList{"zentrive.db"});
+
+    // A read-only connection stays read-only.
+    auto lRO = zt::test::data::sqliteConnection(lFile);
+    lRO->SpecificOptions.insert("QSQLITE_OPEN_READONLY", QString());
+    auto lROCopy = TkzDB::CreatePooledUniConnection(lRO);
+    lROCopy->Connect();
+    EXPECT_THROW(kzDBCmd(lROCopy, "INSERT INTO t VALUES (8)")->Execute(), EkzException);
 }

@@ -448,3 +448,41 @@ TEST(Grid, EditsRelayoutOnlyWhenTheyMoveRows)
     edit(4, "active", false); // leaves the filter
     EXPECT_EQ(ints(kzGrid(g.View)->ListInt("id")), (QList<int>{3, 1}));
 }
+
+TEST(Grid, FocusedRecordKeptAcrossColumnSortAndGroupChanges)
+{
+    auto t = zt::test::makePeople();
+    t->First();
+    t->Next();
+    t->Next(); // Carla, before the grid is bound
+    auto *v = new TkzGridView;
+    std::unique_ptr<TkzGridView> lOwner(v);
+    v->resize(800, 400);
+    v->SetSourceModel(new TkzDatasetModel(t.get()), true);
+    auto focused = [&] { return v->Value(v->FocusedIndex(), "name").toString(); };
+    struct Step { const char *Label; std::function<void()> Do; };
+    const Step steps[] = {
+        {"columns", [&] { v->CreateColumns({"name", "city", "age"}); }},
+        {"sort", [&] { v->SetSortFields({{"age", Qt::DescendingOrder}}); }},
+        {"group", [&] { v->SetGroupFields({"city"}); }},
+        {"all columns while grouped", [&] { v->CreateAllColumns(); }},
+        {"two group levels", [&] { v->SetGroupFields({"active", "city"}); }},
+        {"header click", [&] { v->Tree()->sortByColumn(v->ColumnByFieldName("name")->ModelIndex(), Qt::AscendingOrder); }},
+        {"no grouping", [&] { v->SetGroupFields({}); }},
+        {"columns cleared and made again", [&] { v->ClearColumns(); v->CreateColumns({"id", "name"}); }},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.Label);
+        s.Do();
+        EXPECT_EQ(focused(), "Carla");
+        EXPECT_EQ(t->FieldByName("name")->AsString(), "Carla");
+    }
+    // A record the user focuses stays focused through the next change.
+    v->SetFocusedRow(v->RowOfIndex(v->Proxy()->IndexOfSourceRow(4)));
+    ASSERT_EQ(focused(), "Eva");
+    v->SetGroupFields({"city"});
+    EXPECT_EQ(focused(), "Eva");
+    v->SetSortFields({{"name", Qt::DescendingOrder}});
+    EXPECT_EQ(focused(), "Eva");
+    EXPECT_EQ(t->FieldByName("name")->AsString(), "Eva");
+}

@@ -226,3 +226,34 @@ TEST(KzJsonNode, IndentedRendering)
     EXPECT_EQ(lNode->AsIndentedJson(2), "{\r\n  \"a\": [\r\n    1,\r\n    {}\r\n  ],\r\n  \"b\": {\r\n    \"c\": null\r\n  }\r\n}");
     EXPECT_EQ(TkzJsonNode::CreateArray()->AsIndentedJson(4), "[]");
 }
+
+TEST(KzJsonNode, NulAndOtherBytesAfterTheDocumentRefused)
+{
+    struct Case
+    {
+        QByteArray text;
+        QString fragment;
+    };
+    const Case lCases[] = {
+        {QByteArray("123\0", 4), "weitere Zeichen nach dem Ende des JSON-Werts (bei Byte 3)"},
+        {QByteArray("{}\0", 3), "weitere Zeichen nach dem Ende des JSON-Werts (bei Byte 2)"},
+        {QByteArray("[1] \0{\"a\":1}", 12), "weitere Zeichen nach dem Ende des JSON-Werts (bei Byte 4)"},
+        {QByteArray("\xEF\xBB\xBFtrue\0", 8), "weitere Zeichen nach dem Ende"},
+        {QByteArray("\"a\0b\"", 5), "Der JSON-Text ist ungültig"},
+        {QByteArray("\0", 1), "unerwartetes Ende des Textes"},
+        {QByteArray("[1,\0 2]", 7), "unerwartetes Ende des Textes"},
+        {QByteArray("123 x"), "weitere Zeichen nach dem Ende"},
+    };
+    for (bool lStrict : {true, false})
+        for (const Case &c : lCases) {
+            SCOPED_TRACE(lStrict);
+            try {
+                TkzJsonNode::Parse(c.text, lStrict);
+                ADD_FAILURE() << c.text.toHex().toStdString() << " was accepted";
+            } catch (const EkzException &e) {
+                EXPECT_TRUE(e.message().contains(c.fragment)) << c.text.toHex().toStdString() << " -> " << e.message().toStdString();
+            }
+        }
+    // Whitespace after the document stays allowed.
+    EXPECT_EQ(TkzJsonNode::Parse(QByteArray("123 \r\n\t"), true)->AsInteger(), 123);
+}

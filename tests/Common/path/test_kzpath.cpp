@@ -254,3 +254,27 @@ TEST_F(PathTest, FailedRenamesAndFolderCreationsAreLogged)
     EXPECT_TRUE(lLines.at(1).contains("nicht angelegt"));
     EXPECT_TRUE(lLines.at(2).contains("abgelehnt"));
 }
+
+TEST_F(PathTest, MasksWithTwoDotsAreRefusedWithAWarning)
+{
+    touch("d/..x.txt");
+    touch("d/a.txt");
+    const QString lDir = FDir.filePath("d");
+    for (const QString lMask : {QStringLiteral(".."), QStringLiteral("..*"), QStringLiteral("*.."), QStringLiteral("a.txt;..")}) {
+        SCOPED_TRACE(lMask.toStdString());
+        QStringList lLines;
+        TkzLog::SetTestSink([&](const QString &mLine) { lLines << mLine; });
+        const QStringList lFound = kzPath()->FileList(lDir, lMask)->AsArray();
+        const int lCount = kzPath()->FileCount(lDir, lMask);
+        TkzLog::SetTestSink(nullptr);
+        const QStringList lExpected = lMask.startsWith("a.txt") ? QStringList{"a.txt"} : QStringList{};
+        EXPECT_EQ(lFound, lExpected);
+        EXPECT_EQ(lCount, lExpected.size());
+        ASSERT_EQ(lLines.size(), 2) << lLines.join("\n").toStdString();
+        EXPECT_TRUE(lLines.at(0).contains("abgelehnt"));
+        EXPECT_TRUE(lLines.at(0).contains(lMask.section(QLatin1Char(';'), -1))) << lLines.at(0).toStdString();
+    }
+    EXPECT_EQ(kzPath()->DeleteAllFiles(lDir, ".."), 0);
+    EXPECT_EQ(kzPath()->DeleteAllFiles(lDir, "..*"), 0);
+    EXPECT_TRUE(QFile::exists(FDir.filePath("d/..x.txt")));
+}

@@ -1,6 +1,7 @@
 // Page links of the campus web interface: every template, the root rule, the error flag.
 #include "framework/p7/p7url.h"
 
+#include "Common/log/kzlog.h"
 #include "Common/system/kzopener.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +124,34 @@ TEST(p7Url, OnlyWebAddressesAreOpened)
     for (const char *lRoot : {"file:///etc", "javascript:alert(1)", "mailto:a@example.org", "campus.example.org"})
         p7Url(QString::fromLatin1(lRoot))->PageCourseList()->Open();
     EXPECT_TRUE(lRecorder.Urls().isEmpty());
+}
+
+TEST(p7Url, LinkThatCannotBeOpenedShowsAGermanMessage)
+{
+    QStringList lMessages;
+    kz::TkzOpener::SetMessageSink([&](const QString &mText) { lMessages << mText; });
+    struct Case { const char *Label; QString Root; bool Browser; QString Fragment; };
+    const Case lCases[] = {
+        {"no browser", cRoot, false, "konnte nicht geöffnet werden"},
+        {"refused address", "javascript:alert(1)", true, "Die Campus-Seite kann nicht geöffnet werden"},
+        {"address without host", "campus.example.org", true, "Campus-Webadresse in den Einstellungen"},
+    };
+    for (const Case &c : lCases) {
+        SCOPED_TRACE(c.Label);
+        lMessages.clear();
+        const bool lBrowser = c.Browser;
+        kz::TkzOpener::SetOpener([lBrowser](const QUrl &) { return lBrowser; });
+        kz::TkzLogCapture lLog;
+        p7Url(c.Root)->PageCourseList()->Open();
+        ASSERT_EQ(lMessages.size(), 1);
+        EXPECT_TRUE(lMessages.first().contains(c.Fragment)) << lMessages.first().toStdString();
+        EXPECT_TRUE(lLog.Lines().join('\n').contains("nicht geöffnet")) << lLog.Lines().join('\n').toStdString();
+    }
+    // An address that opens shows nothing.
+    lMessages.clear();
+    kz::TkzOpener::SetOpener([](const QUrl &) { return true; });
+    p7Url(cRoot)->PageCourseList()->Open();
+    EXPECT_TRUE(lMessages.isEmpty());
+    kz::TkzOpener::SetOpener({});
+    kz::TkzOpener::SetMessageSink({});
 }

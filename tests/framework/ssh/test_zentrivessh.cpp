@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -488,6 +489,76 @@ TEST_F(SshPeerTest, TunnelToAClosedPortClosesTheLocalSocket)
     EXPECT_TRUE(roundTrip(lForward->LocalPort(), "hallo").isEmpty());
     EXPECT_TRUE(lClient->Connected());
     EXPECT_FALSE(raisedMessage([&] { lHandler->Forward("", 80); }).isEmpty());
+}
+
+// The local IPv4 addresses of the listening TCP sockets on mPort, from /proc/net/tcp.
+QStringList listenAddressesOf(int mPort)
+{
+    QFile lFile(QStringLiteral("/proc/net/tcp"));
+    if (!lFile.open(QIODevice::ReadOnly))
+        return {QStringLiteral("unreadable")};
+    QStringList lOut;
+    for (const QByteArray &lLine : lFile.readAll().split('\n')) {
+        const QList<QByteArray> f = lLine.simplified().split(' ');
+        if (f.size() < 4 || f.at(3) != "0A") // 0A = LISTEN
+            continue;
+        const QList<QByteArray> lLocal = f.at(1).split(':');
+        if (lLocal.size() != 2 || lLocal.at(1).toInt(nullptr, 16) != mPort)
+            continue;
+        in_addr a{};
+        a.s_addr = lLocal.at(0).toUInt(nullptr, 16); // kernel prints the address in host order of a be32
+        lOut << QString::fromLatin1(inet_ntoa(a));
+    }
+    return lOut;
+}
+
+// The first IPv4 address of this machine that is not a loopback address, empty when none.
+QString nonLoopbackAddress()
+{
+    ifaddrs *lList = nullptr;
+    if (::getifaddrs(&lList) != 0)
+        return {};
+    QString lFound;
+    for (ifaddrs *i = lList; i && lFound.isEmpty(); i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
+            continue;
+        const auto *a = reinterpret_cast<const sockaddr_in *>(i->ifa_addr);
+        if ((ntohl(a->sin_addr.s_addr) >> 24) == 127)
+            continue;
+        lFound = QString::fromLatin1(inet_ntoa(a->sin_addr));
+    }
+    ::freeifaddrs(lList);
+    return lFound;
+}
+
+// errno of a connect to mAddress:mPort, 0 when it was accepted.
+int connectError(const QString &mAddress, int mPort)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, mAddress.toLatin1().constData(), &a.sin_addr);
+    a.sin_port = htons(quint16(mPort));
+    const int r = ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    const int e = r == 0 ? 0 : errno;
+    ::close(s);
+    return e;
+}
+
+TEST_F(SshPeerTest, TunnelListensOnTheLoopbackAddressOnly)
+{
+    ASSERT_TRUE(QFile::copy(FPeer.key, FDir.filePath("k.key")));
+    TzentriveSSHClientPtr lClient = client("k", "");
+    lClient->Connect();
+    EchoServer lEcho(2);
+    TzentriveSSHIOHandlerPtr lHandler = TzentriveSSHIOHandler::Create(lClient);
+    TzentriveSSHForwardPtr lForward = lHandler->Forward("127.0.0.1", lEcho.port());
+    EXPECT_EQ(listenAddressesOf(lForward->LocalPort()), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(roundTrip(lForward->LocalPort(), "hallo"), QByteArray("hallo"));
+    const QString lOther = nonLoopbackAddress();
+    if (lOther.isEmpty())
+        GTEST_SKIP() << "this machine has no IPv4 address besides loopback: the refused connection is not tried";
+    EXPECT_EQ(connectError(lOther, lForward->LocalPort()), ECONNREFUSED) << lOther.toStdString();
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include "Common/ini/kzinifile.h"
+#include "Common/log/kzlog.h"
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -355,4 +356,89 @@ TEST(MainWindow, WithoutServicesItOpensTheDataModuleOfTheProgramFolder)
     lMain.reset();
     EXPECT_FALSE(THostFixture::LibraryMapped(QStringLiteral("goodmodule.so")));
     EXPECT_TRUE(lFixture.Errors().isEmpty()) << lFixture.Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(MainWindow, GridPageMarksTheFocusedRowInItsRowIndicator)
+{
+    THostFixture lFixture;
+    lFixture.InstallLibrary(QStringLiteral("goodmodule"));
+    lFixture.AddModule(4711, QStringLiteral("goodmodule"));
+    TformMain &lMain = lFixture.Main();
+    lMain.resize(1000, 700);
+    lMain.show();
+    lMain.ActivateModule(4711);
+    TDataGrid *lGrid = lMain.DataGrid();
+    ASSERT_TRUE(lGrid->RowIndicatorVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lMain));
+    QApplication::processEvents();
+    QTreeView *lTree = lGrid->Tree();
+    // The strip sits left of the rows and its marker covers the focused row's height.
+    auto lRowTop = [&](int mRow) {
+        return lTree->viewport()->mapTo(lGrid, QPoint(0, lTree->visualRect(lGrid->RowIndex(mRow)).top())).y();
+    };
+    for (int lRow : {2, 0, 3}) {
+        SCOPED_TRACE(lRow);
+        lGrid->SetFocusedRow(lRow);
+        const QRect lMarker = lGrid->RowIndicatorMarker();
+        ASSERT_FALSE(lMarker.isEmpty());
+        const QWidget *lStrip = lGrid->childAt(lMarker.center().x() + 0, lMarker.center().y() + lTree->geometry().top());
+        EXPECT_NE(lStrip, nullptr);
+        EXPECT_LT(lMarker.right(), lTree->geometry().left());
+        EXPECT_EQ(lMarker.top() + lTree->geometry().top(), lRowTop(lRow));
+        EXPECT_EQ(lMarker.height(), lTree->visualRect(lGrid->RowIndex(lRow)).height());
+    }
+    const QByteArray lShots = qgetenv("ZT_SHOT_DIR");
+    if (!lShots.isEmpty())
+        EXPECT_TRUE(lMain.grab().save(QString::fromLocal8Bit(lShots) + "/host-grid-rowindicator.png"));
+    // No focused row, no marker.
+    lGrid->Tree()->selectionModel()->clearCurrentIndex();
+    EXPECT_TRUE(lGrid->RowIndicatorMarker().isEmpty());
+}
+
+TEST(MainWindow, LastModuleIDAfterADragToAnotherCategory)
+{
+    THostFixture lFixture;
+    lFixture.Exec(QStringLiteral("INSERT INTO categories (id, caption, active) VALUES (2, 'Andere', 1)"));
+    lFixture.InstallLibrary(QStringLiteral("goodmodule"));
+    lFixture.AddModule(4711, QStringLiteral("goodmodule"));
+    // Only categories with an active module are shown.
+    lFixture.AddModule(12, QStringLiteral("goodmodule12"), 2, 1, QStringLiteral("Zweites"));
+    QFile::copy(lFixture.File(QStringLiteral("moduledir/goodmodule.so")), lFixture.File(QStringLiteral("moduledir/goodmodule12.so")));
+    {
+        TformMain &lMain = lFixture.Main();
+        lMain.InitializeWindow();
+        ASSERT_TRUE(lMain.FocusTreeNode(14711));
+        const auto lTarget = lMain.TreeList()->findItems(QStringLiteral("20000"), Qt::MatchExactly | Qt::MatchRecursive,
+                                                         TformMain::colId);
+        ASSERT_EQ(lTarget.size(), 1);
+        lMain.DropOnNode(lTarget.first());
+        lFixture.ResetMain();
+    }
+    // The node id written still holds the old category.
+    EXPECT_EQ(kz::kzIniFile()->ReadInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 0), 14711);
+    {
+        TformMain &lMain = lFixture.Main();
+        lMain.InitializeWindow();
+        EXPECT_EQ(lMain.FocusedNodeID(), 24711);
+        EXPECT_EQ(lMain.FocusedModuleID(), 4711);
+        lFixture.ResetMain();
+    }
+    EXPECT_EQ(kz::kzIniFile()->ReadInteger(QStringLiteral("Settings"), QStringLiteral("LastModuleID"), 0), 24711);
+}
+
+TEST(MainWindow, StartUpClearsTheLogViewerFirst)
+{
+    THostFixture lFixture;
+    TformMain &lMain = lFixture.Main();
+    kz::TkzLogCapture lLog;
+    lMain.InitializeWindow();
+    ASSERT_FALSE(lLog.Lines().isEmpty());
+    const QJsonObject lFirst = QJsonDocument::fromJson(lLog.Lines().first().toUtf8()).object();
+    EXPECT_EQ(lFirst.value(QStringLiteral("level")).toString(), QStringLiteral("clear"));
+    EXPECT_EQ(lFirst.value(QStringLiteral("title")).toString(), QStringLiteral("Log-Anzeige geleert"));
+    // Once only.
+    int lClears = 0;
+    for (const QString &lLine : lLog.Lines())
+        lClears += lLine.contains(QStringLiteral("\"clear\"")) ? 1 : 0;
+    EXPECT_EQ(lClears, 1);
 }

@@ -316,3 +316,27 @@ TEST_F(Presets, PresetsOfOneModuleOnly)
     Main().ActivateModule(5);
     EXPECT_EQ(Main().PresetList()->count(), 1);
 }
+
+TEST_F(ModuleTree, CategoriesThenModulesAppendedByTheirOwnLoaders)
+{
+    QTreeWidget *lTree = Main().TreeList();
+    lTree->clear();
+    Main().LoadCategoriesOfActiveModules(1);
+    QStringList lTop;
+    for (int i = 0; i < lTree->topLevelItemCount(); ++i)
+        lTop << lTree->topLevelItem(i)->text(TformMain::colId);
+    lTop.sort();
+    EXPECT_EQ(lTop, (QStringList{"10000", "100000"}));
+    for (int i = 0; i < lTree->topLevelItemCount(); ++i)
+        EXPECT_EQ(lTree->topLevelItem(i)->childCount(), 0);
+    // Modules go below the categories appended before; the count is the number of module rows.
+    EXPECT_EQ(Main().LoadActiveModules(1), 3);
+    ASSERT_TRUE(Node(10005));
+    ASSERT_TRUE(Node(102000));
+    EXPECT_EQ(Node(10005)->parent(), Node(10000));
+    EXPECT_EQ(Node(102000)->parent(), Node(100000));
+    EXPECT_FALSE(Node(10008)); // inactive
+    // The reload runs both and keeps the same tree.
+    EXPECT_EQ(Main().LoadModulesAndCategories(1), 3);
+    EXPECT_EQ(Node(10007)->parent(), Node(10000));
+}

@@ -1,0 +1,143 @@
+// German order of texts in the grid's sorting and grouping and in the tree list;
+// numbers and dates keep their numeric order.
+#include "Common/grid/kztreelistview.h"
+#include "tests/Common/grid/gridfixture.h"
+
+#include <QDateTime>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace kz;
+using zt::test::BoundGrid;
+
+namespace {
+
+// The names in a scrambled source order and in the order German staff expect.
+const QStringList kScrambled{"Weiß", "zoë", "Özdemir", "Oz", "Ärger", "Zoe", "O'Neill", "Weiss", "Ångström"};
+const QStringList kGerman{"Ångström", "Ärger", "O'Neill", "Oz", "Özdemir", "Weiss", "Weiß", "Zoe", "zoë"};
+
+QStringList reversed(QStringList l)
+{
+    std::reverse(l.begin(), l.end());
+    return l;
+}
+
+// id, parentid (all top nodes), name, amount (numbers whose text order differs), day.
+std::unique_ptr<TkzDxMemData> makeNames()
+{
+    QList<QVariantList> rows;
+    const QList<int> amounts{10, 9, -3, 100, 2, 0, 21, 1, 1000};
+    const QDateTime d0(QDate(2024, 1, 1), QTime(0, 0));
+    for (int i = 0; i < kScrambled.size(); ++i)
+        rows << QVariantList{i + 1, -1, kScrambled[i], amounts[i], d0.addDays((i * 5) % 9 - 4)};
+    return zt::test::makeTable("i_id;i_parentid;s50_name;i_amount;d_day", rows);
+}
+
+QStringList gridNames(const BoundGrid &g)
+{
+    QStringList out;
+    for (int r : g.View->Proxy()->DataRowsInOrder())
+        out << g.View->SourceModel()->FieldValue(r, g.View->SourceModel()->FieldIndex("name")).toString();
+    return out;
+}
+
+QStringList groupKeys(const BoundGrid &g)
+{
+    QStringList out;
+    QAbstractItemModel *m = g.View->Proxy();
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, 0).data(Qt::EditRole).toString();
+    return out;
+}
+
+QVariantList gridValues(const BoundGrid &g, const QString &mField)
+{
+    QVariantList out;
+    for (int r : g.View->Proxy()->DataRowsInOrder())
+        out << g.View->SourceModel()->FieldValue(r, g.View->SourceModel()->FieldIndex(mField));
+    return out;
+}
+
+} // namespace
+
+TEST(GridSort, GermanOrderInSortAndGroupingBothWays)
+{
+    auto t = makeNames();
+    BoundGrid g(t.get());
+    struct Case { const char *Label; Qt::SortOrder Order; QStringList Expected; };
+    const Case cases[] = {
+        {"ascending", Qt::AscendingOrder, kGerman},
+        {"descending", Qt::DescendingOrder, reversed(kGerman)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Label);
+        g.View->SetGroupFields({});
+        g.View->SetSortFields({{"name", c.Order}});
+        EXPECT_EQ(gridNames(g), c.Expected);
+        // The header click takes the same path.
+        g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("name")->ModelIndex(), c.Order);
+        EXPECT_EQ(gridNames(g), c.Expected);
+    }
+    // Group rows come in German order too (always ascending), the sort applies inside them.
+    g.View->SetSortFields({});
+    g.View->SetGroupFields({"name"});
+    EXPECT_EQ(groupKeys(g), kGerman);
+    EXPECT_EQ(gridNames(g), kGerman);
+}
+
+TEST(GridSort, GroupsOrderedGermanAndRowsInsideBothWays)
+{
+    // Two rows per group key: the group order is German, the rows inside follow the sort.
+    QList<QVariantList> rows;
+    for (int i = 0; i < kScrambled.size(); ++i) {
+        rows << QVariantList{2 * i + 1, -1, kScrambled[i], i, QVariant()};
+        rows << QVariantList{2 * i + 2, -1, kScrambled[i], 100 - i, QVariant()};
+    }
+    auto t = zt::test::makeTable("i_id;i_parentid;s50_name;i_amount;d_day", rows);
+    BoundGrid g(t.get());
+    g.View->SetGroupFields({"name"});
+    for (Qt::SortOrder o : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        SCOPED_TRACE(int(o));
+        g.View->SetSortFields({{"amount", o}});
+        EXPECT_EQ(groupKeys(g), kGerman);
+        const QVariantList lAmounts = gridValues(g, "amount");
+        ASSERT_EQ(lAmounts.size(), 2 * kGerman.size());
+        for (int i = 0; i < kGerman.size(); ++i) {
+            const int a = lAmounts[2 * i].toInt(), b = lAmounts[2 * i + 1].toInt();
+            EXPECT_EQ(a < b, o == Qt::AscendingOrder) << kGerman[i].toStdString();
+        }
+    }
+}
+
+TEST(GridSort, NumbersAndDatesKeepNumericOrder)
+{
+    auto t = makeNames();
+    BoundGrid g(t.get());
+    g.View->SetSortFields({{"amount", Qt::AscendingOrder}});
+    EXPECT_EQ(gridValues(g, "amount"), (QVariantList{-3, 0, 1, 2, 9, 10, 21, 100, 1000}));
+    g.View->SetSortFields({{"amount", Qt::DescendingOrder}});
+    EXPECT_EQ(gridValues(g, "amount"), (QVariantList{1000, 100, 21, 10, 9, 2, 1, 0, -3}));
+    g.View->SetSortFields({{"day", Qt::AscendingOrder}});
+    const QVariantList lDays = gridValues(g, "day");
+    for (int i = 1; i < lDays.size(); ++i)
+        EXPECT_LT(lDays[i - 1].toDateTime(), lDays[i].toDateTime());
+}
+
+TEST(GridSort, TreeListSortsGerman)
+{
+    auto t = makeNames();
+    TkzTreeListView v;
+    v.SetSourceModel(new TkzDatasetModel(t.get()), true);
+    v.SetKeyFields("id", "parentid", -1);
+    v.TreeProxy()->Source()->SetColumnFields(v.TreeProxy()->Source()->FieldNames());
+    const int lNameCol = v.TreeProxy()->Source()->ColumnOfField("name");
+    ASSERT_GE(lNameCol, 0);
+    for (Qt::SortOrder o : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        v.FilterProxy()->sort(lNameCol, o);
+        QStringList out;
+        for (int r = 0; r < v.FilterProxy()->rowCount(); ++r)
+            out << v.FilterProxy()->index(r, lNameCol).data(Qt::EditRole).toString();
+        EXPECT_EQ(out, o == Qt::AscendingOrder ? kGerman : reversed(kGerman));
+    }
+}
