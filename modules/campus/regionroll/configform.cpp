@@ -93,6 +93,7 @@ TformConfigForm::TformConfigForm(zentrive::IzentriveModuleP7 *mModule) : TformCa
     cxGrid1->Tree()->setContextMenuPolicy(Qt::CustomContextMenu);
     cxGrid1->SetCheckBoxSelection(true);
     cxGrid1->SetMultiSelect(true);
+    cxGrid1->SetRowIndicatorVisible(true);
     cxGrid1->SetEmptyText(QStringLiteral("Keine Daten"));
     ContentLayout->addWidget(cxGrid1, 1);
     cxGrid1->SetCustomDrawCell([this](const QModelIndex &mCell, QStyleOptionViewItem &mCanvas) {

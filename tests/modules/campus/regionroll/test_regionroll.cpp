@@ -182,6 +182,7 @@ TEST_F(RegionrollTest, ListWithCaptionsAndInactiveRowsGrey)
     EXPECT_FALSE(FGrid->ColumnByFieldName("pfid")->Visible());
     EXPECT_FALSE(FGrid->ColumnByFieldName("apid")->Visible());
     EXPECT_TRUE(FGrid->CheckBoxSelection());
+    EXPECT_TRUE(FGrid->RowIndicatorVisible());
     EXPECT_TRUE(FGrid->FooterVisible());
     ASSERT_EQ(FGrid->FooterSummaries().size(), 1u);
     EXPECT_EQ(FGrid->FooterSummaries().front().FieldName, QStringLiteral("lastname"));
