@@ -7,6 +7,7 @@
 #include "Common/data/kzsqlstr.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace lecturetrail;
 using namespace zt::test;
@@ -234,7 +235,8 @@ TEST(CourseTrail, BookingIdsOfVals)
         QList<qint64> lIds{99};
         int lElements = -1;
         EXPECT_EQ(BookingIdsOf(QString::fromUtf8(c.vals), lIds, lElements), c.marks);
-        EXPECT_EQ(lIds, c.ids);
+        // Compared element-wise: QList's operator== passes a null pointer to memcmp for empty lists.
+        EXPECT_EQ(std::vector<qint64>(lIds.begin(), lIds.end()), std::vector<qint64>(c.ids.begin(), c.ids.end()));
         EXPECT_EQ(lElements, c.elements);
     }
     EXPECT_EQ(MarkerText(QStringLiteral("Teilnehmer entfernt")), QStringLiteral("Mehrere Teilnehmer entfernt"));
