@@ -2,6 +2,8 @@
 
 #include "Common/log/kzlog.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 
 namespace zentrive::host {
@@ -9,6 +11,18 @@ namespace zentrive::host {
 TzentriveApplication::TzentriveApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Zentrive"));
+    InstallGermanQtTranslations(FQtTranslator);
+}
+
+bool InstallGermanQtTranslations(QTranslator &mTranslator)
+{
+    const QString lDir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!mTranslator.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          lDir)) {
+        kz::TkzLog::Send(QStringLiteral("Die deutschen Texte von Qt fehlen in %1.").arg(lDir));
+        return false;
+    }
+    return QCoreApplication::installTranslator(&mTranslator);
 }
 
 bool TzentriveApplication::notify(QObject *mReceiver, QEvent *mEvent)

@@ -4,6 +4,7 @@
 
 #include "host/datagrid.h"
 #include "host/formmodules.h"
+#include "host/hostapplication.h"
 #include "framework/helpers/zentrivemoduleloader.h"
 #include "host/programfolder.h"
 
@@ -16,6 +17,7 @@
 #include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
@@ -441,4 +443,16 @@ TEST(MainWindow, StartUpClearsTheLogViewerFirst)
     for (const QString &lLine : lLog.Lines())
         lClears += lLine.contains(QStringLiteral("\"clear\"")) ? 1 : 0;
     EXPECT_EQ(lClears, 1);
+}
+
+TEST(HostApplication, StandardButtonsSpeakGerman)
+{
+    QTranslator lTranslator;
+    ASSERT_TRUE(InstallGermanQtTranslations(lTranslator)) << "qt6-translations-l10n missing";
+    QMessageBox lBox(QMessageBox::Warning, QStringLiteral("Bestätigung"), QStringLiteral("?"),
+                     QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(lBox.button(QMessageBox::Cancel)->text().remove('&'), QStringLiteral("Abbrechen"));
+    QCoreApplication::removeTranslator(&lTranslator);
+    QMessageBox lUntranslated(QMessageBox::Warning, QString(), QString(), QMessageBox::Cancel);
+    EXPECT_EQ(lUntranslated.button(QMessageBox::Cancel)->text().remove('&'), QStringLiteral("Cancel"));
 }
