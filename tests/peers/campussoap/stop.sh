@@ -3,8 +3,8 @@
 set -u
 PEERS=${1:?peers folder}
 BASE="$PEERS/campussoap"
-# shellcheck source=tests/peers/stoppid.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../stoppid.sh"
+# shellcheck source=tests/peers/peerlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../peerlib.sh"
 for name in plain tls; do
   f="$BASE/$name.pid"
   [ -f "$f" ] || continue

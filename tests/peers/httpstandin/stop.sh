@@ -3,8 +3,8 @@
 set -u
 PEERS=${1:?peers folder}
 BASE="$PEERS/httpstandin"
-# shellcheck source=tests/peers/stoppid.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../stoppid.sh"
+# shellcheck source=tests/peers/peerlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../peerlib.sh"
 if [ -f "$BASE/server.pid" ]; then
   stop_pid "$(cat "$BASE/server.pid")" httpstandin/server.py 50
 fi

@@ -5,8 +5,8 @@ PEERS=${1:?peers folder}
 BASE="$PEERS/mariadb"
 PIDFILE="$BASE/mariadbd.pid"
 
-# shellcheck source=tests/peers/stoppid.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../stoppid.sh"
+# shellcheck source=tests/peers/peerlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../peerlib.sh"
 # Only a mariadbd process of our own data folder.
 if [ -f "$PIDFILE" ]; then
   stop_pid "$(cat "$PIDFILE")" "--datadir=$BASE/data" 300

@@ -1,4 +1,4 @@
-# Sourced by the peers' stop scripts.
+# Sourced by the peers' start and stop scripts.
 # shellcheck shell=bash
 
 # stop_pid <pid> <pattern> [tenths]: ends the process only when its command line holds
@@ -18,4 +18,17 @@ stop_pid() {
   echo "process $pid ($pattern) did not stop in time, killing it" >&2
   kill -KILL "$pid" 2>/dev/null || true
   sleep 0.5
+}
+
+# wait_ready <tenths> <pid file> <command...>: runs the command every tenth of a second until
+# it succeeds (0); 1 when the process of the pid file is gone first, 2 after <tenths> tries.
+wait_ready() {
+  local tenths=$1 pidfile=$2
+  shift 2
+  for _ in $(seq 1 "$tenths"); do
+    "$@" && return 0
+    kill -0 "$(cat "$pidfile")" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 2
 }
