@@ -10,7 +10,7 @@
 #include "Common/base/kzexception.h"
 #include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
-#include "tests/support/testsupport.h"
+#include "tests/webclients/soapstandintest.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -28,22 +28,19 @@ using namespace kzweb::pq7;
 
 namespace {
 
-class Pq7Objects : public ::testing::Test
+class Pq7Objects : public zt::test::TSoapStandinTest
 {
 protected:
+    Pq7Objects() : TSoapStandinTest("pq7soap", "campus SOAP stand-in (pq7 data) not running") {}
     void SetUp() override
     {
-        FEnv = zt::test::peerEnv("pq7soap");
-        ASSERT_FALSE(FEnv.value("URL").isEmpty()) << "campus SOAP stand-in (pq7 data) not running";
-        FControl = Pq7NewHttpTransport({});
-        Control("/__reset");
+        ASSERT_NO_FATAL_FAILURE(TSoapStandinTest::SetUp());
         ASSERT_TRUE(FDir.isValid());
         kz::TkzPath::SetProgramDirForTests(FDir.path());
         WriteIni(FEnv.value("PASSWORD"));
     }
     void TearDown() override { kz::TkzPath::SetProgramDirForTests(QString()); }
 
-    QString Url() const { return FEnv.value("URL"); }
     QString IniFile() const { return FDir.filePath("Zentrive.ini"); }
     void WriteIni(const QString &mPassword, QFileDevice::Permissions mMode = QFileDevice::ReadOwner |
                                                                              QFileDevice::WriteOwner)
@@ -57,24 +54,6 @@ protected:
         f.setPermissions(mMode);
     }
 
-    void Control(const char *mPath, const QByteArray &mBody = "{}")
-    {
-        const TPq7HttpReply r = FControl->Send({"POST", Url() + mPath, {{"Content-Type", "application/json"}}, mBody});
-        ASSERT_EQ(r.Status, 200) << mPath;
-    }
-    void Inject(const char *mOp, const char *mMode)
-    {
-        Control("/__inject", QByteArray("{\"op\":\"") + mOp + "\",\"mode\":\"" + mMode + "\",\"count\":1}");
-    }
-    QJsonArray Posts()
-    {
-        const TPq7HttpReply r = FControl->Send({"GET", Url() + "/__requests", {}, {}});
-        QJsonArray lPosts;
-        for (const QJsonValue &v : QJsonDocument::fromJson(r.Body).array())
-            if (v["method"].toString() == "POST")
-                lPosts.append(v);
-        return lPosts;
-    }
     // Operation names of the posts since the last reset.
     QStringList Ops()
     {
@@ -135,8 +114,6 @@ protected:
         return k;
     }
 
-    QMap<QString, QString> FEnv;
-    std::unique_ptr<IPq7HttpTransport> FControl;
     QTemporaryDir FDir;
 };
 
