@@ -12,6 +12,8 @@
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -59,6 +61,25 @@ protected:
             if (v[QStringLiteral("method")].toString() == QStringLiteral("POST"))
                 lPosts.append(v);
         return lPosts;
+    }
+
+    // The attributes ("name=value", sorted, no namespace declarations) of the first element
+    // named mElement in mXml.
+    static QStringList AttributesOf(const QString &mXml, const QString &mElement)
+    {
+        QXmlStreamReader lIn(mXml);
+        while (!lIn.atEnd()) {
+            lIn.readNext();
+            if (lIn.isStartElement() && lIn.name() == mElement) {
+                QStringList lAll;
+                for (const QXmlStreamAttribute &a : lIn.attributes())
+                    if (a.prefix().isEmpty() && a.name() != u"xmlns")
+                        lAll << a.name().toString() + "=" + a.value().toString();
+                lAll.sort();
+                return lAll;
+            }
+        }
+        return {};
     }
 
     QMap<QString, QString> FEnv;

@@ -65,9 +65,8 @@ protected:
     int Count(const QString &mOp) { return int(Ops().count(mOp)); }
     int WsdlGets(const QString &mStem)
     {
-        const TPq7HttpReply r = FControl->Send({"GET", Url() + "/__requests", {}, {}});
         int n = 0;
-        for (const QJsonValue &v : QJsonDocument::fromJson(r.Body).array())
+        for (const QJsonValue &v : Requests())
             n += v["method"].toString() == "GET" && v["path"].toString() == "/soap/" + mStem + ".wsdl";
         return n;
     }
@@ -78,19 +77,7 @@ protected:
         for (const QJsonValue &v : Posts())
             if (v["operation"].toString() == mOp)
                 lBody = v["body"].toString();
-        QXmlStreamReader lIn(lBody);
-        while (!lIn.atEnd()) {
-            lIn.readNext();
-            if (lIn.isStartElement() && lIn.name() == mElement) {
-                QStringList lAll;
-                for (const QXmlStreamAttribute &a : lIn.attributes())
-                    if (a.prefix().isEmpty() && a.name() != u"xmlns")
-                        lAll << a.name().toString() + "=" + a.value().toString();
-                lAll.sort();
-                return lAll;
-            }
-        }
-        return {};
+        return AttributesOf(lBody, mElement);
     }
     Ipq7ConnectionPtr LoggedIn()
     {

@@ -50,23 +50,6 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << mName;
         return f.readAll();
     }
-    // The attributes of the first element named mElement in mXml ("name=value").
-    static QStringList AttributesOf(const QString &mXml, const QString &mElement)
-    {
-        QXmlStreamReader lIn(mXml);
-        while (!lIn.atEnd()) {
-            lIn.readNext();
-            if (lIn.isStartElement() && lIn.name() == mElement) {
-                QStringList lAll;
-                for (const QXmlStreamAttribute &a : lIn.attributes())
-                    if (a.prefix().isEmpty() && a.name() != u"xmlns")
-                        lAll << a.name().toString() + "=" + a.value().toString();
-                lAll.sort();
-                return lAll;
-            }
-        }
-        return {};
-    }
 };
 
 } // namespace
