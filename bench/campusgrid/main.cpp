@@ -2,6 +2,8 @@
 // to 1, or written in as text with "plain"),
 // shows it in a grid grouped by "type" through the campus display model, expands every group
 // and reads the display text of every shown cell; prints rows and milliseconds per step.
+#include "bench/support/benchpeer.h"
+
 #include "modules/campus/frame/campusdisplaymodel.h"
 
 #include "Common/data/kzdataset.h"
@@ -10,7 +12,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTreeView>
 #include <cstdio>
 
@@ -22,24 +23,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: zt_bench_campusgrid <mariadb.env> <sql file>\n");
         return 2;
     }
-    QMap<QString, QString> lEnv;
-    QFile f(QString::fromLocal8Bit(argv[1]));
-    if (!f.open(QIODevice::ReadOnly))
+    const QMap<QString, QString> lEnv = zt::bench::ReadPeerEnv(QString::fromLocal8Bit(argv[1]));
+    if (lEnv.isEmpty())
         return 2;
-    for (const QByteArray &l : f.readAll().split('\n')) {
-        const int p = l.indexOf('=');
-        if (p > 0)
-            lEnv.insert(QString::fromUtf8(l.left(p)), QString::fromUtf8(l.mid(p + 1)).trimmed());
-    }
     try {
-        auto c = kz::TkzConnection::Create();
-        c->ProviderName = "MySQL";
-        c->Server = lEnv["HOST"];
-        c->Port = lEnv["PORT"].toInt();
-        c->Username = lEnv["USER"];
-        c->Password = lEnv["PASSWORD"];
-        c->Database = lEnv["DATABASE"];
-        c->Connect();
+        const kz::TkzConnectionPtr c = zt::bench::ConnectMySql(lEnv);
         QElapsedTimer t;
         t.start();
         const bool lPlain = argc > 3;

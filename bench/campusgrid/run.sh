@@ -12,14 +12,13 @@ ROWS=${2:-50000}
 EXE="$BUILD/bench-bin/zt_bench_campusgrid"
 SQLFILE="$ROOT/modules/campus/paperforge/data/p7_print_paperforge_1.sql"
 [ -x "$EXE" ] || { echo "build the target zt_bench_campusgrid first ($EXE missing)" >&2; exit 1; }
-PEERS=$(mktemp -d)
-trap 'bash "$ROOT/tests/peers/mariadb/stop.sh" "$PEERS"; rm -rf "$PEERS"' EXIT
-bash "$ROOT/tests/peers/mariadb/start.sh" "$PEERS" >/dev/null
+# shellcheck source=bench/lib.sh
+. "$ROOT/bench/lib.sh"
+peers_start mariadb
 # shellcheck disable=SC1091
 . "$PEERS/mariadb.env"
 CNF="$PEERS/client.cnf"
-( umask 077; printf '[client]\nhost=%s\nport=%s\nuser=%s\npassword=%s\ndefault-character-set=utf8mb4\n' \
-    "$HOST" "$PORT" "$USER" "$PASSWORD" >"$CNF" )
+mariadb_cnf "$CNF" utf8mb4
 {
   cat "$ROOT/tests/peers/campusdb/sql/schema/050_dokumente.sql"
   echo "INSERT INTO dokument_vorlage (id, label, type, has_community, deleted, last_change, active, is_application_enabled)"
@@ -28,19 +27,11 @@ CNF="$PEERS/client.cnf"
 } | mariadb --defaults-file="$CNF" "$DATABASE"
 # The SQL as the module sends it, with the bound value written in.
 QUERY=$(grep -v '^--' "$SQLFILE" | sed 's/#active#/1/g' | tr '\n' ' ')
-best() { # best of three runs, in milliseconds
-  local best=999999999 start end
-  for _ in 1 2 3; do
-    start=$(date +%s%N); "$@" >/dev/null 2>&1; end=$(date +%s%N)
-    (( (end - start) / 1000000 < best )) && best=$(( (end - start) / 1000000 ))
-  done
-  echo "$best"
-}
 "$EXE" "$PEERS/mariadb.env" "$SQLFILE"
 # The same with the integer written into the text (no bound parameter): the dataset's fast path.
 "$EXE" "$PEERS/mariadb.env" "$SQLFILE" plain
-OURS=$(best "$EXE" "$PEERS/mariadb.env" "$SQLFILE")
-CLIENT=$(best sh -c "mariadb --defaults-file='$CNF' --batch --quick -e \"$QUERY\" '$DATABASE' > /dev/null")
+OURS=$(best_ms 3 "$EXE" "$PEERS/mariadb.env" "$SQLFILE")
+CLIENT=$(best_ms 3 sh -c "mariadb --defaults-file='$CNF' --batch --quick -e \"$QUERY\" '$DATABASE' > /dev/null")
 PEAK=$(/usr/bin/time -v "$EXE" "$PEERS/mariadb.env" "$SQLFILE" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p')
 printf 'templates: %s\n' "$ROWS"
 printf 'zentrive query + grouped grid + every shown cell: %6d ms (peak %s kB)\n' "$OURS" "$PEAK"

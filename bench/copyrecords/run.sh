@@ -4,11 +4,13 @@
 # Usage: bench/copyrecords/run.sh [build folder] [rows]
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=bench/lib.sh
+. "$HERE/../lib.sh"
 BUILD=${1:-$HERE/../../build}
 ROWS=${2:-100000}
 EXE="$BUILD/bench-bin/zt_bench_copyrecords"
 [ -x "$EXE" ] || { echo "build the target zt_bench_copyrecords first ($EXE missing)" >&2; exit 1; }
-command -v sqlite3 >/dev/null || { echo "sqlite3 is missing (scripts/setup installs it)" >&2; exit 1; }
+need_tools sqlite3
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 "$EXE" --sql "$WORK/inserts.sql" "$ROWS"
@@ -26,14 +28,6 @@ best_sqlite() {
     (( (end - start) / 1000000 < best )) && best=$(( (end - start) / 1000000 ))
   done
   echo "$best"
-}
-# Peak resident memory in MiB of one run under /usr/bin/time -v.
-peak_mib() {
-  local log
-  log=$(mktemp)
-  /usr/bin/time -v "$@" 2>"$log" >/dev/null || true
-  awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$log"
-  rm -f "$log"
 }
 OURS=$(best_ours)
 REF=$(best_sqlite)

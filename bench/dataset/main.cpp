@@ -1,10 +1,11 @@
 // zt_bench_dataset <env file> <table>: opens "SELECT * FROM <table>" and walks every row,
 // reading every field as text; prints rows and milliseconds.
+#include "bench/support/benchpeer.h"
+
 #include "Common/data/kzdataset.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTextStream>
 #include <cstdio>
 
@@ -15,24 +16,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: zt_bench_dataset <mariadb.env> <table>\n");
         return 2;
     }
-    QMap<QString, QString> lEnv;
-    QFile f(QString::fromLocal8Bit(argv[1]));
-    if (!f.open(QIODevice::ReadOnly))
+    const QMap<QString, QString> lEnv = zt::bench::ReadPeerEnv(QString::fromLocal8Bit(argv[1]));
+    if (lEnv.isEmpty())
         return 2;
-    for (const QByteArray &l : f.readAll().split('\n')) {
-        const int p = l.indexOf('=');
-        if (p > 0)
-            lEnv.insert(QString::fromUtf8(l.left(p)), QString::fromUtf8(l.mid(p + 1)).trimmed());
-    }
     try {
-        auto c = kz::TkzConnection::Create();
-        c->ProviderName = "MySQL";
-        c->Server = lEnv["HOST"];
-        c->Port = lEnv["PORT"].toInt();
-        c->Username = lEnv["USER"];
-        c->Password = lEnv["PASSWORD"];
-        c->Database = lEnv["DATABASE"];
-        c->Connect();
+        const kz::TkzConnectionPtr c = zt::bench::ConnectMySql(lEnv);
         QElapsedTimer t;
         t.start();
         auto ds = kz::kzDSTable(c, QString::fromLocal8Bit(argv[2]));

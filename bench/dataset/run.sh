@@ -9,13 +9,13 @@ BUILD=${1:-$HERE/../../build}
 ROWS=${2:-200000}
 EXE="$BUILD/bench-bin/zt_bench_dataset"
 [ -x "$EXE" ] || { echo "build the target zt_bench_dataset first ($EXE missing)" >&2; exit 1; }
-PEERS=$(mktemp -d)
-trap 'bash "$HERE/../../tests/peers/mariadb/stop.sh" "$PEERS"; rm -rf "$PEERS"' EXIT
-bash "$HERE/../../tests/peers/mariadb/start.sh" "$PEERS" >/dev/null
+# shellcheck source=bench/lib.sh
+. "$HERE/../lib.sh"
+peers_start mariadb
 # shellcheck disable=SC1091
 . "$PEERS/mariadb.env"
 CNF="$PEERS/client.cnf"
-( umask 077; printf '[client]\nhost=%s\nport=%s\nuser=%s\npassword=%s\n' "$HOST" "$PORT" "$USER" "$PASSWORD" >"$CNF" )
+mariadb_cnf "$CNF"
 mariadb --defaults-file="$CNF" "$DATABASE" <<SQL
 CREATE TABLE bench (id INT PRIMARY KEY, a INT, b BIGINT, c DECIMAL(10,2), d DOUBLE, e VARCHAR(40),
   f VARCHAR(80), g DATETIME, h TINYINT(1), i TEXT) ENGINE=InnoDB;
@@ -25,25 +25,9 @@ INSERT INTO bench
          REPEAT('x', 20 + seq % 30)
   FROM seq_1_to_${ROWS};
 SQL
-best() { # best of three runs, in milliseconds
-  local best=999999999 start end
-  for _ in 1 2 3; do
-    start=$(date +%s%N); "$@" >/dev/null 2>&1; end=$(date +%s%N)
-    (( (end - start) / 1000000 < best )) && best=$(( (end - start) / 1000000 ))
-  done
-  echo "$best"
-}
-# Peak resident memory in MiB of one run under /usr/bin/time -v.
-peak_mib() {
-  local log
-  log=$(mktemp)
-  /usr/bin/time -v "$@" 2>"$log" >/dev/null || true
-  awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$log"
-  rm -f "$log"
-}
 "$EXE" "$PEERS/mariadb.env" bench
-OURS=$(best "$EXE" "$PEERS/mariadb.env" bench)
-CLIENT=$(best sh -c "mariadb --defaults-file='$CNF' --batch --quick -e 'SELECT * FROM bench' '$DATABASE' > /dev/null")
+OURS=$(best_ms 3 "$EXE" "$PEERS/mariadb.env" bench)
+CLIENT=$(best_ms 3 sh -c "mariadb --defaults-file='$CNF' --batch --quick -e 'SELECT * FROM bench' '$DATABASE' > /dev/null")
 printf 'rows: %s, 10 columns\n' "$ROWS"
 printf 'zentrive kzDSTable + walk (every field as text): %6d ms\n' "$OURS"
 printf 'mariadb --batch --quick > /dev/null            : %6d ms\n' "$CLIENT"

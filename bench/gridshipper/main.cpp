@@ -2,14 +2,14 @@
 // Prints "dump <rows> rows <bytes> bytes <ms> ms".
 // zt_bench_gridshipper --zip <archive> <file> packs a file as the export does and prints
 // "zip <bytes> bytes <ms> ms".
+#include "bench/support/benchpeer.h"
+
 #include "modules/campus/gridshipper/exportrun.h"
 #include "modules/campus/gridshipper/tabledump.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 #include <cstdio>
 #include <exception>
@@ -35,22 +35,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <mariadb.env> <table> <file>\n", argv[0]);
         return 2;
     }
-    QFile lEnv(QString::fromLocal8Bit(argv[1]));
-    if (!lEnv.open(QIODevice::ReadOnly)) {
+    const QMap<QString, QString> lEnv = zt::bench::ReadPeerEnv(QString::fromLocal8Bit(argv[1]));
+    if (lEnv.isEmpty()) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 2;
     }
     gridshipper::TDumpLogin lLogin;
-    QTextStream lIn(&lEnv);
-    while (!lIn.atEnd()) {
-        const QString lLine = lIn.readLine();
-        const QString lKey = lLine.section(QLatin1Char('='), 0, 0), lValue = lLine.section(QLatin1Char('='), 1);
-        if (lKey == QLatin1String("HOST")) lLogin.Host = lValue;
-        else if (lKey == QLatin1String("PORT")) lLogin.Port = lValue.toInt();
-        else if (lKey == QLatin1String("USER")) lLogin.User = lValue;
-        else if (lKey == QLatin1String("PASSWORD")) lLogin.Password = lValue;
-        else if (lKey == QLatin1String("DATABASE")) lLogin.Database = lValue;
-    }
+    lLogin.Host = lEnv.value(QStringLiteral("HOST"));
+    lLogin.Port = lEnv.value(QStringLiteral("PORT")).toInt();
+    lLogin.User = lEnv.value(QStringLiteral("USER"));
+    lLogin.Password = lEnv.value(QStringLiteral("PASSWORD"));
+    lLogin.Database = lEnv.value(QStringLiteral("DATABASE"));
     try {
         QElapsedTimer t;
         t.start();

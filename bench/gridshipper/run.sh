@@ -11,14 +11,13 @@ ROWS=${2:-1000000}
 EXE="$BUILD/bench-bin/zt_bench_gridshipper"
 [ -x "$EXE" ] || { echo "build the target zt_bench_gridshipper first ($EXE missing)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (package time, scripts/setup installs it)" >&2; exit 1; }
-PEERS=$(mktemp -d)
-trap 'bash "$HERE/../../tests/peers/mariadb/stop.sh" "$PEERS" >/dev/null 2>&1; rm -rf "$PEERS"' EXIT
-bash "$HERE/../../tests/peers/mariadb/start.sh" "$PEERS" >/dev/null
+# shellcheck source=bench/lib.sh
+. "$HERE/../lib.sh"
+peers_start mariadb
 # shellcheck disable=SC1091
 . "$PEERS/mariadb.env"
 CNF="$PEERS/client.cnf"
-( umask 077; printf '[client]\nhost=%s\nport=%s\nuser=%s\npassword=%s\ndefault-character-set=utf8mb4\n' \
-  "$HOST" "$PORT" "$USER" "$PASSWORD" >"$CNF" )
+mariadb_cnf "$CNF" utf8mb4
 sql() { mariadb --defaults-file="$CNF" "$@"; }
 
 sql "$DATABASE" <<SQL

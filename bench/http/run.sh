@@ -7,45 +7,29 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 BUILD=${1:-$ROOT/build}
 MB=${2:-100}
+# shellcheck source=bench/lib.sh
+. "$ROOT/bench/lib.sh"
 RUNS=${RUNS:-5}
 EXE="$BUILD/bench-bin/zt_bench_http"
 [ -x "$EXE" ] || { echo "build the target zt_bench_http first ($EXE missing)" >&2; exit 1; }
-for tool in curl /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup installs it)" >&2; exit 1; }
-done
+need_tools curl /usr/bin/time
 
-PEERS=$(mktemp -d)
-cleanup() {
-  bash "$ROOT/tests/peers/httpstandin/stop.sh" "$PEERS" >/dev/null 2>&1 || true
-  rm -rf "$PEERS"
-}
-trap cleanup EXIT
-bash "$ROOT/tests/peers/httpstandin/start.sh" "$PEERS" >/dev/null
+peers_start httpstandin
 BASE=$(grep '^BASE=' "$PEERS/httpstandin.env" | cut -d= -f2)
 BYTES=$((MB * 1000 * 1000))
 URL="$BASE/big?size=$BYTES"
 
-# "wall_ms rss_kb" of one run under /usr/bin/time -v.
-measure() {
-  local log="$PEERS/time.log"
-  /usr/bin/time -v "$@" 2>"$log" >/dev/null
-  local wall rss
-  wall=$(grep 'Elapsed (wall clock)' "$log" | awk '{print $NF}' | awk -F: '{ if (NF == 3) print ($1 * 3600 + $2 * 60 + $3) * 1000; else print ($1 * 60 + $2) * 1000 }')
-  rss=$(grep 'Maximum resident set size' "$log" | awk '{print $NF}')
-  echo "$wall $rss"
-}
+measure() { measure_in "$PEERS/time.log" "$@"; }
 best_ours=999999999; best_curl=999999999; best_inproc=999999999; rss_ours=0; rss_curl=0
 for _ in $(seq 1 "$RUNS"); do
   # Interleaved, so that load from elsewhere on the machine hits both alike.
   read -r w r < <(ZT_BENCH_PHASES=1 measure "$EXE" "$URL" "$PEERS/ours.bin")
-  awk -v a="$w" -v b="$best_ours" 'BEGIN { exit !(a < b) }' && best_ours=$w
-  (( r > rss_ours )) && rss_ours=$r
+  keep_best best_ours rss_ours "$w" "$r"
   # The client's own share (Get + SaveToFile, without loading the program's libraries).
   inproc=$(sed -nE 's/^get ([0-9]+) ms, save ([0-9]+) ms$/\1 \2/p' "$PEERS/time.log" | awk '{print $1 + $2}')
   [ -n "$inproc" ] && (( inproc < best_inproc )) && best_inproc=$inproc
   read -r w r < <(measure curl -s -o "$PEERS/curl.bin" "$URL")
-  awk -v a="$w" -v b="$best_curl" 'BEGIN { exit !(a < b) }' && best_curl=$w
-  (( r > rss_curl )) && rss_curl=$r
+  keep_best best_curl rss_curl "$w" "$r"
 done
 cmp -s "$PEERS/ours.bin" "$PEERS/curl.bin" && same="same bytes" || same="DIFFERENT bytes"
 printf 'body: %d bytes (%s)\n' "$BYTES" "$same"

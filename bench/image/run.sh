@@ -8,11 +8,11 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 BUILD=${1:-$ROOT/build}
 RUNS=${RUNS:-5}
+# shellcheck source=bench/lib.sh
+. "$ROOT/bench/lib.sh"
 EXE="$BUILD/bench-bin/zt_bench_image"
 [ -x "$EXE" ] || { echo "build the target zt_bench_image first ($EXE missing)" >&2; exit 1; }
-for tool in convert compare /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup installs it)" >&2; exit 1; }
-done
+need_tools convert compare /usr/bin/time
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
@@ -23,22 +23,13 @@ SAMPLING=${SAMPLING:-4:2:0}
 convert -size 6000x4000 -seed 7 plasma:fractal -attenuate 0.3 +noise Gaussian -sampling-factor "$SAMPLING" \
   -quality 92 "$WORK/src.jpg"
 
-measure() {
-  local log="$WORK/time.log"
-  /usr/bin/time -v "$@" 2>"$log" >/dev/null
-  local wall rss
-  wall=$(grep 'Elapsed (wall clock)' "$log" | awk '{print $NF}' | awk -F: '{ if (NF == 3) print ($1 * 3600 + $2 * 60 + $3) * 1000; else print ($1 * 60 + $2) * 1000 }')
-  rss=$(grep 'Maximum resident set size' "$log" | awk '{print $NF}')
-  echo "$wall $rss"
-}
+measure() { measure_in "$WORK/time.log" "$@"; }
 best_ours=999999; best_im=999999; rss_ours=0; rss_im=0
 for _ in $(seq 1 "$RUNS"); do
   read -r w r < <(measure "$EXE" thumb "$WORK/src.jpg" "$WORK/ours.jpg" 200 85)
-  awk -v a="$w" -v b="$best_ours" 'BEGIN { exit !(a < b) }' && best_ours=$w
-  (( r > rss_ours )) && rss_ours=$r
+  keep_best best_ours rss_ours "$w" "$r"
   read -r w r < <(measure convert "$WORK/src.jpg" -filter Lanczos -resize 200x200 -quality 85 "$WORK/im.jpg")
-  awk -v a="$w" -v b="$best_im" 'BEGIN { exit !(a < b) }' && best_im=$w
-  (( r > rss_im )) && rss_im=$r
+  keep_best best_im rss_im "$w" "$r"
 done
 "$EXE" thumb "$WORK/src.jpg" "$WORK/ours.jpg" 200 85
 psnr=$(compare -metric PSNR "$WORK/ours.jpg" "$WORK/im.jpg" null: 2>&1 || true)

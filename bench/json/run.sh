@@ -2,32 +2,18 @@
 # Prints the time of our parse + pretty-print of a 20 MB document beside "jq --indent 2 .".
 # Usage: bench/json/run.sh [build folder] [MB]
 set -euo pipefail
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/../lib.sh"
 BUILD=${1:-$(dirname "$0")/../../build}
 MB=${2:-20}
 EXE="$BUILD/bench-bin/zt_bench_json"
 [ -x "$EXE" ] || { echo "build the target zt_bench_json first ($EXE missing)" >&2; exit 1; }
-command -v jq >/dev/null || { echo "jq is missing (scripts/setup installs it)" >&2; exit 1; }
+need_tools jq
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 "$EXE" --generate "$WORK/doc.json" "$MB"
-best() { # best of three runs, in milliseconds
-  local best=999999999 start end
-  for _ in 1 2 3; do
-    start=$(date +%s%N); "$@" >/dev/null 2>&1; end=$(date +%s%N)
-    (( (end - start) / 1000000 < best )) && best=$(( (end - start) / 1000000 ))
-  done
-  echo "$best"
-}
-# Peak resident memory in MiB of one run under /usr/bin/time -v.
-peak_mib() {
-  local log
-  log=$(mktemp)
-  /usr/bin/time -v "$@" 2>"$log" >/dev/null || true
-  awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$log"
-  rm -f "$log"
-}
-OURS=$(best "$EXE" "$WORK/doc.json" "$WORK/ours.json")
-JQ=$(best sh -c "jq --indent 2 . '$WORK/doc.json' > '$WORK/jq.json'")
+OURS=$(best_ms 3 "$EXE" "$WORK/doc.json" "$WORK/ours.json")
+JQ=$(best_ms 3 sh -c "jq --indent 2 . '$WORK/doc.json' > '$WORK/jq.json'")
 "$EXE" "$WORK/doc.json" "$WORK/ours.json"
 printf 'document: %s MB\n' "$(du -m "$WORK/doc.json" | cut -f1)"
 printf 'zentrive parse + Format("  "): %6d ms\n' "$OURS"

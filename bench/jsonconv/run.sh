@@ -4,12 +4,13 @@
 # Usage: bench/jsonconv/run.sh [build folder] [rows]
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=bench/lib.sh
+. "$HERE/../lib.sh"
 BUILD=${1:-$HERE/../../build}
 ROWS=${2:-200000}
 EXE="$BUILD/bench-bin/zt_bench_jsonconv"
 [ -x "$EXE" ] || { echo "build the target zt_bench_jsonconv first ($EXE missing)" >&2; exit 1; }
-command -v sqlite3 >/dev/null || { echo "sqlite3 is missing (scripts/setup installs it)" >&2; exit 1; }
-command -v jq >/dev/null || { echo "jq is missing (scripts/setup installs it)" >&2; exit 1; }
+need_tools sqlite3 jq
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 sqlite3 "$WORK/t.db" <<SQL
@@ -36,14 +37,6 @@ best_sqlite() {
     (( (end - start) / 1000000 < best )) && best=$(( (end - start) / 1000000 ))
   done
   echo "$best"
-}
-# Peak resident memory in MiB of one run under /usr/bin/time -v.
-peak_mib() {
-  local log
-  log=$(mktemp)
-  /usr/bin/time -v "$@" 2>"$log" >/dev/null || true
-  awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$log"
-  rm -f "$log"
 }
 OURS=$(best_ours)
 REF=$(best_sqlite)

@@ -1,6 +1,8 @@
 // zt_bench_lecturetrail <env file> <log sql file> <course id>: runs the log query, builds the
 // copy with its participant entries and shows it in the grid grouped by day (offscreen);
 // prints rows and milliseconds per step.
+#include "bench/support/benchpeer.h"
+
 #include "modules/campus/lecturetrail/coursetrail.h"
 #include "modules/campus/lecturetrail/trailmodel.h"
 
@@ -9,7 +11,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTreeView>
 #include <cstdio>
 
@@ -21,24 +22,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: zt_bench_lecturetrail <mariadb.env> <p7_hist_lecturetrail_1.sql> <course id>\n");
         return 2;
     }
-    QMap<QString, QString> lEnv;
-    QFile f(QString::fromLocal8Bit(argv[1]));
-    if (!f.open(QIODevice::ReadOnly))
+    const QMap<QString, QString> lEnv = zt::bench::ReadPeerEnv(QString::fromLocal8Bit(argv[1]));
+    if (lEnv.isEmpty())
         return 2;
-    for (const QByteArray &l : f.readAll().split('\n')) {
-        const int p = l.indexOf('=');
-        if (p > 0)
-            lEnv.insert(QString::fromUtf8(l.left(p)), QString::fromUtf8(l.mid(p + 1)).trimmed());
-    }
     try {
-        auto c = kz::TkzConnection::Create();
-        c->ProviderName = "MySQL";
-        c->Server = lEnv["HOST"];
-        c->Port = lEnv["PORT"].toInt();
-        c->Username = lEnv["USER"];
-        c->Password = lEnv["PASSWORD"];
-        c->Database = lEnv["DATABASE"];
-        c->Connect();
+        const kz::TkzConnectionPtr c = zt::bench::ConnectMySql(lEnv);
         QElapsedTimer t;
         t.start();
         const QString lSql = kz::kzSqlStr(QString::fromLocal8Bit(argv[2]))

@@ -12,15 +12,14 @@ ENTRIES=${2:-50000}
 BOOKINGS=${3:-5000}
 EXE="$BUILD/bench-bin/zt_bench_lecturetrail"
 [ -x "$EXE" ] || { echo "build the target zt_bench_lecturetrail first ($EXE missing)" >&2; exit 1; }
-PEERS=$(mktemp -d)
-trap 'bash "$ROOT/tests/peers/mariadb/stop.sh" "$PEERS"; rm -rf "$PEERS"' EXIT
-bash "$ROOT/tests/peers/mariadb/start.sh" "$PEERS" >/dev/null
+# shellcheck source=bench/lib.sh
+. "$ROOT/bench/lib.sh"
+peers_start mariadb
 bash "$ROOT/tests/peers/campusdb/load.sh" "$PEERS" "$ROOT/tests/peers/campusdb/sql" pq7 >/dev/null
 # shellcheck disable=SC1091
 . "$PEERS/campusdb.env"
 CNF="$PEERS/client.cnf"
-( umask 077; printf '[client]\nhost=%s\nport=%s\nuser=%s\npassword=%s\ndefault-character-set=utf8mb4\n' \
-  "$HOST" "$PORT" "$USER" "$PASSWORD" >"$CNF" )
+mariadb_cnf "$CNF" utf8mb4
 # Course 900: every tenth entry names two of 5,000 bookings (ids from 100001), on 20 profiles.
 mariadb --defaults-file="$CNF" "$DATABASE" <<SQL
 INSERT INTO course (id, nummer, jahr, term, de) VALUES (900, 'BENCH-1', 2024, 1, 'Lasttest: Änderungsprotokoll');
@@ -47,14 +46,6 @@ IDS=$(mariadb --defaults-file="$CNF" --batch --skip-column-names "$DATABASE" -e 
   "SET SESSION group_concat_max_len = 16777216; SELECT GROUP_CONCAT(100000 + seq) FROM seq_1_to_${BOOKINGS}")
 echo "SELECT pst.id AS bookingid, p.name, p.vorname FROM profil p INNER JOIN profil_studium pst ON p.id = pst.pid WHERE pst.id IN ($IDS);" >>"$PEERSQL"
 
-best() { # best of five runs, in milliseconds
-  local best=999999999 start end
-  for _ in 1 2 3 4 5; do
-    start=$(date +%s%N); "$@" >/dev/null 2>&1; end=$(date +%s%N)
-    (( (end - start) / 1000000 < best )) && best=$(( (end - start) / 1000000 ))
-  done
-  echo "$best"
-}
 usage() { # peak resident memory in MiB and CPU time (user + system) of the process, in ms
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '
     /User time/ { cpu += $2 } /System time/ { cpu += $2 }
@@ -62,8 +53,8 @@ usage() { # peak resident memory in MiB and CPU time (user + system) of the proc
     END { printf "peak %.1f MiB, CPU %d ms", mem, cpu * 1000 }'
 }
 "$EXE" "$PEERS/campusdb.env" "$ROOT/modules/campus/lecturetrail/data/p7_hist_lecturetrail_1.sql" 900
-OURS=$(best "$EXE" "$PEERS/campusdb.env" "$ROOT/modules/campus/lecturetrail/data/p7_hist_lecturetrail_1.sql" 900)
-CLIENT=$(best sh -c "mariadb --defaults-file='$CNF' --batch '$DATABASE' < '$PEERSQL' > /dev/null")
+OURS=$(best_ms 5 "$EXE" "$PEERS/campusdb.env" "$ROOT/modules/campus/lecturetrail/data/p7_hist_lecturetrail_1.sql" 900)
+CLIENT=$(best_ms 5 sh -c "mariadb --defaults-file='$CNF' --batch '$DATABASE' < '$PEERSQL' > /dev/null")
 OURMEM=$(usage "$EXE" "$PEERS/campusdb.env" "$ROOT/modules/campus/lecturetrail/data/p7_hist_lecturetrail_1.sql" 900)
 CLIENTMEM=$(usage sh -c "mariadb --defaults-file='$CNF' --batch '$DATABASE' < '$PEERSQL' > /dev/null")
 printf 'log entries: %s, booking entries: %s (two bookings each)\n' "$ENTRIES" "$BOOKINGS"

@@ -3,6 +3,8 @@
 # lines beside "grep -Fvxf a.txt b.txt" on the same files, and checks both give the same lines.
 # Usage: bench/lists/run.sh [build folder] [lines]
 set -euo pipefail
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/../lib.sh"
 BUILD=${1:-$(dirname "$0")/../../build}
 LINES=${2:-100000}
 EXE="$BUILD/bench-bin/zt_bench_lists"
@@ -13,16 +15,8 @@ trap 'rm -rf "$WORK"' EXIT
 # grep reads LF lines; give it the same lines without the CR.
 tr -d '\r' < "$WORK/a.txt" > "$WORK/a.lf"
 tr -d '\r' < "$WORK/b.txt" > "$WORK/b.lf"
-best() { # best of three runs, in milliseconds
-  local best=999999999 start end
-  for _ in 1 2 3; do
-    start=$(date +%s%N); "$@" >/dev/null 2>&1 || true; end=$(date +%s%N)
-    (( (end - start) / 1000000 < best )) && best=$(( (end - start) / 1000000 ))
-  done
-  echo "$best"
-}
-OURS=$(best "$EXE" "$WORK/a.txt" "$WORK/b.txt" "$WORK/ours.txt")
-GREP=$(best sh -c "LC_ALL=C grep -Fvxf '$WORK/a.lf' '$WORK/b.lf' > '$WORK/grep.txt'")
+OURS=$(best_ms 3 "$EXE" "$WORK/a.txt" "$WORK/b.txt" "$WORK/ours.txt")
+GREP=$(best_ms 3 sh -c "LC_ALL=C grep -Fvxf '$WORK/a.lf' '$WORK/b.lf' > '$WORK/grep.txt'")
 DETAIL=$("$EXE" "$WORK/a.txt" "$WORK/b.txt" "$WORK/ours.txt" 2>&1)
 LC_ALL=C grep -Fvxf "$WORK/a.lf" "$WORK/b.lf" > "$WORK/grep.txt" || true
 printf 'lines: %d against %d\n' "$LINES" "$LINES"

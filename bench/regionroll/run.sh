@@ -9,11 +9,11 @@ ROOT=$(cd "$HERE/../.." && pwd)
 BUILD=${1:-$ROOT/build}
 LINES=${2:-200000}
 RUNS=${RUNS:-3}
+# shellcheck source=bench/lib.sh
+. "$ROOT/bench/lib.sh"
 EXE="$BUILD/bench-bin/zt_bench_regionroll"
 [ -x "$EXE" ] || { echo "build the target zt_bench_regionroll first ($EXE missing)" >&2; exit 1; }
-for tool in sqlite3 awk /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup installs it)" >&2; exit 1; }
-done
+need_tools sqlite3 awk /usr/bin/time
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 "$EXE" generate "$WORK/GV100AD.txt" "$LINES"
@@ -37,22 +37,13 @@ CREATE TABLE ct_p7_application_zipcodes (id integer, stamp datetime, city varcha
 SQL
 PEER
 
-measure() {
-  local log="$WORK/time.log"
-  /usr/bin/time -v "$@" 2>"$log" >/dev/null
-  local wall rss
-  wall=$(grep 'Elapsed (wall clock)' "$log" | awk '{print $NF}' | awk -F: '{ if (NF == 3) print ($1 * 3600 + $2 * 60 + $3) * 1000; else print ($1 * 60 + $2) * 1000 }')
-  rss=$(grep 'Maximum resident set size' "$log" | awk '{print $NF}')
-  echo "$wall $rss"
-}
+measure() { measure_in "$WORK/time.log" "$@"; }
 best_ours=999999999; best_peer=999999999; rss_ours=0; rss_peer=0
 for _ in $(seq 1 "$RUNS"); do
   read -r w r < <(measure "$EXE" import "$WORK/GV100AD.txt" "$WORK/ours.db")
-  awk -v a="$w" -v b="$best_ours" 'BEGIN { exit !(a < b) }' && best_ours=$w
-  (( r > rss_ours )) && rss_ours=$r
+  keep_best best_ours rss_ours "$w" "$r"
   read -r w r < <(measure bash "$WORK/peer.sh" "$WORK")
-  awk -v a="$w" -v b="$best_peer" 'BEGIN { exit !(a < b) }' && best_peer=$w
-  (( r > rss_peer )) && rss_peer=$r
+  keep_best best_peer rss_peer "$w" "$r"
 done
 "$EXE" import "$WORK/GV100AD.txt" "$WORK/ours.db"
 echo "rows (ours): $(sqlite3 "$WORK/ours.db" 'SELECT (SELECT COUNT(*) FROM ct_p7_application_districts) || " districts, " || (SELECT COUNT(*) FROM ct_p7_application_zipcodes) || " postal codes"')"

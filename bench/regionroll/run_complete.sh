@@ -9,6 +9,8 @@ ROOT=$(cd "$HERE/../.." && pwd)
 BUILD=${1:-$ROOT/build}
 COUNT=${2:-1000}
 RUNS=${RUNS:-3}
+# shellcheck source=bench/lib.sh
+. "$ROOT/bench/lib.sh"
 EXE="$BUILD/bench-bin/zt_bench_regionroll"
 PY=/usr/bin/python3
 [ -x "$EXE" ] || { echo "build the target zt_bench_regionroll first ($EXE missing)" >&2; exit 1; }
@@ -62,13 +64,10 @@ umask 077
 printf '[Pq7SoapSettings]\r\nurl=%s\r\nUsername=%s\r\nPassword=%s\r\n' "$SOAP" "$USER_NAME" "$PASSWORD" >"$INI"
 
 measure() {
-  local log="$WORK/time.log"
-  /usr/bin/time -v "$@" 2>"$log" >/dev/null || { cat "$log" >&2; exit 1; }
-  local wall rss
-  wall=$(grep 'Elapsed (wall clock)' "$log" | awk '{print $NF}' | awk -F: '{ if (NF == 3) print ($1 * 3600 + $2 * 60 + $3) * 1000; else print ($1 * 60 + $2) * 1000 }')
-  rss=$(grep 'Maximum resident set size' "$log" | awk '{print $NF}')
+  local log="$WORK/time.log" out
+  out=$(measure_in "$log" "$@") || { cat "$log" >&2; exit 1; }
   grep -E "^(done|peer)|User time|System time" "$log" >&2 || true
-  echo "$wall $rss"
+  echo "$out"
 }
 reset() {
   curl -sf -X POST "$SOAP/__reset" >/dev/null
@@ -92,13 +91,11 @@ best_ours=999999999; best_peer=999999999; rss_ours=0; rss_peer=0
 for _ in $(seq 1 "$RUNS"); do
   reset
   read -r w r < <(measure "$EXE" complete "$WORK/zip.db" "$FIRST" "$COUNT" "$POSTAL")
-  awk -v a="$w" -v b="$best_ours" 'BEGIN { exit !(a < b) }' && best_ours=$w
-  (( r > rss_ours )) && rss_ours=$r
+  keep_best best_ours rss_ours "$w" "$r"
   echo "postal requests (ours): $(curl -sf "$POSTAL/_count" | "$PY" -c 'import json,sys; print(json.load(sys.stdin)["total"])')"
   reset
   read -r w r < <(measure "$PY" "$HERE/peer_complete.py" "$SOAP" "$POSTAL" "$WORK/templates.json" "$FIRST" "$COUNT" "$WORK/local.json")
-  awk -v a="$w" -v b="$best_peer" 'BEGIN { exit !(a < b) }' && best_peer=$w
-  (( r > rss_peer )) && rss_peer=$r
+  keep_best best_peer rss_peer "$w" "$r"
 done
 printf 'completion of %s addresses: ours %s ms (peak %s kB), plain script %s ms (peak %s kB), ratio %s\n' \
   "$COUNT" "$best_ours" "$rss_ours" "$best_peer" "$rss_peer" \

@@ -1,6 +1,8 @@
 // zt_bench_smtp <peers folder> cl|indy <count>
 // Sends <count> messages to the STARTTLS listener of the test SMTP server, each Send on its own
 // connection (STARTTLS, certificate check, AUTH), and prints messages, seconds and messages/s.
+#include "bench/support/benchpeer.h"
+
 #include "messaging/email/kzmsgcontent.h"
 #include "messaging/email/kzmsgemailsmtp.h"
 #include "messaging/smtp/kzmsgemailsmtpcl.h"
@@ -10,31 +12,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMap>
-#include <QTextStream>
 
 #include <cstdio>
-
-namespace {
-
-QMap<QString, QString> readEnv(const QString &mFile)
-{
-    QMap<QString, QString> r;
-    QFile f(mFile);
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&f);
-        while (!in.atEnd()) {
-            const QString l = in.readLine();
-            const int eq = l.indexOf('=');
-            if (eq > 0)
-                r.insert(l.left(eq), l.mid(eq + 1));
-        }
-    }
-    return r;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -43,7 +23,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: zt_bench_smtp <peers folder> cl|indy <count>\n");
         return 2;
     }
-    const QMap<QString, QString> env = readEnv(QString::fromLocal8Bit(argv[1]) + "/smtp.env");
+    const QMap<QString, QString> env = zt::bench::ReadPeerEnv(QString::fromLocal8Bit(argv[1]) + "/smtp.env");
     const QString which = QString::fromLatin1(argv[2]);
     const int count = QString::fromLatin1(argv[3]).toInt();
     if (env.isEmpty()) {

@@ -9,16 +9,12 @@ BUILD=${1:-$ROOT/build}
 BENCH="$BUILD/bench-bin/zt_bench_smtp"
 COUNT=${COUNT:-200}
 RUNS=${RUNS:-3}
+# shellcheck source=bench/lib.sh
+. "$ROOT/bench/lib.sh"
 [ -x "$BENCH" ] || { echo "build the target zt_bench_smtp first ($BENCH)" >&2; exit 1; }
 command -v curl >/dev/null || { echo "curl fehlt" >&2; exit 1; }
 
-PEERS=$(mktemp -d)
-cleanup() {
-  bash "$ROOT/tests/peers/smtp/stop.sh" "$PEERS" >/dev/null 2>&1 || true
-  rm -rf "$PEERS"
-}
-trap cleanup EXIT
-bash "$ROOT/tests/peers/smtp/start.sh" "$PEERS" >/dev/null
+peers_start smtp
 val() { grep "^$1=" "$PEERS/smtp.env" | cut -d= -f2-; }
 HOST=$(val HOST); PORT=$(val STARTTLS_PORT); CA=$(val CA_FILE); USER_NAME=$(val USER); PASSWORD=$(val PASSWORD)
 

@@ -11,15 +11,11 @@ BUILD=${1:-$ROOT/build}
 BENCH="$BUILD/bench-bin/zt_bench_soap"
 PAIRS=${PAIRS:-1000}
 RUNS=${RUNS:-3}
+# shellcheck source=bench/lib.sh
+. "$ROOT/bench/lib.sh"
 [ -x "$BENCH" ] || { echo "build the target zt_bench_soap first ($BENCH)" >&2; exit 1; }
 
-PEERS=$(mktemp -d)
-cleanup() {
-  bash "$ROOT/tests/peers/campussoap/stop.sh" "$PEERS" >/dev/null 2>&1 || true
-  rm -rf "$PEERS"
-}
-trap cleanup EXIT
-bash "$ROOT/tests/peers/campussoap/start.sh" "$PEERS" >/dev/null
+peers_start campussoap
 URL=$(grep '^URL=' "$PEERS/campussoap.env" | cut -d= -f2-)
 USER_NAME=$(grep '^USER=' "$PEERS/campussoap.env" | cut -d= -f2-)
 PASSWORD=$(grep '^PASSWORD=' "$PEERS/campussoap.env" | cut -d= -f2-)

@@ -2,6 +2,8 @@
 // Reads every row of zt_bench.bench_rows and prints rows, bytes, seconds and MB/s.
 // "ours": through an SSH holder and a tunnelled database holder built from settings rows;
 // "port": straight to 127.0.0.1:<local port> (for example an `ssh -N -L` forward).
+#include "bench/support/benchpeer.h"
+
 #include "framework/connection/zentriveconnection.h"
 #include "framework/helpers/tcommon.h"
 #include "framework/ssh/zentriveprogramfolder.h"
@@ -16,27 +18,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <cstdio>
 
 namespace {
-
-QMap<QString, QString> readEnv(const QString &mFile)
-{
-    QMap<QString, QString> r;
-    QFile f(mFile);
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&f);
-        while (!in.atEnd()) {
-            const QString l = in.readLine();
-            const int eq = l.indexOf('=');
-            if (eq > 0)
-                r.insert(l.left(eq), l.mid(eq + 1));
-        }
-    }
-    return r;
-}
 
 QString json(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
@@ -71,8 +56,8 @@ int main(int argc, char **argv)
     }
     const QString lPeers = QString::fromLocal8Bit(argv[1]);
     const QString lMode = QString::fromLocal8Bit(argv[2]);
-    const auto lDb = readEnv(lPeers + "/mariadb.env");
-    const auto lSsh = readEnv(lPeers + "/sshd.env");
+    const auto lDb = zt::bench::ReadPeerEnv(lPeers + "/mariadb.env");
+    const auto lSsh = zt::bench::ReadPeerEnv(lPeers + "/sshd.env");
 
     QJsonObject lRow;
     lRow["alias"] = "db:bench";

@@ -8,19 +8,14 @@ BUILD=${1:-$ROOT/build}
 BENCH="$BUILD/bench-bin/zt_bench_tunnel"
 ROWS=${ROWS:-1000000}
 RUNS=${RUNS:-5}
+# shellcheck source=bench/lib.sh
+. "$ROOT/bench/lib.sh"
 [ -x "$BENCH" ] || { echo "build the target zt_bench_tunnel first ($BENCH)" >&2; exit 1; }
 
-PEERS=$(mktemp -d)
 SSH_PID=""
-cleanup() {
-  [ -n "$SSH_PID" ] && kill "$SSH_PID" 2>/dev/null || true
-  bash "$ROOT/tests/peers/sshd/stop.sh" "$PEERS" >/dev/null 2>&1 || true
-  bash "$ROOT/tests/peers/mariadb/stop.sh" "$PEERS" >/dev/null 2>&1 || true
-  rm -rf "$PEERS"
-}
-trap cleanup EXIT
-bash "$ROOT/tests/peers/mariadb/start.sh" "$PEERS" >/dev/null
-bash "$ROOT/tests/peers/sshd/start.sh" "$PEERS" >/dev/null
+peers_start mariadb sshd
+# On exit the `ssh -N -L` forward ends first, then the peers.
+trap '{ [ -n "$SSH_PID" ] && kill "$SSH_PID" 2>/dev/null; } || true; peers_stop' EXIT
 # shellcheck disable=SC1091
 DB_PORT=$(grep '^PORT=' "$PEERS/mariadb.env" | cut -d= -f2)
 DB_USER=$(grep '^USER=' "$PEERS/mariadb.env" | cut -d= -f2)

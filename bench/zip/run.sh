@@ -9,33 +9,21 @@ BUILD=${1:-$ROOT/build}
 FILES=${2:-5000}
 BYTES=${3:-40000}
 RUNS=${RUNS:-3}
+# shellcheck source=bench/lib.sh
+. "$ROOT/bench/lib.sh"
 EXE="$BUILD/bench-bin/zt_bench_zip"
 [ -x "$EXE" ] || { echo "build the target zt_bench_zip first ($EXE missing)" >&2; exit 1; }
-for tool in zip unzip /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup installs it)" >&2; exit 1; }
-done
+need_tools zip unzip /usr/bin/time
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
 "$EXE" generate "$WORK/src" "$FILES" "$BYTES"
 (cd "$WORK/src" && zip -q "$WORK/ref.zip" ./*.txt readme.dat)
 
-# "wall_ms rss_kb" of one run under /usr/bin/time -v.
-measure() {
-  local log="$WORK/time.log"
-  /usr/bin/time -v "$@" 2>"$log" >/dev/null
-  local wall rss
-  wall=$(grep 'Elapsed (wall clock)' "$log" | awk '{print $NF}' | awk -F: '{ if (NF == 3) print ($1 * 3600 + $2 * 60 + $3) * 1000; else print ($1 * 60 + $2) * 1000 }')
-  rss=$(grep 'Maximum resident set size' "$log" | awk '{print $NF}')
-  echo "$wall $rss"
-}
+measure() { measure_in "$WORK/time.log" "$@"; }
 declare -A best rss
 for k in ours_x unzip ours_z zip; do best[$k]=999999999; rss[$k]=0; done
-keep() { # keep <key> <wall> <rss>
-  awk -v a="$2" -v b="${best[$1]}" 'BEGIN { exit !(a < b) }' && best[$1]=$2
-  (( $3 > ${rss[$1]} )) && rss[$1]=$3
-  return 0
-}
+keep() { keep_best "best[$1]" "rss[$1]" "$2" "$3"; } # keep <key> <wall> <rss>
 for _ in $(seq 1 "$RUNS"); do
   rm -rf "$WORK/x1" "$WORK/x2" "$WORK/z1.zip" "$WORK/z2.zip"
   read -r w r < <(measure "$EXE" extract "$WORK/ref.zip" '*.txt' "$WORK/x1"); keep ours_x "$w" "$r"

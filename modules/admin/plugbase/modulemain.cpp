@@ -1,34 +1,16 @@
 #include "modules/admin/plugbase/modulemain.h"
 #include "modules/admin/plugbase/configform.h"
 
+#include "modules/admin/frame/adminmodule.h"
+
 #include "Common/data/kzdataset.h"
 #include "Common/log/kzlog.h"
 
-#include <QFileInfo>
-
-#include <dlfcn.h>
-
 namespace plugbase {
-
-namespace {
-// The path of this library (empty when unknown).
-QString ownLibraryPath();
-} // namespace
 
 TzentriveModuleMain::TzentriveModuleMain()
 {
-    FInfo.FID = 1005;
-    FInfo.FCategoryID = 13;
-    FInfo.FCaption = QStringLiteral("Admin: Module einrichten");
-    FInfo.FMainVersion = QStringLiteral("1.0");
-    FInfo.FModuleVersion = QStringLiteral("1.0");
-    const QFileInfo lLibrary(ownLibraryPath());
-    FInfo.FFilename = lLibrary.completeBaseName();
-    FInfo.FFilesize = qint32(lLibrary.size());
-    FView.FCurrent = zentrive::vtGrid;
-    FView.FShowDataPane = false;
-    FView.FPresetPaneWidth = 200;
-    FView.FHideTreeList = false;
+    zentrive::admin::SetAdminModuleInfo(FInfo, FView, 1005, 13, QStringLiteral("Admin: Module einrichten"));
 }
 
 QWidget *TzentriveModuleMain::GetConfigForm()
@@ -67,15 +49,3 @@ namespace {
 const zentrive::TzentriveModuleLibraryGuard zentriveModuleLibraryGuard(
     reinterpret_cast<const void *>(&CreateZentriveModule));
 }
-
-namespace plugbase {
-namespace {
-QString ownLibraryPath()
-{
-    Dl_info lInfo{};
-    if (dladdr(reinterpret_cast<const void *>(&CreateZentriveModule), &lInfo) == 0 || !lInfo.dli_fname)
-        return QString();
-    return QString::fromLocal8Bit(lInfo.dli_fname);
-}
-} // namespace
-} // namespace plugbase

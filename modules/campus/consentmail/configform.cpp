@@ -1,5 +1,7 @@
 #include "modules/campus/consentmail/configform.h"
 
+#include "modules/campus/frame/campuspane.h"
+
 #include "Common/data/kzdataset.h"
 #include "Common/grid/kzdatasetmodel.h"
 #include "Common/grid/kzgridproxy.h"
@@ -25,20 +27,9 @@ const QString cEntitledPersons = QStringLiteral("p7_post_consentmail_1");
 
 QWidget *listPane(QWidget *mParent, QLabel *&mCaption, kz::TkzGridView *&mGrid, const QString &mName)
 {
-    auto *lPane = new QWidget(mParent);
-    auto *lLayout = new QVBoxLayout(lPane);
-    lLayout->setContentsMargins(0, 0, 0, 0);
-    mCaption = new QLabel(lPane);
-    QFont lBold = mCaption->font();
-    lBold.setBold(true);
-    mCaption->setFont(lBold);
-    mGrid = new kz::TkzGridView(lPane);
-    mGrid->setObjectName(mName);
-    mGrid->Tree()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QWidget *lPane = zentrive::campus::CaptionedGridPane(mParent, mCaption, mGrid, mName);
     mGrid->Tree()->setContextMenuPolicy(Qt::CustomContextMenu);
     mGrid->SetEmptyText(QStringLiteral("Keine Daten"));
-    lLayout->addWidget(mCaption);
-    lLayout->addWidget(mGrid, 1);
     return lPane;
 }
 

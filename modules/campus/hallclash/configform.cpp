@@ -1,6 +1,7 @@
 #include "modules/campus/hallclash/configform.h"
 
 #include "modules/campus/frame/campusdisplaymodel.h"
+#include "modules/campus/frame/campuspane.h"
 
 #include "framework/helpers/tcommon.h"
 #include "framework/p7/p7url.h"
@@ -29,19 +30,8 @@ const QString cEvents = QStringLiteral("p7_courseplan_roomconflicts_2");
 QWidget *gridPane(QWidget *mParent, QLabel *&mCaption, kz::TkzGridView *&mGrid, const QString &mName,
                   const QString &mCaptionText)
 {
-    auto *lPane = new QWidget(mParent);
-    auto *lLayout = new QVBoxLayout(lPane);
-    lLayout->setContentsMargins(0, 0, 0, 0);
-    mCaption = new QLabel(mCaptionText, lPane);
-    QFont lBold = mCaption->font();
-    lBold.setBold(true);
-    mCaption->setFont(lBold);
-    mGrid = new kz::TkzGridView(lPane);
-    mGrid->setObjectName(mName);
-    mGrid->Tree()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QWidget *lPane = zentrive::campus::CaptionedGridPane(mParent, mCaption, mGrid, mName, mCaptionText);
     mGrid->Tree()->header()->setStretchLastSection(true);
-    lLayout->addWidget(mCaption);
-    lLayout->addWidget(mGrid, 1);
     return lPane;
 }
 

@@ -31,13 +31,10 @@ start_one() {
 start_one plain
 start_one tls --tls "$BASE/server.pem" "$BASE/server.key"
 
+# shellcheck source=tests/peers/peerlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../peerlib.sh"
 for name in plain tls; do
-  for _ in $(seq 1 100); do
-    [ -s "$BASE/$name.port" ] && break
-    kill -0 "$(cat "$BASE/$name.pid")" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ ! -s "$BASE/$name.port" ]; then
+  if ! wait_ready 100 "$BASE/$name.pid" test -s "$BASE/$name.port"; then
     echo "campus SOAP stand-in ($name) did not start" >&2
     cat "$BASE/$name.log" >&2 || true
     exit 1

@@ -27,16 +27,16 @@ nohup /usr/bin/python3 "$HERE/server.py" --env-file "$BASE/server.env" --data "$
   --tls-cert "$BASE/server.pem" --tls-key "$BASE/server.key" </dev/null >"$BASE/server.log" 2>&1 &
 echo $! >"$BASE/server.pid"
 
-for _ in $(seq 1 100); do
-  [ -s "$BASE/server.env" ] && break
-  if ! kill -0 "$(cat "$BASE/server.pid")" 2>/dev/null; then
-    echo "HTTP stand-in did not start" >&2
-    cat "$BASE/server.log" >&2 || true
-    exit 1
-  fi
-  sleep 0.1
-done
-[ -s "$BASE/server.env" ] || { echo "HTTP stand-in did not become ready" >&2; exit 1; }
+# shellcheck source=tests/peers/peerlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../peerlib.sh"
+ready=0
+wait_ready 100 "$BASE/server.pid" test -s "$BASE/server.env" || ready=$?
+if [ "$ready" = 1 ]; then
+  echo "HTTP stand-in did not start" >&2
+  cat "$BASE/server.log" >&2 || true
+  exit 1
+fi
+[ "$ready" = 0 ] || { echo "HTTP stand-in did not become ready" >&2; exit 1; }
 { cat "$BASE/server.env"; echo "CA_FILE=$BASE/ca.pem"; } >"$ENVFILE.tmp"
 mv "$ENVFILE.tmp" "$ENVFILE"
 echo "HTTP stand-in ready: $(grep '^BASE=' "$ENVFILE")"

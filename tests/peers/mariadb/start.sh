@@ -41,18 +41,10 @@ nohup mariadbd --no-defaults --user="$ME" --datadir="$DATA" --bind-address=127.0
   --max-connections=300 </dev/null >/dev/null 2>&1 &
 echo $! >"$BASE/launcher.pid"
 
-ready=0
-for _ in $(seq 1 600); do
-  if mariadb-admin --no-defaults --socket="$SOCK" -u"$ME" ping >/dev/null 2>&1; then
-    ready=1
-    break
-  fi
-  if ! kill -0 "$(cat "$BASE/launcher.pid")" 2>/dev/null; then
-    break
-  fi
-  sleep 0.1
-done
-if [ "$ready" != 1 ]; then
+# shellcheck source=tests/peers/peerlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../peerlib.sh"
+answers() { mariadb-admin --no-defaults --socket="$SOCK" -u"$ME" ping >/dev/null 2>&1; }
+if ! wait_ready 600 "$BASE/launcher.pid" answers; then
   echo "mariadbd did not become ready" >&2
   [ -f "$LOG" ] && tail -n 40 "$LOG" >&2
   exit 1

@@ -47,14 +47,9 @@ nohup /usr/bin/python3 "$HERE/smtpd.py" --starttls-port "$STARTTLS_PORT" --tls-p
   </dev/null >"$BASE/smtpd.log" 2>&1 &
 echo $! >"$BASE/smtpd.pid"
 
-for _ in $(seq 1 200); do
-  [ -f "$BASE/ready" ] && break
-  if ! kill -0 "$(cat "$BASE/smtpd.pid")" 2>/dev/null; then
-    break
-  fi
-  sleep 0.1
-done
-if [ ! -f "$BASE/ready" ]; then
+# shellcheck source=tests/peers/peerlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../peerlib.sh"
+if ! wait_ready 200 "$BASE/smtpd.pid" test -f "$BASE/ready"; then
   echo "smtp server did not become ready" >&2
   tail -n 40 "$BASE/smtpd.log" >&2 || true
   exit 1

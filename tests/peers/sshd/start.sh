@@ -63,18 +63,10 @@ CFG
 nohup /usr/sbin/sshd -D -e -f "$BASE/sshd_config" </dev/null >"$BASE/sshd.log" 2>&1 &
 echo $! >"$BASE/launcher.pid"
 
-ready=0
-for _ in $(seq 1 100); do
-  if ssh-keyscan -T 2 -p "$PORT" -t ed25519 127.0.0.1 >"$BASE/scan" 2>/dev/null && [ -s "$BASE/scan" ]; then
-    ready=1
-    break
-  fi
-  if ! kill -0 "$(cat "$BASE/launcher.pid")" 2>/dev/null; then
-    break
-  fi
-  sleep 0.1
-done
-if [ "$ready" != 1 ]; then
+# shellcheck source=tests/peers/peerlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../peerlib.sh"
+answers() { ssh-keyscan -T 2 -p "$PORT" -t ed25519 127.0.0.1 >"$BASE/scan" 2>/dev/null && [ -s "$BASE/scan" ]; }
+if ! wait_ready 100 "$BASE/launcher.pid" answers; then
   echo "sshd did not become ready" >&2
   tail -n 40 "$BASE/sshd.log" >&2 || true
   exit 1

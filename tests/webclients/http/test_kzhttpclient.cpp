@@ -8,7 +8,7 @@
 #include "Common/lists/kzilist.h"
 #include "Common/lists/kzslist.h"
 #include "Common/log/kzlog.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/standintest.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,16 +23,9 @@ using namespace kzweb;
 
 namespace {
 
-class HttpTest : public ::testing::Test
+class HttpTest : public zt::test::THttpStandinTest
 {
 protected:
-    void SetUp() override
-    {
-        FEnv = zt::test::peerEnv("httpstandin");
-        if (FEnv.value("BASE").isEmpty())
-            GTEST_SKIP() << "HTTP stand-in not running";
-    }
-    QString base(const QString &mPath = QString()) const { return FEnv.value("BASE") + mPath; }
     QString base2(const QString &mPath = QString()) const { return FEnv.value("BASE2") + mPath; }
     QString tls(const QString &mPath = QString()) const { return FEnv.value("TLS_BASE") + mPath; }
     QString ca() const { return FEnv.value("CA_FILE"); }
@@ -69,8 +62,6 @@ protected:
         s.close();
         return QString("http://127.0.0.1:%1/echo").arg(port);
     }
-
-    QMap<QString, QString> FEnv;
 };
 
 TEST(HttpClientOffline, QueryParameters)

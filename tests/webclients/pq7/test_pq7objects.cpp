@@ -10,7 +10,7 @@
 #include "Common/base/kzexception.h"
 #include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
-#include "tests/support/testsupport.h"
+#include "tests/webclients/soapstandintest.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -28,22 +28,19 @@ using namespace kzweb::pq7;
 
 namespace {
 
-class Pq7Objects : public ::testing::Test
+class Pq7Objects : public zt::test::TSoapStandinTest
 {
 protected:
+    Pq7Objects() : TSoapStandinTest("pq7soap", "campus SOAP stand-in (pq7 data) not running") {}
     void SetUp() override
     {
-        FEnv = zt::test::peerEnv("pq7soap");
-        ASSERT_FALSE(FEnv.value("URL").isEmpty()) << "campus SOAP stand-in (pq7 data) not running";
-        FControl = Pq7NewHttpTransport({});
-        Control("/__reset");
+        ASSERT_NO_FATAL_FAILURE(TSoapStandinTest::SetUp());
         ASSERT_TRUE(FDir.isValid());
         kz::TkzPath::SetProgramDirForTests(FDir.path());
         WriteIni(FEnv.value("PASSWORD"));
     }
     void TearDown() override { kz::TkzPath::SetProgramDirForTests(QString()); }
 
-    QString Url() const { return FEnv.value("URL"); }
     QString IniFile() const { return FDir.filePath("Zentrive.ini"); }
     void WriteIni(const QString &mPassword, QFileDevice::Permissions mMode = QFileDevice::ReadOwner |
                                                                              QFileDevice::WriteOwner)
@@ -57,24 +54,6 @@ protected:
         f.setPermissions(mMode);
     }
 
-    void Control(const char *mPath, const QByteArray &mBody = "{}")
-    {
-        const TPq7HttpReply r = FControl->Send({"POST", Url() + mPath, {{"Content-Type", "application/json"}}, mBody});
-        ASSERT_EQ(r.Status, 200) << mPath;
-    }
-    void Inject(const char *mOp, const char *mMode)
-    {
-        Control("/__inject", QByteArray("{\"op\":\"") + mOp + "\",\"mode\":\"" + mMode + "\",\"count\":1}");
-    }
-    QJsonArray Posts()
-    {
-        const TPq7HttpReply r = FControl->Send({"GET", Url() + "/__requests", {}, {}});
-        QJsonArray lPosts;
-        for (const QJsonValue &v : QJsonDocument::fromJson(r.Body).array())
-            if (v["method"].toString() == "POST")
-                lPosts.append(v);
-        return lPosts;
-    }
     // Operation names of the posts since the last reset.
     QStringList Ops()
     {
@@ -86,9 +65,8 @@ protected:
     int Count(const QString &mOp) { return int(Ops().count(mOp)); }
     int WsdlGets(const QString &mStem)
     {
-        const TPq7HttpReply r = FControl->Send({"GET", Url() + "/__requests", {}, {}});
         int n = 0;
-        for (const QJsonValue &v : QJsonDocument::fromJson(r.Body).array())
+        for (const QJsonValue &v : Requests())
             n += v["method"].toString() == "GET" && v["path"].toString() == "/soap/" + mStem + ".wsdl";
         return n;
     }
@@ -99,19 +77,7 @@ protected:
         for (const QJsonValue &v : Posts())
             if (v["operation"].toString() == mOp)
                 lBody = v["body"].toString();
-        QXmlStreamReader lIn(lBody);
-        while (!lIn.atEnd()) {
-            lIn.readNext();
-            if (lIn.isStartElement() && lIn.name() == mElement) {
-                QStringList lAll;
-                for (const QXmlStreamAttribute &a : lIn.attributes())
-                    if (a.prefix().isEmpty() && a.name() != u"xmlns")
-                        lAll << a.name().toString() + "=" + a.value().toString();
-                lAll.sort();
-                return lAll;
-            }
-        }
-        return {};
+        return AttributesOf(lBody, mElement);
     }
     Ipq7ConnectionPtr LoggedIn()
     {
@@ -135,8 +101,6 @@ protected:
         return k;
     }
 
-    QMap<QString, QString> FEnv;
-    std::unique_ptr<IPq7HttpTransport> FControl;
     QTemporaryDir FDir;
 };
 

@@ -10,7 +10,7 @@
 #include "Common/json/kzjsonnode.h"
 #include "Common/lists/kzilist.h"
 #include "Common/lists/kzslist.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/standintest.h"
 #include "webclients/http/kzhttpclient.h"
 
 #include <QFile>
@@ -23,16 +23,9 @@ using namespace kzweb;
 
 namespace {
 
-class RestTest : public ::testing::Test
+class RestTest : public zt::test::THttpStandinTest
 {
 protected:
-    void SetUp() override
-    {
-        FEnv = zt::test::peerEnv("httpstandin");
-        if (FEnv.value("BASE").isEmpty())
-            GTEST_SKIP() << "HTTP stand-in not running";
-    }
-    QString base(const QString &mPath = QString()) const { return FEnv.value("BASE") + mPath; }
     QString postal() const { return FEnv.value("POSTAL_ROOT"); }
 
     static QString echoed(const IkzRestClientPtr &mRest, const QString &mKey) { return mRest->AsSO(mKey)->AsString(); }
@@ -51,8 +44,6 @@ protected:
         auto n = c->AsSO()->GetPath("codes." + mCode);
         return n ? int(n->AsInteger()) : 0;
     }
-
-    QMap<QString, QString> FEnv;
 };
 
 TEST_F(RestTest, SlashesAreJoinedOnce)

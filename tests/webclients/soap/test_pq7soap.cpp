@@ -5,7 +5,7 @@
 
 #include "Common/base/kzexception.h"
 #include "Common/log/kzlog.h"
-#include "tests/support/testsupport.h"
+#include "tests/webclients/soapstandintest.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -19,44 +19,17 @@ using namespace kzweb::pq7;
 
 namespace {
 
-class Pq7Soap : public ::testing::Test
+class Pq7Soap : public zt::test::TSoapStandinTest
 {
 protected:
+    Pq7Soap() : TSoapStandinTest("campussoap", "campus SOAP stand-in not running") {}
     void SetUp() override
     {
-        FEnv = zt::test::peerEnv("campussoap");
-        ASSERT_FALSE(FEnv.value("URL").isEmpty()) << "campus SOAP stand-in not running";
-        FControl = Pq7NewHttpTransport({});
-        Control("/__reset");
+        ASSERT_NO_FATAL_FAILURE(TSoapStandinTest::SetUp());
         SetPq7SoapDebug(false);
     }
     void TearDown() override { SetPq7SoapDebug(false); }
 
-    QString Url() const { return FEnv.value("URL"); }
-
-    void Control(const char *mPath, const QByteArray &mBody = "{}")
-    {
-        const TPq7HttpReply r = FControl->Send({"POST", Url() + mPath, {{"Content-Type", "application/json"}}, mBody});
-        ASSERT_EQ(r.Status, 200) << mPath;
-    }
-    void Inject(const char *mOp, const char *mMode, const QByteArray &mExtra = {})
-    {
-        Control("/__inject", QByteArray("{\"op\":\"") + mOp + "\",\"mode\":\"" + mMode + "\",\"count\":1" + mExtra + "}");
-    }
-    // The requests the stand-in received since the last reset.
-    QJsonArray Requests()
-    {
-        const TPq7HttpReply r = FControl->Send({"GET", Url() + "/__requests", {}, {}});
-        return QJsonDocument::fromJson(r.Body).array();
-    }
-    QJsonArray Posts()
-    {
-        QJsonArray lPosts;
-        for (const QJsonValue &v : Requests())
-            if (v["method"].toString() == "POST")
-                lPosts.append(v);
-        return lPosts;
-    }
     std::shared_ptr<TPq7Session> Session(const QString &mBase = {})
     {
         return TPq7Session::Create(mBase.isEmpty() ? Url() : mBase);
@@ -77,26 +50,6 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << mName;
         return f.readAll();
     }
-    // The attributes of the first element named mElement in mXml ("name=value").
-    static QStringList AttributesOf(const QString &mXml, const QString &mElement)
-    {
-        QXmlStreamReader lIn(mXml);
-        while (!lIn.atEnd()) {
-            lIn.readNext();
-            if (lIn.isStartElement() && lIn.name() == mElement) {
-                QStringList lAll;
-                for (const QXmlStreamAttribute &a : lIn.attributes())
-                    if (a.prefix().isEmpty() && a.name() != u"xmlns")
-                        lAll << a.name().toString() + "=" + a.value().toString();
-                lAll.sort();
-                return lAll;
-            }
-        }
-        return {};
-    }
-
-    QMap<QString, QString> FEnv;
-    std::unique_ptr<IPq7HttpTransport> FControl;
 };
 
 } // namespace

@@ -1,11 +1,10 @@
 // plugbase loaded by the real host from moduledir of a temporary program folder: the grid over
 // table `modules`, switching modules on and off (`noclose` guard), renaming, and the scan of
 // moduledir. With ZT_SHOT_DIR set the window is saved as <ZT_SHOT_DIR>/plugbase-host.png.
-#include "tests/support/hostfixture.h"
+#include "tests/support/hostedmodule.h"
 
 #include "Common/grid/kzgridview.h"
 #include "Common/log/kzlog.h"
-#include "Common/path/kzpath.h"
 #include "framework/files/zentrivelibrarycheck.h"
 #include "framework/helpers/zentrivemoduleloader.h"
 #include "host/tmain.h"
@@ -60,25 +59,16 @@ class PlugbaseHost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        kz::TkzPath::SetProgramDirForTests(F.Folder());
-        QFile::remove(F.File("moduledir/" + cLibrary + ".so"));
-        ASSERT_TRUE(QFile::copy(binDir() + "/moduledir/" + cLibrary + ".so", F.File("moduledir/" + cLibrary + ".so")));
-        F.Exec("INSERT INTO categories (id, caption, active) VALUES (13, 'Module', 1)");
-        F.AddModule(1005, cLibrary, 13, 1, QStringLiteral("Admin: Module einrichten"));
+        ASSERT_NO_FATAL_FAILURE(H.Install());
         F.Exec("UPDATE modules SET noclose = 1, description = 'Module aktivieren' WHERE id = 1005");
     }
-    void TearDown() override { kz::TkzPath::SetProgramDirForTests(QString()); }
 
     // Activates plugbase in the host's main window and finds its grid.
     void open()
     {
         zentrive::host::TformMain &lMain = F.Main();
         lMain.resize(1400, 800);
-        lMain.ActivateModule(1005);
-        Module = lMain.ModuleList().value(1005);
-        ASSERT_NE(Module, nullptr);
-        Form = Module->ConfigForm();
-        ASSERT_NE(Form, nullptr);
+        ASSERT_NO_FATAL_FAILURE(H.Activate());
         Grid = Form->findChild<kz::TkzGridView *>(QStringLiteral("cxGrid1"));
         ASSERT_NE(Grid, nullptr);
         // Count the events while the host still gets them.
@@ -120,9 +110,10 @@ protected:
         action("dxBarButton4")->trigger();
     }
 
-    THostFixture F;
-    zentrive::IzentriveModulePtr Module;
-    QWidget *Form = nullptr;
+    THostedModule H{{1005, cLibrary, 13, QStringLiteral("Module"), QStringLiteral("Admin: Module einrichten")}};
+    THostFixture &F = H.Fixture;
+    zentrive::IzentriveModulePtr &Module = H.Module;
+    QWidget *&Form = H.Form;
     kz::TkzGridView *Grid = nullptr;
     int ListChanged = 0;
 };
@@ -162,12 +153,9 @@ TEST_F(PlugbaseHost, GridListsTheRegistryWithFooter)
     ASSERT_NE(Module->ResultSet(), nullptr);
     EXPECT_EQ(Module->ResultSet()->RecordCount(), 3);
 
-    const QByteArray lShots = qgetenv("ZT_SHOT_DIR");
-    if (!lShots.isEmpty()) {
+    if (!THostedModule::ShotDir().isEmpty()) {
         F.Main().show();
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents();
-        EXPECT_TRUE(F.Main().grab().save(QString::fromLocal8Bit(lShots) + "/plugbase-host.png"));
+        H.SaveShot(QStringLiteral("plugbase-host.png"));
     }
 }
 

@@ -16,12 +16,9 @@ chmod 700 "$BASE"
 nohup "$PY" "$STANDIN/campussoap.py" --port-file "$BASE/port" --seed "$HERE/seed_pq7.json" \
   </dev/null >"$BASE/log" 2>&1 &
 echo $! >"$BASE/pid"
-for _ in $(seq 1 100); do
-  [ -s "$BASE/port" ] && break
-  kill -0 "$(cat "$BASE/pid")" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$BASE/port" ]; then
+# shellcheck source=tests/peers/peerlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../../peers/peerlib.sh"
+if ! wait_ready 100 "$BASE/pid" test -s "$BASE/port"; then
   echo "campus SOAP stand-in (pq7 data) did not start" >&2
   cat "$BASE/log" >&2 || true
   exit 1

@@ -14,12 +14,9 @@ chmod 700 "$BASE"
 nohup /usr/bin/python3 "$HERE/addresssoap.py" --port-file "$BASE/port" --campus-env "$PEERS/campusdb.env" \
   --seed "$SEED" </dev/null >"$BASE/server.log" 2>&1 &
 echo $! >"$BASE/server.pid"
-for _ in $(seq 1 100); do
-  [ -s "$BASE/port" ] && break
-  kill -0 "$(cat "$BASE/server.pid")" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$BASE/port" ] || { echo "address SOAP stand-in did not start" >&2; cat "$BASE/server.log" >&2; exit 1; }
+# shellcheck source=tests/peers/peerlib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../../../peers/peerlib.sh"
+wait_ready 100 "$BASE/server.pid" test -s "$BASE/port" || { echo "address SOAP stand-in did not start" >&2; cat "$BASE/server.log" >&2; exit 1; }
 PORT=$(cat "$BASE/port")
 USER_NAME=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["login"]["username"])' "$SEED")
 PASSWORD=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["login"]["password"])' "$SEED")
