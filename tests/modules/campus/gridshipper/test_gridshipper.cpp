@@ -221,17 +221,16 @@ TEST_F(GridshipperTest, RefreshReplacesTheCacheWithTheServerList)
     TCampusTestBed lBed;
     const IzentriveModulePtr m = activate(lBed, FTables);
     const TForm f = formOf(m);
-    const int lBefore = int(f.tables().size());
+    EXPECT_FALSE(f.tables().contains(QStringLiteral("gs_neu")));
     f.tick({QStringLiteral("order")});
     mariadbExec(campusEnv().value("DATABASE"), "CREATE TABLE gs_neu (id INT PRIMARY KEY);");
     f.get<QPushButton>("btnRefreshFromP7")->click();
     mariadbExec(campusEnv().value("DATABASE"), "DROP TABLE gs_neu;");
     EXPECT_EQ(f.message(), QString());
-    // Other tests share the campus database and may add tables meanwhile: compare with what the
-    // list shows, not with a count taken before.
+    // Other tests share the campus database and add or drop tables meanwhile: compare with what
+    // the list shows, not with a count taken before.
     const int lAfter = int(f.tables().size());
     EXPECT_TRUE(f.tables().contains(QStringLiteral("gs_neu")));
-    EXPECT_GE(lAfter, lBefore + 1);
     EXPECT_EQ(cacheRows(lBed), lAfter);
     EXPECT_EQ(f.footer(), QStringLiteral("1 von %1").arg(lAfter)); // the ticks stay
     m->FreeEveryThing();
