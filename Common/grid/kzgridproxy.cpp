@@ -320,7 +320,7 @@ void TkzGridProxy::Rebuild()
         lRows.swap(lKept);
     }
 
-    // Sort: group fields ascending first, then the sort keys; stable keeps source order.
+    // Sort: group fields first, then the sort keys; stable keeps source order.
     std::vector<Key> &lKeys = FKeyCache->Keys;
     lKeys.clear();
     const QCollator &lCollator = kzGermanCollator();
@@ -346,11 +346,24 @@ void TkzGridProxy::Rebuild()
         }
         lKeys.push_back(std::move(k));
     };
-    for (const QString &g : FGroups)
-        lAddKey(g, false);
+    // A group field sorted itself (a grouped column with a sort order) orders its group rows
+    // that way; other group fields ascend. The group keys come first.
+    std::vector<int> lGroupIdx;
+    for (const QString &g : FGroups) {
+        const int gi = FSource->FieldIndex(g);
+        lGroupIdx.push_back(gi);
+        bool lDesc = false;
+        for (const TkzSortField &s : FSort)
+            if (gi >= 0 && FSource->FieldIndex(s.FieldName) == gi) {
+                lDesc = s.Order == Qt::DescendingOrder;
+                break;
+            }
+        lAddKey(g, lDesc);
+    }
     const size_t lGroupKeys = lKeys.size();
     for (const TkzSortField &s : FSort)
-        lAddKey(s.FieldName, s.Order == Qt::DescendingOrder);
+        if (std::find(lGroupIdx.begin(), lGroupIdx.end(), FSource->FieldIndex(s.FieldName)) == lGroupIdx.end())
+            lAddKey(s.FieldName, s.Order == Qt::DescendingOrder);
     if (!lKeys.empty())
         std::stable_sort(lRows.begin(), lRows.end(), [&](int a, int b) {
             for (const Key &k : lKeys) {

@@ -64,8 +64,10 @@ void BindTrail(kz::TkzGridView *mGrid, const kz::IkzDatasetPtr &mLog)
     mGrid->SetSourceModel(nullptr);
     if (!mLog)
         return;
-    // A participant entry shares stamp and logid with its entry and follows it (stable sort).
-    mGrid->SetSortFields({kz::TkzSortField{QStringLiteral("stamp"), Qt::DescendingOrder},
+    // The day column is grouped and sorted descending: the newest day first. A participant
+    // entry shares stamp and logid with its entry and follows it (stable sort).
+    mGrid->SetSortFields({kz::TkzSortField{QStringLiteral("tag"), Qt::DescendingOrder},
+                          kz::TkzSortField{QStringLiteral("stamp"), Qt::DescendingOrder},
                           kz::TkzSortField{QStringLiteral("logid"), Qt::AscendingOrder}});
     mGrid->SetGroupFields({QStringLiteral("tag")});
     auto *lModel = new TTrailModel(mLog);

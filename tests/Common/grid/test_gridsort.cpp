@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QTreeView>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST(GridSort, GermanOrderInSortAndGroupingBothWays)
         g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("name")->ModelIndex(), c.Order);
         EXPECT_EQ(gridNames(g), c.Expected);
     }
-    // Group rows come in German order too (always ascending), the sort applies inside them.
+    // Group rows come in German order too (ascending without a sort of their own).
     g.View->SetSortFields({});
     g.View->SetGroupFields({"name"});
     EXPECT_EQ(groupKeys(g), kGerman);
@@ -140,4 +141,95 @@ TEST(GridSort, TreeListSortsGerman)
             out << v.FilterProxy()->index(r, lNameCol).data(Qt::EditRole).toString();
         EXPECT_EQ(out, o == Qt::AscendingOrder ? kGerman : reversed(kGerman));
     }
+}
+
+namespace {
+
+// The view's rows as "<key>" for group rows (indented per level) and names for data rows.
+QStringList shownRows(const BoundGrid &g)
+{
+    QStringList out;
+    QAbstractItemModel *m = g.View->Proxy();
+    std::function<void(const QModelIndex &, const QString &)> lWalk = [&](const QModelIndex &p, const QString &mIndent) {
+        for (int r = 0; r < m->rowCount(p); ++r) {
+            const QModelIndex i = m->index(r, 0, p);
+            if (g.View->Proxy()->IsGroupRow(i)) {
+                out << mIndent + "<" + i.data(Qt::EditRole).toString() + ">";
+                lWalk(i, mIndent + " ");
+            } else {
+                out << mIndent + g.View->Value(i, "name").toString();
+            }
+        }
+    };
+    lWalk(QModelIndex(), QString());
+    return out;
+}
+
+} // namespace
+
+TEST(GridSort, GroupRowsTakeTheOrderOfTheirOwnSortField)
+{
+    // Aachen: Dieter | Bonn: Anna, Carla | Köln: Bert, Eva; active false: Bert, Dieter.
+    auto t = zt::test::makePeople();
+    BoundGrid g(t.get());
+    struct Case
+    {
+        const char *Label;
+        QStringList Groups;
+        QVector<TkzSortField> Sort;
+        QStringList Expected;
+    };
+    const Case cases[] = {
+        {"no sort: ascending", {"city"}, {},
+         {"<Aachen>", " Dieter", "<Bonn>", " Anna", " Carla", "<Köln>", " Bert", " Eva"}},
+        {"own field descending", {"city"}, {{"city", Qt::DescendingOrder}},
+         {"<Köln>", " Bert", " Eva", "<Bonn>", " Anna", " Carla", "<Aachen>", " Dieter"}},
+        {"own field ascending", {"city"}, {{"city", Qt::AscendingOrder}},
+         {"<Aachen>", " Dieter", "<Bonn>", " Anna", " Carla", "<Köln>", " Bert", " Eva"}},
+        {"name spelt otherwise, rows sorted inside", {"city"}, {{"City", Qt::DescendingOrder}, {"name", Qt::DescendingOrder}},
+         {"<Köln>", " Eva", " Bert", "<Bonn>", " Carla", " Anna", "<Aachen>", " Dieter"}},
+        {"own field after another sort field", {"city"}, {{"name", Qt::AscendingOrder}, {"city", Qt::DescendingOrder}},
+         {"<Köln>", " Bert", " Eva", "<Bonn>", " Anna", " Carla", "<Aachen>", " Dieter"}},
+        {"another field only: groups ascend", {"city"}, {{"name", Qt::DescendingOrder}},
+         {"<Aachen>", " Dieter", "<Bonn>", " Carla", " Anna", "<Köln>", " Eva", " Bert"}},
+        {"two levels, inner descending", {"active", "city"}, {{"city", Qt::DescendingOrder}},
+         {"<false>", " <Köln>", "  Bert", " <Aachen>", "  Dieter",
+          "<true>", " <Köln>", "  Eva", " <Bonn>", "  Anna", "  Carla"}},
+        {"two levels, outer descending", {"active", "city"}, {{"active", Qt::DescendingOrder}},
+         {"<true>", " <Bonn>", "  Anna", "  Carla", " <Köln>", "  Eva",
+          "<false>", " <Aachen>", "  Dieter", " <Köln>", "  Bert"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Label);
+        g.View->SetGroupFields(c.Groups);
+        g.View->SetSortFields(c.Sort);
+        EXPECT_EQ(shownRows(g), c.Expected);
+        EXPECT_EQ(g.View->Proxy()->DataRowCount(), 5);
+    }
+}
+
+TEST(GridSort, DescendingGroupsStayDescendingThroughHeaderClicksAndEdits)
+{
+    auto t = zt::test::makePeople();
+    BoundGrid g(t.get());
+    g.View->SetGroupFields({"city"});
+    // The header click on the grouped column turns its group rows round.
+    g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("city")->ModelIndex(), Qt::DescendingOrder);
+    EXPECT_EQ(groupKeys(g), (QStringList{"Köln", "Bonn", "Aachen"}));
+    g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("city")->ModelIndex(), Qt::AscendingOrder);
+    EXPECT_EQ(groupKeys(g), (QStringList{"Aachen", "Bonn", "Köln"}));
+
+    // An edit that makes a new group puts it in its place in the descending order.
+    g.View->SetSortFields({{"city", Qt::DescendingOrder}});
+    t->SetCurrentRow(3); // Dieter, Aachen
+    t->Edit();
+    t->FieldByName("city")->SetValue("Zwickau");
+    t->Post();
+    EXPECT_EQ(groupKeys(g), (QStringList{"Zwickau", "Köln", "Bonn"}));
+    t->SetCurrentRow(0); // Anna, Bonn
+    t->Edit();
+    t->FieldByName("city")->SetValue("Berlin");
+    t->Post();
+    EXPECT_EQ(shownRows(g), (QStringList{"<Zwickau>", " Dieter", "<Köln>", " Bert", " Eva", "<Bonn>", " Carla",
+                                         "<Berlin>", " Anna"}));
 }

@@ -212,29 +212,33 @@ TEST_F(LecturetrailTest, ClickedCourseShowsItsLogByDay)
     EXPECT_EQ(f.log->ColumnByFieldName("typ")->Caption(), QStringLiteral("Typ"));
     EXPECT_EQ(f.log->ColumnByFieldName("tag")->Caption(), QStringLiteral("Tag"));
 
-    // Days in the grid's group order, newest entry first within a day; each participant
-    // right below its entry.
+    // Newest day first, newest entry first within a day; each participant right below its entry.
     const QStringList lLog = shownLog(f.log);
     EXPECT_EQ(lLog, (QStringList{
-                        "# Tag: 01.10.2024 (2)",
-                        "09:30:00 Raum geändert 102 1",
-                        "08:15:00 Kurs angelegt 101 1",
+                        "# Tag: 04.10.2024 (4)",
+                        "10:30:00 Mehrere Teilnehmer hinzugefügt  3",
+                        "10:30:00 Teilnehmer hinzugefügt Groß, Käthe 2",
+                        "10:30:00 Teilnehmer hinzugefügt Özdemir, Ayşe 2",
+                        "10:00:00 Beschreibung geändert 106 1",
+                        "# Tag: 03.10.2024 (3)",
+                        "15:10:00 Notiz 104 1",
+                        "15:00:00 Notiz 104 1",
+                        "14:00:00 Teilnehmer hinzugefügt 104 1",
                         "# Tag: 02.10.2024 (5)",
                         "11:05:00 Teilnehmer hinzugefügt 103 1",
                         "11:05:00 Teilnehmer hinzugefügt O'Neill, Siobhán 2",
                         "11:00:00 Mehrere Teilnehmer entfernt 103 3",
                         "11:00:00 Teilnehmer entfernt Müller, Jürgen 2",
                         "11:00:00 Teilnehmer entfernt Schröder, Änne 2",
-                        "# Tag: 03.10.2024 (3)",
-                        "15:10:00 Notiz 104 1",
-                        "15:00:00 Notiz 104 1",
-                        "14:00:00 Teilnehmer hinzugefügt 104 1",
-                        "# Tag: 04.10.2024 (4)",
-                        "10:30:00 Mehrere Teilnehmer hinzugefügt  3",
-                        "10:30:00 Teilnehmer hinzugefügt Groß, Käthe 2",
-                        "10:30:00 Teilnehmer hinzugefügt Özdemir, Ayşe 2",
-                        "10:00:00 Beschreibung geändert 106 1",
+                        "# Tag: 01.10.2024 (2)",
+                        "09:30:00 Raum geändert 102 1",
+                        "08:15:00 Kurs angelegt 101 1",
                     }));
+    // The focused row is the newest entry, below the newest day's group row.
+    EXPECT_EQ(f.log->FocusedIndex(), f.log->RowIndex(1));
+    // Participants are rows of their day, not children of their entry.
+    const QModelIndex lChildRow = f.log->RowIndex(rowOfLog(f.log, 7003, 2));
+    EXPECT_EQ(lChildRow.parent().siblingAtColumn(0), f.log->RowIndex(9).siblingAtColumn(0));
     for (int r = 0; r < f.log->RowCount(); ++r)
         EXPECT_TRUE(f.log->Tree()->isExpanded(f.log->RowIndex(r)) || f.log->IsDataRow(f.log->RowIndex(r)));
     EXPECT_TRUE(f.log->IsDataRow(f.log->FocusedIndex()));
@@ -301,18 +305,25 @@ TEST_F(LecturetrailTest, ManyEntriesStayInOrder)
     f.clickCourse(503);
     ASSERT_NE(m->ResultSet(), nullptr);
     EXPECT_EQ(m->ResultSet()->RecordCount(), 384);
+    // Stamps descend over the whole grid (newest day first), each entry inside its own day,
+    // each participant right below its entry.
     int lGroups = 0, lChildren = 0;
     qint64 lParent = -1;
     QDateTime lLast;
-    QString lLastDay;
+    QDate lDay;
     for (int r = 0; r < f.log->RowCount(); ++r) {
         const QModelIndex i = f.log->RowIndex(r);
         if (!f.log->IsDataRow(i)) {
             ++lGroups;
-            lLast = QDateTime();
+            const QDate lGroupDay = i.siblingAtColumn(0).data(Qt::EditRole).toDateTime().date();
+            if (lDay.isValid()) {
+                EXPECT_LT(lGroupDay, lDay) << "row " << r;
+            }
+            lDay = lGroupDay;
             continue;
         }
         const QDateTime lStamp = f.log->Value(i, QStringLiteral("stamp")).toDateTime();
+        EXPECT_EQ(lStamp.date(), lDay) << "row " << r;
         if (lLast.isValid()) {
             EXPECT_LE(lStamp, lLast) << "row " << r;
         }
