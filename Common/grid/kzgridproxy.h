@@ -46,6 +46,7 @@ public:
     // sort field of the same name, ascending when there is none.
     void SetSortFields(const QVector<TkzSortField> &mFields);
     QVector<TkzSortField> SortFields() const { return FSort; }
+    // Sorts by one column; the sort fields of grouped fields stay.
     void sort(int mColumn, Qt::SortOrder mOrder = Qt::AscendingOrder) override;
 
     // Group levels, outermost first; empty = no grouping.

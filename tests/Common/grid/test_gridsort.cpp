@@ -218,6 +218,17 @@ TEST(GridSort, DescendingGroupsStayDescendingThroughHeaderClicksAndEdits)
     EXPECT_EQ(groupKeys(g), (QStringList{"Köln", "Bonn", "Aachen"}));
     g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("city")->ModelIndex(), Qt::AscendingOrder);
     EXPECT_EQ(groupKeys(g), (QStringList{"Aachen", "Bonn", "Köln"}));
+    // A click on another column sorts the rows inside; the grouped field keeps its order.
+    g.View->SetSortFields({{"city", Qt::DescendingOrder}, {"age", Qt::AscendingOrder}});
+    g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("name")->ModelIndex(), Qt::DescendingOrder);
+    EXPECT_EQ(shownRows(g), (QStringList{"<Köln>", " Eva", " Bert", "<Bonn>", " Carla", " Anna", "<Aachen>", " Dieter"}));
+    EXPECT_EQ(g.View->Proxy()->SortFields(),
+              (QVector<TkzSortField>{{"city", Qt::DescendingOrder}, {"name", Qt::DescendingOrder}}));
+    // Without grouping a click replaces every sort field.
+    g.View->SetGroupFields({});
+    g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("age")->ModelIndex(), Qt::AscendingOrder);
+    EXPECT_EQ(g.View->Proxy()->SortFields(), (QVector<TkzSortField>{{"age", Qt::AscendingOrder}}));
+    g.View->SetGroupFields({"city"});
 
     // An edit that makes a new group puts it in its place in the descending order.
     g.View->SetSortFields({{"city", Qt::DescendingOrder}});
@@ -232,4 +243,25 @@ TEST(GridSort, DescendingGroupsStayDescendingThroughHeaderClicksAndEdits)
     t->Post();
     EXPECT_EQ(shownRows(g), (QStringList{"<Zwickau>", " Dieter", "<Köln>", " Bert", " Eva", "<Bonn>", " Carla",
                                          "<Berlin>", " Anna"}));
+}
+
+TEST(GridSort, SortSetBetweenTwoSourcesSurvivesAnEarlierHeaderClick)
+{
+    // The header shows the clicked column; a new source comes with sort fields set while the
+    // view has none, as a module does when it loads its grid again.
+    auto t = makeNames();
+    BoundGrid g(t.get());
+    g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("amount")->ModelIndex(), Qt::AscendingOrder);
+    ASSERT_EQ(gridValues(g, "amount").first().toInt(), -3);
+    g.View->SetSourceModel(nullptr);
+    g.View->SetSortFields({{"day", Qt::DescendingOrder}, {"name", Qt::DescendingOrder}});
+    g.View->SetGroupFields({"day"});
+    g.View->SetSourceModel(new TkzDatasetModel(t.get()), true);
+    g.View->CreateAllColumns();
+    EXPECT_EQ(g.View->Proxy()->SortFields(),
+              (QVector<TkzSortField>{{"day", Qt::DescendingOrder}, {"name", Qt::DescendingOrder}}));
+    QStringList lDays = groupKeys(g);
+    ASSERT_FALSE(lDays.isEmpty());
+    for (int i = 1; i < lDays.size(); ++i)
+        EXPECT_GT(QDateTime::fromString(lDays[i - 1], Qt::ISODate), QDateTime::fromString(lDays[i], Qt::ISODate)) << i;
 }

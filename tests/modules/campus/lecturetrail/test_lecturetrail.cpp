@@ -268,6 +268,39 @@ TEST_F(LecturetrailTest, ClickedCourseShowsItsLogByDay)
     EXPECT_EQ(f.title->text(), QStringLiteral("  Wahrnehmung und Gedächtnis – Übung"));
 }
 
+TEST_F(LecturetrailTest, EveryDayOpensAgainOnReloadAndStaysOpen)
+{
+    TodayIs lToday(QDate(2024, 11, 4));
+    TCampusTestBed lBed;
+    const IzentriveModulePtr m = lBed.Load(cModule);
+    const TForm f = formOf(m);
+    m->Init();
+    f.clickCourse(501);
+    const auto openDays = [&] {
+        QStringList lOpen;
+        for (int r = 0; r < f.log->RowCount(); ++r) {
+            const QModelIndex i = f.log->RowIndex(r);
+            if (!f.log->IsDataRow(i) && f.log->Tree()->isExpanded(i))
+                lOpen << i.siblingAtColumn(0).data().toString().section(QLatin1Char(' '), 1, 1);
+        }
+        return lOpen.join(QLatin1Char(' ')).toStdString();
+    };
+    const std::string lAll = "04.10.2024 03.10.2024 02.10.2024 01.10.2024";
+    ASSERT_EQ(openDays(), lAll);
+    // The user closes a day; sorting by another column keeps it closed.
+    f.log->Tree()->collapse(f.log->RowIndex(9));
+    EXPECT_EQ(openDays(), "04.10.2024 03.10.2024 01.10.2024");
+    const int lAuthor = f.log->ColumnByFieldName("author")->ModelIndex();
+    f.log->Tree()->sortByColumn(lAuthor, Qt::AscendingOrder);
+    EXPECT_EQ(openDays(), "04.10.2024 03.10.2024 01.10.2024");
+    // Loading the log again opens every day, and a later sort does not close it again.
+    f.clickCourse(501);
+    EXPECT_EQ(openDays(), lAll);
+    EXPECT_EQ(f.log->RowCount(), 18);
+    f.log->Tree()->sortByColumn(lAuthor, Qt::DescendingOrder);
+    EXPECT_EQ(openDays(), lAll);
+}
+
 TEST_F(LecturetrailTest, MenusOnCoursesAndEntries)
 {
     TodayIs lToday(QDate(2024, 11, 4));
