@@ -3,7 +3,12 @@
 #include "Common/grid/kztreelistview.h"
 #include "tests/Common/grid/gridfixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDateTime>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTimer>
 #include <QTreeView>
 #include <functional>
 
@@ -264,4 +269,44 @@ TEST(GridSort, SortSetBetweenTwoSourcesSurvivesAnEarlierHeaderClick)
     ASSERT_FALSE(lDays.isEmpty());
     for (int i = 1; i < lDays.size(); ++i)
         EXPECT_GT(QDateTime::fromString(lDays[i - 1], Qt::ISODate), QDateTime::fromString(lDays[i], Qt::ISODate)) << i;
+}
+
+TEST(GridSort, HeaderMenuSortsLikeAHeaderClick)
+{
+    auto t = zt::test::makePeople();
+    BoundGrid g(t.get());
+    g.View->show();
+    g.View->SetGroupFields({"city"});
+    g.View->SetSortFields({{"city", Qt::DescendingOrder}});
+    QHeaderView *h = g.View->Tree()->header();
+    // Picks an entry of the header menu over the column of mField.
+    const auto pick = [&](const char *mField, const QString &mEntry) {
+        bool lFound = false;
+        QTimer::singleShot(0, [&] {
+            auto *lMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(lMenu, nullptr);
+            for (QAction *a : lMenu->actions())
+                if (a->text() == mEntry) {
+                    lFound = true;
+                    lMenu->close();
+                    a->trigger();
+                    return;
+                }
+            lMenu->close();
+        });
+        const int lSection = g.View->ColumnByFieldName(mField)->ModelIndex();
+        emit h->customContextMenuRequested(QPoint(h->sectionViewportPosition(lSection) + 2, 2));
+        EXPECT_TRUE(lFound) << mEntry.toStdString();
+    };
+    pick("name", QStringLiteral("Absteigend sortieren"));
+    EXPECT_EQ(shownRows(g), (QStringList{"<Köln>", " Eva", " Bert", "<Bonn>", " Carla", " Anna", "<Aachen>", " Dieter"}));
+    EXPECT_EQ(h->sortIndicatorSection(), g.View->ColumnByFieldName("name")->ModelIndex());
+    pick("name", QStringLiteral("Aufsteigend sortieren"));
+    EXPECT_EQ(shownRows(g), (QStringList{"<Köln>", " Bert", " Eva", "<Bonn>", " Anna", " Carla", "<Aachen>", " Dieter"}));
+    pick("name", QStringLiteral("Sortierung aufheben"));
+    EXPECT_EQ(g.View->Proxy()->SortFields(), (QVector<TkzSortField>{{"city", Qt::DescendingOrder}}));
+    EXPECT_EQ(groupKeys(g), (QStringList{"Köln", "Bonn", "Aachen"}));
+    // The grouped column itself turns round from its menu too.
+    pick("city", QStringLiteral("Aufsteigend sortieren"));
+    EXPECT_EQ(groupKeys(g), (QStringList{"Aachen", "Bonn", "Köln"}));
 }
