@@ -6,25 +6,40 @@
 
 #include <algorithm>
 #include <numeric>
-#include <optional>
 
 namespace kz {
 
 namespace {
 
 // A cell value prepared once for sorting and grouping: no conversions per comparison.
+// Kept small (one per row and key): texts and other values live once in their key's tables.
 struct SortKey
 {
     enum Kind : qint8 { Null, Number, Text, Other };
     Kind K = Null;
-    double Num = 0;
-    qint64 Int = 0;
     bool IsInt = false;
-    std::optional<QCollatorSortKey> Str; // German collation key of a text
-    QVariant Raw;
+    int Ref = -1; // Text: index into Key::Texts; Other: index into Key::Raws
+    union {
+        qint64 Int;
+        double Num;
+    };
+    SortKey() : Int(0) {}
+    double AsDouble() const { return IsInt ? double(Int) : Num; }
+};
+static_assert(sizeof(SortKey) <= 16);
+
+// One sort or group level: a prepared value per source row and the tables they point into.
+struct Key
+{
+    std::vector<SortKey> Values; // by source row; filled for the rows that pass
+    std::vector<QCollatorSortKey> Texts;
+    std::vector<QVariant> Raws;
+    bool Desc = false;
+    int FieldIndex = -1;
 };
 
-SortKey MakeKey(const QVariant &v, const QCollator &mCollator)
+// The key of v, its text or other value added to mKey's tables.
+SortKey MakeKey(const QVariant &v, const QCollator &mCollator, Key &mKey)
 {
     SortKey k;
     if (!v.isValid() || v.isNull())
@@ -35,7 +50,6 @@ SortKey MakeKey(const QVariant &v, const QCollator &mCollator)
         k.K = SortKey::Number;
         k.IsInt = true;
         k.Int = v.toLongLong();
-        k.Num = double(k.Int);
         break;
     case QMetaType::Double: case QMetaType::Float:
         k.K = SortKey::Number;
@@ -45,20 +59,22 @@ SortKey MakeKey(const QVariant &v, const QCollator &mCollator)
         k.K = SortKey::Number;
         k.IsInt = true;
         k.Int = v.toDateTime().toMSecsSinceEpoch();
-        k.Num = double(k.Int);
         break;
     case QMetaType::QString:
         k.K = SortKey::Text;
-        k.Str = mCollator.sortKey(v.toString());
+        k.Ref = int(mKey.Texts.size());
+        mKey.Texts.push_back(mCollator.sortKey(v.toString()));
         break;
     default:
         k.K = SortKey::Other;
-        k.Raw = v;
+        k.Ref = int(mKey.Raws.size());
+        mKey.Raws.push_back(v);
     }
     return k;
 }
 
-int CompareKeys(const SortKey &a, const SortKey &b)
+// a belongs to ka, b to kb (the same key while sorting).
+int CompareKeys(const Key &ka, const SortKey &a, const Key &kb, const SortKey &b)
 {
     if (a.K == b.K) {
         switch (a.K) {
@@ -67,24 +83,17 @@ int CompareKeys(const SortKey &a, const SortKey &b)
         case SortKey::Number:
             if (a.IsInt && b.IsInt)
                 return a.Int < b.Int ? -1 : (a.Int > b.Int ? 1 : 0);
-            return a.Num < b.Num ? -1 : (a.Num > b.Num ? 1 : 0);
+            return a.AsDouble() < b.AsDouble() ? -1 : (a.AsDouble() > b.AsDouble() ? 1 : 0);
         case SortKey::Text:
-            return a.Str->compare(*b.Str);
+            return ka.Texts[size_t(a.Ref)].compare(kb.Texts[size_t(b.Ref)]);
         case SortKey::Other:
-            return kzCompareForSort(a.Raw, b.Raw);
+            return kzCompareForSort(ka.Raws[size_t(a.Ref)], kb.Raws[size_t(b.Ref)]);
         }
     }
     if (a.K == SortKey::Null || b.K == SortKey::Null)
         return a.K == SortKey::Null ? -1 : 1;
     return a.K < b.K ? -1 : 1;
 }
-
-struct Key
-{
-    std::vector<SortKey> Values; // by source row; filled for the rows that pass
-    bool Desc = false;
-    int FieldIndex = -1;
-};
 
 } // namespace
 
@@ -158,11 +167,28 @@ void TkzGridProxy::SetSortFields(const QVector<TkzSortField> &mFields)
 
 void TkzGridProxy::sort(int mColumn, Qt::SortOrder mOrder)
 {
-    if (!FSource || mColumn < 0) {
-        SetSortFields({});
+    // Without a source there is no column to sort by: the sort fields set for the next
+    // source stay (a view clearing its header's indicator lands here).
+    if (!FSource)
         return;
+    // A header click sorts by that column alone; grouped fields keep their own order (the
+    // clicked column's entry is replaced when it is grouped itself).
+    const QString lField = mColumn >= 0 ? FSource->ColumnField(mColumn) : QString();
+    const int lClicked = lField.isEmpty() ? -1 : FSource->FieldIndex(lField);
+    QVector<TkzSortField> lSort;
+    for (const TkzSortField &s : FSort) {
+        const int fi = FSource->FieldIndex(s.FieldName);
+        if (fi < 0 || fi == lClicked)
+            continue;
+        for (const QString &g : FGroups)
+            if (FSource->FieldIndex(g) == fi) {
+                lSort << s;
+                break;
+            }
     }
-    SetSortFields({TkzSortField{FSource->ColumnField(mColumn), mOrder}});
+    if (lClicked >= 0)
+        lSort << TkzSortField{lField, mOrder};
+    SetSortFields(lSort);
 }
 
 void TkzGridProxy::SetGroupFields(const QStringList &mFields)
@@ -320,7 +346,7 @@ void TkzGridProxy::Rebuild()
         lRows.swap(lKept);
     }
 
-    // Sort: group fields ascending first, then the sort keys; stable keeps source order.
+    // Sort: group fields first, then the sort keys; stable keeps source order.
     std::vector<Key> &lKeys = FKeyCache->Keys;
     lKeys.clear();
     const QCollator &lCollator = kzGermanCollator();
@@ -328,33 +354,52 @@ void TkzGridProxy::Rebuild()
         const int fi = FSource->FieldIndex(f);
         if (fi < 0)
             return;
-        Key k{std::vector<SortKey>(n), desc, fi};
+        Key k;
+        k.Values.resize(size_t(n));
+        k.Desc = desc;
+        k.FieldIndex = fi;
         // Collation keys are the costly part: one per distinct text (cities, states repeat).
-        QHash<QString, QCollatorSortKey> lTexts;
+        QHash<QString, int> lTexts;
         for (int r : lRows) {
             const QVariant v = FSource->FieldValue(r, fi);
+            SortKey &lKey = k.Values[size_t(r)];
             if (v.typeId() == QMetaType::QString && !v.isNull()) {
                 const QString t = v.toString();
                 auto it = lTexts.constFind(t);
-                if (it == lTexts.cend())
-                    it = lTexts.insert(t, lCollator.sortKey(t));
-                k.Values[r].K = SortKey::Text;
-                k.Values[r].Str = *it;
+                if (it == lTexts.cend()) {
+                    it = lTexts.insert(t, int(k.Texts.size()));
+                    k.Texts.push_back(lCollator.sortKey(t));
+                }
+                lKey.K = SortKey::Text;
+                lKey.Ref = *it;
             } else {
-                k.Values[r] = MakeKey(v, lCollator);
+                lKey = MakeKey(v, lCollator, k);
             }
         }
         lKeys.push_back(std::move(k));
     };
-    for (const QString &g : FGroups)
-        lAddKey(g, false);
+    // A group field sorted itself (a grouped column with a sort order) orders its group rows
+    // that way; other group fields ascend. The group keys come first.
+    std::vector<int> lGroupIdx;
+    for (const QString &g : FGroups) {
+        const int gi = FSource->FieldIndex(g);
+        lGroupIdx.push_back(gi);
+        bool lDesc = false;
+        for (const TkzSortField &s : FSort)
+            if (gi >= 0 && FSource->FieldIndex(s.FieldName) == gi) {
+                lDesc = s.Order == Qt::DescendingOrder;
+                break;
+            }
+        lAddKey(g, lDesc);
+    }
     const size_t lGroupKeys = lKeys.size();
     for (const TkzSortField &s : FSort)
-        lAddKey(s.FieldName, s.Order == Qt::DescendingOrder);
+        if (std::find(lGroupIdx.begin(), lGroupIdx.end(), FSource->FieldIndex(s.FieldName)) == lGroupIdx.end())
+            lAddKey(s.FieldName, s.Order == Qt::DescendingOrder);
     if (!lKeys.empty())
         std::stable_sort(lRows.begin(), lRows.end(), [&](int a, int b) {
             for (const Key &k : lKeys) {
-                const int c = CompareKeys(k.Values[a], k.Values[b]);
+                const int c = CompareKeys(k, k.Values[size_t(a)], k, k.Values[size_t(b)]);
                 if (c != 0)
                     return k.Desc ? c > 0 : c < 0;
             }
@@ -379,9 +424,10 @@ void TkzGridProxy::Rebuild()
         Node *lParent = FRoot.get();
         bool lNewBranch = false;
         for (int l = 0; l < lLevels; ++l) {
-            const SortKey &v = lKeys[l].Values[r];
+            const Key &lKey = lKeys[size_t(l)];
+            const SortKey &v = lKey.Values[size_t(r)];
             Node *g = lOpen[l];
-            if (lNewBranch || !g || CompareKeys(lOpenKey[l], v) != 0) {
+            if (lNewBranch || !g || CompareKeys(lKey, lOpenKey[l], lKey, v) != 0) {
                 auto lNode = std::make_unique<Node>();
                 lNode->Parent = lParent;
                 lNode->Row = int(lParent->Groups.size());
@@ -419,8 +465,9 @@ void TkzGridProxy::OnSourceDataChanged(const QModelIndex &mTopLeft, const QModel
             continue;
         for (const Key &k : FKeyCache->Keys)
             if (r < int(k.Values.size())) {
-                const SortKey lNew = MakeKey(FSource->FieldValue(r, k.FieldIndex), kzGermanCollator());
-                if (lNew.K != k.Values[r].K || CompareKeys(lNew, k.Values[r]) != 0) {
+                Key lNewKey;
+                const SortKey lNew = MakeKey(FSource->FieldValue(r, k.FieldIndex), kzGermanCollator(), lNewKey);
+                if (lNew.K != k.Values[size_t(r)].K || CompareKeys(lNewKey, lNew, k, k.Values[size_t(r)]) != 0) {
                     lMoves = true;
                     break;
                 }
@@ -605,7 +652,12 @@ Qt::ItemFlags TkzGridProxy::flags(const QModelIndex &mIndex) const
         return Qt::NoItemFlags;
     if (IsGroupRow(mIndex))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    return QAbstractProxyModel::flags(mIndex);
+    // Data rows are leaves: a tree view then neither asks them for children nor keeps a
+    // persistent index per row when it expands everything.
+    const auto *p = static_cast<const Node *>(mIndex.internalPointer());
+    if (!FSource || mIndex.row() >= int(p->Rows.size()))
+        return Qt::NoItemFlags;
+    return FSource->flags(FSource->index(p->Rows[size_t(mIndex.row())], mIndex.column())) | Qt::ItemNeverHasChildren;
 }
 
 } // namespace kz

@@ -42,9 +42,11 @@ public:
     void setSourceModel(QAbstractItemModel *mSource) override;
     TkzGridSourceModel *Source() const { return FSource; }
 
-    // Sort keys after the group fields (which always sort ascending first).
+    // Sort keys after the group fields. A group field sorts its group rows in the order of the
+    // sort field of the same name, ascending when there is none.
     void SetSortFields(const QVector<TkzSortField> &mFields);
     QVector<TkzSortField> SortFields() const { return FSort; }
+    // Sorts by one column; the sort fields of grouped fields stay.
     void sort(int mColumn, Qt::SortOrder mOrder = Qt::AscendingOrder) override;
 
     // Group levels, outermost first; empty = no grouping.

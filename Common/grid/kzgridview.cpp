@@ -959,9 +959,14 @@ void TkzGridView::ShowHeaderMenu(const QPoint &mPos)
     QMenu m(this);
     if (c) {
         const QString f = c->FieldName();
-        m.addAction(QStringLiteral("Aufsteigend sortieren"), this, [this, f] { SetSortFields({{f, Qt::AscendingOrder}}); });
-        m.addAction(QStringLiteral("Absteigend sortieren"), this, [this, f] { SetSortFields({{f, Qt::DescendingOrder}}); });
-        m.addAction(QStringLiteral("Sortierung aufheben"), this, [this] { SetSortFields({}); });
+        // As a header click: grouped fields keep their order.
+        const int lColumn = c->ModelIndex();
+        m.addAction(QStringLiteral("Aufsteigend sortieren"), this, [this, lColumn] { FTree->sortByColumn(lColumn, Qt::AscendingOrder); });
+        m.addAction(QStringLiteral("Absteigend sortieren"), this, [this, lColumn] { FTree->sortByColumn(lColumn, Qt::DescendingOrder); });
+        m.addAction(QStringLiteral("Sortierung aufheben"), this, [this] {
+            FTree->header()->setSortIndicator(-1, Qt::AscendingOrder);
+            FProxy->sort(-1);
+        });
         m.addSeparator();
         m.addAction(QStringLiteral("Nach dieser Spalte gruppieren"), this, [this, f] {
             QStringList g = GroupFields();

@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -92,6 +93,17 @@ bool elementId(const QJsonValue &mValue, qint64 &mId)
     return false;
 }
 
+// Whether a vals text can hold the key "bookingIds": it is there as it stands, or the text
+// has escapes (a key may spell letters as \u escapes). One scan, no allocation.
+bool MayNameBookings(QStringView mVals)
+{
+    static const char16_t cKey[] = u"bookingIds";
+    static const std::boyer_moore_horspool_searcher cSearcher(std::begin(cKey), std::end(cKey) - 1);
+    if (mVals.contains(QLatin1Char('\\')))
+        return true;
+    return std::search(mVals.utf16(), mVals.utf16() + mVals.size(), cSearcher) != mVals.utf16() + mVals.size();
+}
+
 } // namespace
 
 bool BookingIdsOf(const QString &mVals, QList<qint64> &mIds, int &mElements)
@@ -99,7 +111,7 @@ bool BookingIdsOf(const QString &mVals, QList<qint64> &mIds, int &mElements)
     mIds.clear();
     mElements = 0;
     // Most entries name no bookings: skip the parser unless the key can be there.
-    if (!mVals.contains(cBookingIds) && !mVals.contains(QLatin1String("\\u")))
+    if (!MayNameBookings(mVals))
         return false;
     QJsonParseError lError{};
     const QJsonDocument lDoc = QJsonDocument::fromJson(mVals.toUtf8(), &lError);

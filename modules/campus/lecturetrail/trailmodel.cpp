@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QTreeView>
+#include <functional>
 
 namespace lecturetrail {
 
@@ -64,8 +65,10 @@ void BindTrail(kz::TkzGridView *mGrid, const kz::IkzDatasetPtr &mLog)
     mGrid->SetSourceModel(nullptr);
     if (!mLog)
         return;
-    // A participant entry shares stamp and logid with its entry and follows it (stable sort).
-    mGrid->SetSortFields({kz::TkzSortField{QStringLiteral("stamp"), Qt::DescendingOrder},
+    // The day column is grouped and sorted descending: the newest day first. A participant
+    // entry shares stamp and logid with its entry and follows it (stable sort).
+    mGrid->SetSortFields({kz::TkzSortField{QStringLiteral("tag"), Qt::DescendingOrder},
+                          kz::TkzSortField{QStringLiteral("stamp"), Qt::DescendingOrder},
                           kz::TkzSortField{QStringLiteral("logid"), Qt::AscendingOrder}});
     mGrid->SetGroupFields({QStringLiteral("tag")});
     auto *lModel = new TTrailModel(mLog);
@@ -90,7 +93,22 @@ void BindTrail(kz::TkzGridView *mGrid, const kz::IkzDatasetPtr &mLog)
             lColumn->SetVisible(c.visible);
         }
     }
-    mGrid->Tree()->expandAll();
+    // Every day open. The grid opens its groups itself unless the user closed one before;
+    // only those are opened here (each through the view, so the grid forgets them as closed),
+    // which spares a second layout of all rows.
+    QTreeView *lTree = mGrid->Tree();
+    const kz::TkzGridProxy *lProxy = mGrid->Proxy();
+    std::function<void(const QModelIndex &)> lOpen = [&](const QModelIndex &mParent) {
+        for (int r = 0, n = lProxy->rowCount(mParent); r < n; ++r) {
+            const QModelIndex i = lProxy->index(r, 0, mParent);
+            if (!lProxy->IsGroupRow(i))
+                return;
+            if (!lTree->isExpanded(i))
+                lTree->expand(i);
+            lOpen(i);
+        }
+    };
+    lOpen(QModelIndex());
 }
 
 } // namespace lecturetrail

@@ -25,8 +25,8 @@ private:
     int FStamp = -1;
 };
 
-// Shows the log copy in mGrid: its columns and captions, newest entry first, grouped by day,
-// all days open. Sort and groups are set before the rows arrive, so they are ordered once.
+// Shows the log copy in mGrid: its columns and captions, grouped by day with the newest day
+// first, newest entry first within a day, all days open. Sort and groups are set before the rows arrive, so they are ordered once.
 void BindTrail(kz::TkzGridView *mGrid, const kz::IkzDatasetPtr &mLog);
 
 } // namespace lecturetrail

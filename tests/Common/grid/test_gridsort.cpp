@@ -3,8 +3,14 @@
 #include "Common/grid/kztreelistview.h"
 #include "tests/Common/grid/gridfixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDateTime>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTimer>
 #include <QTreeView>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +85,7 @@ TEST(GridSort, GermanOrderInSortAndGroupingBothWays)
         g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("name")->ModelIndex(), c.Order);
         EXPECT_EQ(gridNames(g), c.Expected);
     }
-    // Group rows come in German order too (always ascending), the sort applies inside them.
+    // Group rows come in German order too (ascending without a sort of their own).
     g.View->SetSortFields({});
     g.View->SetGroupFields({"name"});
     EXPECT_EQ(groupKeys(g), kGerman);
@@ -140,4 +146,167 @@ TEST(GridSort, TreeListSortsGerman)
             out << v.FilterProxy()->index(r, lNameCol).data(Qt::EditRole).toString();
         EXPECT_EQ(out, o == Qt::AscendingOrder ? kGerman : reversed(kGerman));
     }
+}
+
+namespace {
+
+// The view's rows as "<key>" for group rows (indented per level) and names for data rows.
+QStringList shownRows(const BoundGrid &g)
+{
+    QStringList out;
+    QAbstractItemModel *m = g.View->Proxy();
+    std::function<void(const QModelIndex &, const QString &)> lWalk = [&](const QModelIndex &p, const QString &mIndent) {
+        for (int r = 0; r < m->rowCount(p); ++r) {
+            const QModelIndex i = m->index(r, 0, p);
+            if (g.View->Proxy()->IsGroupRow(i)) {
+                out << mIndent + "<" + i.data(Qt::EditRole).toString() + ">";
+                lWalk(i, mIndent + " ");
+            } else {
+                out << mIndent + g.View->Value(i, "name").toString();
+            }
+        }
+    };
+    lWalk(QModelIndex(), QString());
+    return out;
+}
+
+} // namespace
+
+TEST(GridSort, GroupRowsTakeTheOrderOfTheirOwnSortField)
+{
+    // Aachen: Dieter | Bonn: Anna, Carla | Köln: Bert, Eva; active false: Bert, Dieter.
+    auto t = zt::test::makePeople();
+    BoundGrid g(t.get());
+    struct Case
+    {
+        const char *Label;
+        QStringList Groups;
+        QVector<TkzSortField> Sort;
+        QStringList Expected;
+    };
+    const Case cases[] = {
+        {"no sort: ascending", {"city"}, {},
+         {"<Aachen>", " Dieter", "<Bonn>", " Anna", " Carla", "<Köln>", " Bert", " Eva"}},
+        {"own field descending", {"city"}, {{"city", Qt::DescendingOrder}},
+         {"<Köln>", " Bert", " Eva", "<Bonn>", " Anna", " Carla", "<Aachen>", " Dieter"}},
+        {"own field ascending", {"city"}, {{"city", Qt::AscendingOrder}},
+         {"<Aachen>", " Dieter", "<Bonn>", " Anna", " Carla", "<Köln>", " Bert", " Eva"}},
+        {"name spelt otherwise, rows sorted inside", {"city"}, {{"City", Qt::DescendingOrder}, {"name", Qt::DescendingOrder}},
+         {"<Köln>", " Eva", " Bert", "<Bonn>", " Carla", " Anna", "<Aachen>", " Dieter"}},
+        {"own field after another sort field", {"city"}, {{"name", Qt::AscendingOrder}, {"city", Qt::DescendingOrder}},
+         {"<Köln>", " Bert", " Eva", "<Bonn>", " Anna", " Carla", "<Aachen>", " Dieter"}},
+        {"another field only: groups ascend", {"city"}, {{"name", Qt::DescendingOrder}},
+         {"<Aachen>", " Dieter", "<Bonn>", " Carla", " Anna", "<Köln>", " Eva", " Bert"}},
+        {"two levels, inner descending", {"active", "city"}, {{"city", Qt::DescendingOrder}},
+         {"<false>", " <Köln>", "  Bert", " <Aachen>", "  Dieter",
+          "<true>", " <Köln>", "  Eva", " <Bonn>", "  Anna", "  Carla"}},
+        {"two levels, outer descending", {"active", "city"}, {{"active", Qt::DescendingOrder}},
+         {"<true>", " <Bonn>", "  Anna", "  Carla", " <Köln>", "  Eva",
+          "<false>", " <Aachen>", "  Dieter", " <Köln>", "  Bert"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Label);
+        g.View->SetGroupFields(c.Groups);
+        g.View->SetSortFields(c.Sort);
+        EXPECT_EQ(shownRows(g), c.Expected);
+        EXPECT_EQ(g.View->Proxy()->DataRowCount(), 5);
+    }
+}
+
+TEST(GridSort, DescendingGroupsStayDescendingThroughHeaderClicksAndEdits)
+{
+    auto t = zt::test::makePeople();
+    BoundGrid g(t.get());
+    g.View->SetGroupFields({"city"});
+    // The header click on the grouped column turns its group rows round.
+    g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("city")->ModelIndex(), Qt::DescendingOrder);
+    EXPECT_EQ(groupKeys(g), (QStringList{"Köln", "Bonn", "Aachen"}));
+    g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("city")->ModelIndex(), Qt::AscendingOrder);
+    EXPECT_EQ(groupKeys(g), (QStringList{"Aachen", "Bonn", "Köln"}));
+    // A click on another column sorts the rows inside; the grouped field keeps its order.
+    g.View->SetSortFields({{"city", Qt::DescendingOrder}, {"age", Qt::AscendingOrder}});
+    g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("name")->ModelIndex(), Qt::DescendingOrder);
+    EXPECT_EQ(shownRows(g), (QStringList{"<Köln>", " Eva", " Bert", "<Bonn>", " Carla", " Anna", "<Aachen>", " Dieter"}));
+    EXPECT_EQ(g.View->Proxy()->SortFields(),
+              (QVector<TkzSortField>{{"city", Qt::DescendingOrder}, {"name", Qt::DescendingOrder}}));
+    // Without grouping a click replaces every sort field.
+    g.View->SetGroupFields({});
+    g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("age")->ModelIndex(), Qt::AscendingOrder);
+    EXPECT_EQ(g.View->Proxy()->SortFields(), (QVector<TkzSortField>{{"age", Qt::AscendingOrder}}));
+    g.View->SetGroupFields({"city"});
+
+    // An edit that makes a new group puts it in its place in the descending order.
+    g.View->SetSortFields({{"city", Qt::DescendingOrder}});
+    t->SetCurrentRow(3); // Dieter, Aachen
+    t->Edit();
+    t->FieldByName("city")->SetValue("Zwickau");
+    t->Post();
+    EXPECT_EQ(groupKeys(g), (QStringList{"Zwickau", "Köln", "Bonn"}));
+    t->SetCurrentRow(0); // Anna, Bonn
+    t->Edit();
+    t->FieldByName("city")->SetValue("Berlin");
+    t->Post();
+    EXPECT_EQ(shownRows(g), (QStringList{"<Zwickau>", " Dieter", "<Köln>", " Bert", " Eva", "<Bonn>", " Carla",
+                                         "<Berlin>", " Anna"}));
+}
+
+TEST(GridSort, SortSetBetweenTwoSourcesSurvivesAnEarlierHeaderClick)
+{
+    // The header shows the clicked column; a new source comes with sort fields set while the
+    // view has none, as a module does when it loads its grid again.
+    auto t = makeNames();
+    BoundGrid g(t.get());
+    g.View->Tree()->sortByColumn(g.View->ColumnByFieldName("amount")->ModelIndex(), Qt::AscendingOrder);
+    ASSERT_EQ(gridValues(g, "amount").first().toInt(), -3);
+    g.View->SetSourceModel(nullptr);
+    g.View->SetSortFields({{"day", Qt::DescendingOrder}, {"name", Qt::DescendingOrder}});
+    g.View->SetGroupFields({"day"});
+    g.View->SetSourceModel(new TkzDatasetModel(t.get()), true);
+    g.View->CreateAllColumns();
+    EXPECT_EQ(g.View->Proxy()->SortFields(),
+              (QVector<TkzSortField>{{"day", Qt::DescendingOrder}, {"name", Qt::DescendingOrder}}));
+    QStringList lDays = groupKeys(g);
+    ASSERT_FALSE(lDays.isEmpty());
+    for (int i = 1; i < lDays.size(); ++i)
+        EXPECT_GT(QDateTime::fromString(lDays[i - 1], Qt::ISODate), QDateTime::fromString(lDays[i], Qt::ISODate)) << i;
+}
+
+TEST(GridSort, HeaderMenuSortsLikeAHeaderClick)
+{
+    auto t = zt::test::makePeople();
+    BoundGrid g(t.get());
+    g.View->show();
+    g.View->SetGroupFields({"city"});
+    g.View->SetSortFields({{"city", Qt::DescendingOrder}});
+    QHeaderView *h = g.View->Tree()->header();
+    // Picks an entry of the header menu over the column of mField.
+    const auto pick = [&](const char *mField, const QString &mEntry) {
+        bool lFound = false;
+        QTimer::singleShot(0, [&] {
+            auto *lMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(lMenu, nullptr);
+            for (QAction *a : lMenu->actions())
+                if (a->text() == mEntry) {
+                    lFound = true;
+                    lMenu->close();
+                    a->trigger();
+                    return;
+                }
+            lMenu->close();
+        });
+        const int lSection = g.View->ColumnByFieldName(mField)->ModelIndex();
+        emit h->customContextMenuRequested(QPoint(h->sectionViewportPosition(lSection) + 2, 2));
+        EXPECT_TRUE(lFound) << mEntry.toStdString();
+    };
+    pick("name", QStringLiteral("Absteigend sortieren"));
+    EXPECT_EQ(shownRows(g), (QStringList{"<Köln>", " Eva", " Bert", "<Bonn>", " Carla", " Anna", "<Aachen>", " Dieter"}));
+    EXPECT_EQ(h->sortIndicatorSection(), g.View->ColumnByFieldName("name")->ModelIndex());
+    pick("name", QStringLiteral("Aufsteigend sortieren"));
+    EXPECT_EQ(shownRows(g), (QStringList{"<Köln>", " Bert", " Eva", "<Bonn>", " Anna", " Carla", "<Aachen>", " Dieter"}));
+    pick("name", QStringLiteral("Sortierung aufheben"));
+    EXPECT_EQ(g.View->Proxy()->SortFields(), (QVector<TkzSortField>{{"city", Qt::DescendingOrder}}));
+    EXPECT_EQ(groupKeys(g), (QStringList{"Köln", "Bonn", "Aachen"}));
+    // The grouped column itself turns round from its menu too.
+    pick("city", QStringLiteral("Aufsteigend sortieren"));
+    EXPECT_EQ(groupKeys(g), (QStringList{"Aachen", "Bonn", "Köln"}));
 }

@@ -221,6 +221,7 @@ TEST(CourseTrail, BookingIdsOfVals)
         {R"({"bookingIds":[]})", true, {}, 0},
         {R"({"x":1,"bookingIds":[1.5,"7"," 8 ","a",null,3e0,{"id":4}]})", true, {7, 8, 3}, 7},
         {R"({"booking\u0049ds":[5]})", true, {5}, 1},
+        {R"({"raum":"Hörsaal Süd – Ost","bookingIds":[21,22]})", true, {21, 22}, 2},
         {R"({"bookingIds":"11,12"})", false, {}, 0},
         {R"({"bookingids":[11]})", false, {}, 0},
         {R"([{"bookingIds":[11]}])", false, {}, 0},

@@ -212,29 +212,33 @@ TEST_F(LecturetrailTest, ClickedCourseShowsItsLogByDay)
     EXPECT_EQ(f.log->ColumnByFieldName("typ")->Caption(), QStringLiteral("Typ"));
     EXPECT_EQ(f.log->ColumnByFieldName("tag")->Caption(), QStringLiteral("Tag"));
 
-    // Days in the grid's group order, newest entry first within a day; each participant
-    // right below its entry.
+    // Newest day first, newest entry first within a day; each participant right below its entry.
     const QStringList lLog = shownLog(f.log);
     EXPECT_EQ(lLog, (QStringList{
-                        "# Tag: 01.10.2024 (2)",
-                        "09:30:00 Raum geändert 102 1",
-                        "08:15:00 Kurs angelegt 101 1",
+                        "# Tag: 04.10.2024 (4)",
+                        "10:30:00 Mehrere Teilnehmer hinzugefügt  3",
+                        "10:30:00 Teilnehmer hinzugefügt Groß, Käthe 2",
+                        "10:30:00 Teilnehmer hinzugefügt Özdemir, Ayşe 2",
+                        "10:00:00 Beschreibung geändert 106 1",
+                        "# Tag: 03.10.2024 (3)",
+                        "15:10:00 Notiz 104 1",
+                        "15:00:00 Notiz 104 1",
+                        "14:00:00 Teilnehmer hinzugefügt 104 1",
                         "# Tag: 02.10.2024 (5)",
                         "11:05:00 Teilnehmer hinzugefügt 103 1",
                         "11:05:00 Teilnehmer hinzugefügt O'Neill, Siobhán 2",
                         "11:00:00 Mehrere Teilnehmer entfernt 103 3",
                         "11:00:00 Teilnehmer entfernt Müller, Jürgen 2",
                         "11:00:00 Teilnehmer entfernt Schröder, Änne 2",
-                        "# Tag: 03.10.2024 (3)",
-                        "15:10:00 Notiz 104 1",
-                        "15:00:00 Notiz 104 1",
-                        "14:00:00 Teilnehmer hinzugefügt 104 1",
-                        "# Tag: 04.10.2024 (4)",
-                        "10:30:00 Mehrere Teilnehmer hinzugefügt  3",
-                        "10:30:00 Teilnehmer hinzugefügt Groß, Käthe 2",
-                        "10:30:00 Teilnehmer hinzugefügt Özdemir, Ayşe 2",
-                        "10:00:00 Beschreibung geändert 106 1",
+                        "# Tag: 01.10.2024 (2)",
+                        "09:30:00 Raum geändert 102 1",
+                        "08:15:00 Kurs angelegt 101 1",
                     }));
+    // The focused row is the newest entry, below the newest day's group row.
+    EXPECT_EQ(f.log->FocusedIndex(), f.log->RowIndex(1));
+    // Participants are rows of their day, not children of their entry.
+    const QModelIndex lChildRow = f.log->RowIndex(rowOfLog(f.log, 7003, 2));
+    EXPECT_EQ(lChildRow.parent().siblingAtColumn(0), f.log->RowIndex(9).siblingAtColumn(0));
     for (int r = 0; r < f.log->RowCount(); ++r)
         EXPECT_TRUE(f.log->Tree()->isExpanded(f.log->RowIndex(r)) || f.log->IsDataRow(f.log->RowIndex(r)));
     EXPECT_TRUE(f.log->IsDataRow(f.log->FocusedIndex()));
@@ -262,6 +266,39 @@ TEST_F(LecturetrailTest, ClickedCourseShowsItsLogByDay)
     f.clickCourse(502);
     EXPECT_EQ(m->ResultSet()->RecordCount(), 2);
     EXPECT_EQ(f.title->text(), QStringLiteral("  Wahrnehmung und Gedächtnis – Übung"));
+}
+
+TEST_F(LecturetrailTest, EveryDayOpensAgainOnReloadAndStaysOpen)
+{
+    TodayIs lToday(QDate(2024, 11, 4));
+    TCampusTestBed lBed;
+    const IzentriveModulePtr m = lBed.Load(cModule);
+    const TForm f = formOf(m);
+    m->Init();
+    f.clickCourse(501);
+    const auto openDays = [&] {
+        QStringList lOpen;
+        for (int r = 0; r < f.log->RowCount(); ++r) {
+            const QModelIndex i = f.log->RowIndex(r);
+            if (!f.log->IsDataRow(i) && f.log->Tree()->isExpanded(i))
+                lOpen << i.siblingAtColumn(0).data().toString().section(QLatin1Char(' '), 1, 1);
+        }
+        return lOpen.join(QLatin1Char(' ')).toStdString();
+    };
+    const std::string lAll = "04.10.2024 03.10.2024 02.10.2024 01.10.2024";
+    ASSERT_EQ(openDays(), lAll);
+    // The user closes a day; sorting by another column keeps it closed.
+    f.log->Tree()->collapse(f.log->RowIndex(9));
+    EXPECT_EQ(openDays(), "04.10.2024 03.10.2024 01.10.2024");
+    const int lAuthor = f.log->ColumnByFieldName("author")->ModelIndex();
+    f.log->Tree()->sortByColumn(lAuthor, Qt::AscendingOrder);
+    EXPECT_EQ(openDays(), "04.10.2024 03.10.2024 01.10.2024");
+    // Loading the log again opens every day, and a later sort does not close it again.
+    f.clickCourse(501);
+    EXPECT_EQ(openDays(), lAll);
+    EXPECT_EQ(f.log->RowCount(), 18);
+    f.log->Tree()->sortByColumn(lAuthor, Qt::DescendingOrder);
+    EXPECT_EQ(openDays(), lAll);
 }
 
 TEST_F(LecturetrailTest, MenusOnCoursesAndEntries)
@@ -301,18 +338,25 @@ TEST_F(LecturetrailTest, ManyEntriesStayInOrder)
     f.clickCourse(503);
     ASSERT_NE(m->ResultSet(), nullptr);
     EXPECT_EQ(m->ResultSet()->RecordCount(), 384);
+    // Stamps descend over the whole grid (newest day first), each entry inside its own day,
+    // each participant right below its entry.
     int lGroups = 0, lChildren = 0;
     qint64 lParent = -1;
     QDateTime lLast;
-    QString lLastDay;
+    QDate lDay;
     for (int r = 0; r < f.log->RowCount(); ++r) {
         const QModelIndex i = f.log->RowIndex(r);
         if (!f.log->IsDataRow(i)) {
             ++lGroups;
-            lLast = QDateTime();
+            const QDate lGroupDay = i.siblingAtColumn(0).data(Qt::EditRole).toDateTime().date();
+            if (lDay.isValid()) {
+                EXPECT_LT(lGroupDay, lDay) << "row " << r;
+            }
+            lDay = lGroupDay;
             continue;
         }
         const QDateTime lStamp = f.log->Value(i, QStringLiteral("stamp")).toDateTime();
+        EXPECT_EQ(lStamp.date(), lDay) << "row " << r;
         if (lLast.isValid()) {
             EXPECT_LE(lStamp, lLast) << "row " << r;
         }

@@ -59,12 +59,23 @@ TEST(LecturetrailHost, RunsInTheHost)
     lCourses->SetFocusedRow(lRow);
     emit lCourses->Tree()->clicked(lCourses->RowIndex(lRow).siblingAtColumn(1));
     EXPECT_EQ(lLog->RowCount(), 14 + 4);
+    // The newest day's group row comes first.
+    EXPECT_FALSE(lLog->IsDataRow(lLog->RowIndex(0)));
+    EXPECT_EQ(lLog->RowIndex(0).siblingAtColumn(0).data().toString(), QStringLiteral("Tag: 04.10.2024 (4)"));
+    int lMarker = -1;
+    for (int r = 0; r < lLog->RowCount() && lMarker < 0; ++r) {
+        const QModelIndex i = lLog->RowIndex(r);
+        if (lLog->IsDataRow(i) && lLog->Value(i, QStringLiteral("logid")).toLongLong() == 7003
+            && lLog->Value(i, QStringLiteral("entrytype")).toInt() == 3)
+            lMarker = r;
+    }
+    ASSERT_GE(lMarker, 0);
     ASSERT_NE(lModule->ResultSet(), nullptr);
     EXPECT_EQ(lModule->ResultSet()->RecordCount(), 14);
     const QByteArray lShots = qgetenv("ZT_SHOT_DIR");
     if (!lShots.isEmpty()) {
         lMain.show();
-        lLog->SetFocusedRow(6); // the marker of the two removed participants
+        lLog->SetFocusedRow(lMarker); // the marker of the two removed participants
         lLog->Tree()->setFocus();
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
