@@ -7,9 +7,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <array>
+#include <clocale>
+#include <cstdlib>
 #include <limits>
+#include <locale.h>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
-#include <nlohmann/json.hpp>
 
 namespace kz {
 
@@ -52,62 +58,6 @@ bool splitSegment(const QString &mSegment, QString &mName, QList<int> &mIndexes)
         lPos = lClose + 1;
     }
     return true;
-}
-
-void appendEscaped(QString &mOut, const QString &mText, bool mEscape)
-{
-    static const char kHex[] = "0123456789abcdef";
-    auto lUnicode = [&mOut](char16_t u) {
-        mOut += QLatin1String("\\u");
-        mOut += QLatin1Char(kHex[(u >> 12) & 0xF]);
-        mOut += QLatin1Char(kHex[(u >> 8) & 0xF]);
-        mOut += QLatin1Char(kHex[(u >> 4) & 0xF]);
-        mOut += QLatin1Char(kHex[u & 0xF]);
-    };
-    mOut += QLatin1Char('"');
-    const QChar *lData = mText.constData();
-    const qsizetype lSize = mText.size();
-    for (qsizetype i = 0; i < lSize; ++i) {
-        // a run of characters that need no escape goes in at once
-        qsizetype lEnd = i;
-        while (lEnd < lSize) {
-            const char16_t c = lData[lEnd].unicode();
-            if (c < 0x20 || c == '"' || c == '\\' || (c > 127 && (mEscape || QChar::isSurrogate(c))))
-                break;
-            ++lEnd;
-        }
-        if (lEnd > i) {
-            mOut.append(lData + i, lEnd - i);
-            i = lEnd - 1;
-            continue;
-        }
-        const char16_t u = lData[i].unicode();
-        switch (u) {
-        case '"': mOut += QLatin1String("\\\""); break;
-        case '\\': mOut += QLatin1String("\\\\"); break;
-        case '\b': mOut += QLatin1String("\\b"); break;
-        case '\f': mOut += QLatin1String("\\f"); break;
-        case '\n': mOut += QLatin1String("\\n"); break;
-        case '\r': mOut += QLatin1String("\\r"); break;
-        case '\t': mOut += QLatin1String("\\t"); break;
-        default:
-            if (u < 0x20 || (mEscape && u > 127)) {
-                lUnicode(u);
-            } else if (QChar::isSurrogate(u)) {
-                // A pair stays as it is; a lone half is kept as an escape rather than lost.
-                const bool lPair = QChar::isHighSurrogate(u) && i + 1 < lSize && lData[i + 1].isLowSurrogate();
-                if (lPair) {
-                    mOut += lData[i];
-                    mOut += lData[++i];
-                } else {
-                    lUnicode(u);
-                }
-            } else {
-                mOut += lData[i];
-            }
-        }
-    }
-    mOut += QLatin1Char('"');
 }
 
 // The text of a double into mBuffer (at least 64 bytes); its length.
@@ -172,10 +122,10 @@ qint64 truncateDouble(double mValue)
     return qint64(mValue);
 }
 
-// QString::fromUtf8 drops a leading byte order mark; inside JSON strings it is data.
-QString fromUtf8Keeping(const std::string &mText)
+// A leading byte order mark is data inside JSON strings; QString::fromUtf8 would drop it.
+QString fromUtf8Keeping(const char *mData, std::size_t mSize)
 {
-    std::string_view lRest(mText);
+    std::string_view lRest(mData, mSize);
     if (lRest.substr(0, 3) != "\xEF\xBB\xBF")
         return QString::fromUtf8(lRest.data(), qsizetype(lRest.size()));
     QString lOut;
@@ -187,117 +137,590 @@ QString fromUtf8Keeping(const std::string &mText)
     return lOut;
 }
 
-QString parseErrorText(const std::string &mWhat)
+enum TkzParseFault { pfEnd, pfUtf8, pfSurrogate, pfControl, pfEscape, pfTrailing, pfNumber, pfLiteral, pfComment, pfSyntax };
+
+QString faultText(TkzParseFault mFault)
 {
-    auto lHas = [&mWhat](const char *mPart) { return mWhat.find(mPart) != std::string::npos; };
-    if (lHas("unexpected end of input"))
-        return QStringLiteral("unerwartetes Ende des Textes");
-    if (lHas("UTF-8"))
-        return QStringLiteral("ungültige UTF-8-Zeichenfolge");
-    if (lHas("surrogate"))
-        return QStringLiteral("ungültiges Surrogatpaar in einer \\u-Escape-Sequenz");
-    if (lHas("control character"))
-        return QStringLiteral("nicht maskiertes Steuerzeichen in einer Zeichenkette");
-    if (lHas("backslash") || lHas("hex digits"))
-        return QStringLiteral("ungültige Escape-Sequenz");
-    if (lHas("expected end of input"))
-        return QStringLiteral("weitere Zeichen nach dem Ende des JSON-Werts");
-    if (lHas("invalid number"))
-        return QStringLiteral("ungültige Zahl");
-    if (lHas("invalid literal"))
-        return QStringLiteral("ungültiges Wort (erwartet true, false oder null)");
-    if (lHas("comment"))
-        return QStringLiteral("ungültiger Kommentar");
+    switch (mFault) {
+    case pfEnd: return QStringLiteral("unerwartetes Ende des Textes");
+    case pfUtf8: return QStringLiteral("ungültige UTF-8-Zeichenfolge");
+    case pfSurrogate: return QStringLiteral("ungültiges Surrogatpaar in einer \\u-Escape-Sequenz");
+    case pfControl: return QStringLiteral("nicht maskiertes Steuerzeichen in einer Zeichenkette");
+    case pfEscape: return QStringLiteral("ungültige Escape-Sequenz");
+    case pfTrailing: return QStringLiteral("weitere Zeichen nach dem Ende des JSON-Werts");
+    case pfNumber: return QStringLiteral("ungültige Zahl");
+    case pfLiteral: return QStringLiteral("ungültiges Wort (erwartet true, false oder null)");
+    case pfComment: return QStringLiteral("ungültiger Kommentar");
+    case pfSyntax: break;
+    }
     return QStringLiteral("Syntaxfehler");
 }
 
+struct TkzParseFailure
+{
+    TkzParseFault Fault;
+    std::size_t Position;
+};
+struct TkzParseTooDeep
+{
+};
+
+// Bytes inside a string: 0 plain, 1 quote, 2 backslash, 3 control character, 4 above 127.
+constexpr std::array<unsigned char, 256> kStringClass = [] {
+    std::array<unsigned char, 256> lTable{};
+    for (int i = 0; i < 0x20; ++i)
+        lTable[std::size_t(i)] = 3;
+    lTable['"'] = 1;
+    lTable['\\'] = 2;
+    for (int i = 0x80; i < 0x100; ++i)
+        lTable[std::size_t(i)] = 4;
+    return lTable;
+}();
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Length of the well-formed UTF-8 sequence at mAt (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF); 0 when it is not one.
+int utf8Sequence(const unsigned char *mAt, const unsigned char *mEnd)
+{
+    const unsigned char c = mAt[0];
+    auto lIn = [&](std::ptrdiff_t i, unsigned char lo, unsigned char hi) {
+        return mAt + i < mEnd && mAt[i] >= lo && mAt[i] <= hi;
+    };
+    if (c >= 0xC2 && c <= 0xDF)
+        return lIn(1, 0x80, 0xBF) ? 2 : 0;
+    if (c == 0xE0)
+        return lIn(1, 0xA0, 0xBF) && lIn(2, 0x80, 0xBF) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+        return lIn(1, 0x80, 0xBF) && lIn(2, 0x80, 0xBF) ? 3 : 0;
+    if (c == 0xED)
+        return lIn(1, 0x80, 0x9F) && lIn(2, 0x80, 0xBF) ? 3 : 0;
+    if (c == 0xF0)
+        return lIn(1, 0x90, 0xBF) && lIn(2, 0x80, 0xBF) && lIn(3, 0x80, 0xBF) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3)
+        return lIn(1, 0x80, 0xBF) && lIn(2, 0x80, 0xBF) && lIn(3, 0x80, 0xBF) ? 4 : 0;
+    if (c == 0xF4)
+        return lIn(1, 0x80, 0x8F) && lIn(2, 0x80, 0xBF) && lIn(3, 0x80, 0xBF) ? 4 : 0;
+    return 0;
+}
+
+void appendUtf8(std::string &mOut, char32_t mCode)
+{
+    if (mCode < 0x80) {
+        mOut += char(mCode);
+    } else if (mCode < 0x800) {
+        mOut += char(0xC0 | (mCode >> 6));
+        mOut += char(0x80 | (mCode & 0x3F));
+    } else if (mCode < 0x10000) {
+        mOut += char(0xE0 | (mCode >> 12));
+        mOut += char(0x80 | ((mCode >> 6) & 0x3F));
+        mOut += char(0x80 | (mCode & 0x3F));
+    } else {
+        mOut += char(0xF0 | (mCode >> 18));
+        mOut += char(0x80 | ((mCode >> 12) & 0x3F));
+        mOut += char(0x80 | ((mCode >> 6) & 0x3F));
+        mOut += char(0x80 | (mCode & 0x3F));
+    }
+}
+
+// strtod in the C locale (the process locale may use a decimal comma).
+double strtodC(const char *mBegin, const char *mEnd)
+{
+    static const locale_t kC = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const std::string lCopy(mBegin, std::size_t(mEnd - mBegin));
+    return strtod_l(lCopy.c_str(), nullptr, kC);
+}
+
+struct TkzKeyHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view mKey) const { return std::hash<std::string_view>{}(mKey); }
+};
+struct TkzKeyEqual
+{
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
+
+// Objects with more members than this check repeated names through a hash.
+constexpr std::size_t kParseSeenThreshold = 16;
+
 } // namespace
 
-// Builds the tree from the parser's events without recursion, so deep input cannot
-// exhaust the stack; nesting beyond MaxDepth stops the parse.
-class TkzJsonBuilder
+// One pass over the UTF-8 bytes, without recursion (deep input cannot exhaust the stack).
+// Member names are interned: one QString per distinct name and parse. Children are
+// collected on a shared stack and moved into exactly sized vectors when their container closes.
+class TkzJsonParser
 {
 public:
-    using number_integer_t = std::int64_t;
-    using number_unsigned_t = std::uint64_t;
-    using number_float_t = double;
-    using string_t = std::string;
-    using binary_t = std::vector<std::uint8_t>;
-
-    TkzJsonNodePtr FRoot;
-    std::vector<TkzJsonNode *> FStack;
-    std::vector<TkzJsonNodePtr> FOwners;
-    QString FKey;
-    bool FTooDeep = false;
-    bool FFailed = false;
-    std::size_t FErrorPosition = 0;
-    std::string FErrorWhat;
-
-    bool add(TkzJsonNodePtr mNode)
+    TkzJsonParser(const char *mBegin, const char *mEnd, bool mLenient)
+        : FBegin(mBegin), FPos(mBegin), FEnd(mEnd), FLenient(mLenient)
     {
-        if (FStack.empty()) {
-            FRoot = std::move(mNode);
-            return true;
+    }
+
+    TkzJsonNodePtr Run()
+    {
+        skipBlank();
+        std::vector<TkzFrame> lStack;
+        QString lKey;
+        for (;;) {
+            TkzJsonNodePtr lValue;
+            if (FPos == FEnd)
+                fail(pfEnd, FPos);
+            const char c = *FPos;
+            if (c == '{' || c == '[') {
+                if (int(lStack.size()) >= TkzJsonNode::MaxDepth)
+                    throw TkzParseTooDeep{};
+                ++FPos;
+                const bool lObject = c == '{';
+                lStack.push_back(TkzFrame{lObject, lObject ? FMembers.size() : FValues.size(), std::move(lKey), {}});
+                skipBlank();
+                if (FPos < FEnd && *FPos == (lObject ? '}' : ']')) {
+                    ++FPos;
+                    lValue = close(lStack, lKey);
+                } else {
+                    if (lObject)
+                        readMemberName(lKey);
+                    continue;
+                }
+            } else {
+                lValue = readScalar();
+            }
+            for (;;) {
+                if (lStack.empty()) {
+                    try {
+                        skipBlank();
+                    } catch (const TkzParseFailure &) {
+                        fail(pfTrailing, FPos);
+                    }
+                    if (FPos != FEnd)
+                        trailing(FPos);
+                    return lValue;
+                }
+                TkzFrame &lTop = lStack.back();
+                attach(lTop, lKey, std::move(lValue));
+                skipBlank();
+                if (FPos == FEnd)
+                    fail(pfEnd, FPos);
+                if (*FPos == ',') {
+                    ++FPos;
+                    skipBlank();
+                    if (lTop.Object)
+                        readMemberName(lKey);
+                    break;
+                }
+                if (*FPos != (lTop.Object ? '}' : ']'))
+                    unexpected(FPos);
+                ++FPos;
+                lValue = close(lStack, lKey);
+            }
         }
-        TkzJsonNode *lTop = FStack.back();
-        if (lTop->IsType(jtArray))
-            std::get<std::vector<TkzJsonNodePtr>>(lTop->FValue).push_back(std::move(mNode));
+    }
+
+private:
+    struct TkzFrame
+    {
+        bool Object;
+        std::size_t Start;
+        QString Key; // the name under which this container goes into its parent
+        std::unique_ptr<std::unordered_map<const void *, std::size_t>> Seen;
+    };
+    struct TkzRawString
+    {
+        const char *Begin;
+        const char *End;
+        bool Ascii;
+        bool Escaped; // decoded text in FScratch
+    };
+
+    [[noreturn]] void fail(TkzParseFault mFault, const char *mAt) const
+    {
+        throw TkzParseFailure{mFault, std::size_t(mAt - FBegin)};
+    }
+
+    void skipBlank()
+    {
+        for (;;) {
+            while (FPos < FEnd && (*FPos == ' ' || *FPos == '\n' || *FPos == '\r' || *FPos == '\t'))
+                ++FPos;
+            if (!FLenient || FPos == FEnd || *FPos != '/')
+                return;
+            const char *lStart = FPos++;
+            if (FPos == FEnd)
+                fail(pfComment, lStart);
+            if (*FPos == '/') {
+                while (FPos < FEnd && *FPos != '\n' && *FPos != '\r')
+                    ++FPos;
+                if (FPos < FEnd)
+                    ++FPos;
+            } else if (*FPos == '*') {
+                ++FPos;
+                for (;;) {
+                    if (FPos >= FEnd)
+                        fail(pfComment, lStart);
+                    if (*FPos == '*' && FPos + 1 < FEnd && FPos[1] == '/') {
+                        FPos += 2;
+                        break;
+                    }
+                    ++FPos;
+                }
+            } else {
+                fail(pfComment, FPos);
+            }
+        }
+    }
+
+    // What stands at mAt where it does not belong: a malformed token reports its own fault.
+    [[noreturn]] void unexpected(const char *mAt)
+    {
+        FPos = mAt;
+        if (FPos == FEnd)
+            fail(pfEnd, FPos);
+        switch (*FPos) {
+        case '{':
+        case '}':
+        case '[':
+        case ']':
+        case ':':
+        case ',': fail(pfSyntax, mAt);
+        case '"': readRaw(); fail(pfSyntax, mAt);
+        case 't':
+        case 'f':
+        case 'n': readLiteral(); fail(pfSyntax, mAt);
+        default:
+            if (*FPos == '-' || isDigit(*FPos)) {
+                readNumber();
+                fail(pfSyntax, mAt);
+            }
+            fail(pfLiteral, mAt);
+        }
+    }
+
+    [[noreturn]] void trailing(const char *mAt)
+    {
+        try {
+            unexpected(mAt);
+        } catch (const TkzParseFailure &e) {
+            if (e.Fault == pfUtf8 || e.Fault == pfSurrogate || e.Fault == pfControl || e.Fault == pfEscape)
+                throw;
+        }
+        fail(pfTrailing, mAt);
+    }
+
+    TkzJsonNodePtr close(std::vector<TkzFrame> &mStack, QString &mKey)
+    {
+        TkzFrame &lTop = mStack.back();
+        auto lNode = std::make_shared<TkzJsonNode>();
+        if (lTop.Object) {
+            auto &lData = lNode->FValue.emplace<TkzJsonNode::TkzObjectData>();
+            lData.Members.assign(std::make_move_iterator(FMembers.begin() + std::ptrdiff_t(lTop.Start)),
+                                 std::make_move_iterator(FMembers.end()));
+            FMembers.resize(lTop.Start);
+        } else {
+            auto &lElements = lNode->FValue.emplace<std::vector<TkzJsonNodePtr>>();
+            lElements.assign(std::make_move_iterator(FValues.begin() + std::ptrdiff_t(lTop.Start)),
+                             std::make_move_iterator(FValues.end()));
+            FValues.resize(lTop.Start);
+        }
+        mKey = std::move(lTop.Key);
+        mStack.pop_back();
+        return lNode;
+    }
+
+    void attach(TkzFrame &mTop, const QString &mKey, TkzJsonNodePtr mValue)
+    {
+        if (!mTop.Object) {
+            FValues.push_back(std::move(mValue));
+            return;
+        }
+        // Names are interned: equal names share their data, so a repeat is found by address.
+        const void *lId = mKey.constData();
+        const std::size_t lCount = FMembers.size() - mTop.Start;
+        if (mTop.Seen) {
+            const auto lFound = mTop.Seen->find(lId);
+            if (lFound != mTop.Seen->end()) {
+                FMembers[lFound->second].second = std::move(mValue);
+                return;
+            }
+            mTop.Seen->emplace(lId, FMembers.size());
+        } else {
+            for (std::size_t i = mTop.Start; i < FMembers.size(); ++i)
+                if (FMembers[i].first.constData() == lId) {
+                    FMembers[i].second = std::move(mValue);
+                    return;
+                }
+            if (lCount + 1 > kParseSeenThreshold) {
+                mTop.Seen = std::make_unique<std::unordered_map<const void *, std::size_t>>();
+                for (std::size_t i = mTop.Start; i < FMembers.size(); ++i)
+                    mTop.Seen->emplace(FMembers[i].first.constData(), i);
+                mTop.Seen->emplace(lId, FMembers.size());
+            }
+        }
+        FMembers.emplace_back(mKey, std::move(mValue));
+    }
+
+    void readMemberName(QString &mKey)
+    {
+        if (FPos == FEnd)
+            fail(pfEnd, FPos);
+        if (*FPos != '"')
+            unexpected(FPos);
+        mKey = intern(readRaw());
+        skipBlank();
+        if (FPos == FEnd)
+            fail(pfEnd, FPos);
+        if (*FPos != ':')
+            unexpected(FPos);
+        ++FPos;
+        skipBlank();
+    }
+
+    const QString &intern(const TkzRawString &mRaw)
+    {
+        const std::string_view lText = mRaw.Escaped ? std::string_view(FScratch)
+                                                    : std::string_view(mRaw.Begin, std::size_t(mRaw.End - mRaw.Begin));
+        auto lFound = FNames.find(lText);
+        if (lFound == FNames.end()) {
+            QString lName = mRaw.Ascii ? QString::fromLatin1(lText.data(), qsizetype(lText.size()))
+                                       : fromUtf8Keeping(lText.data(), lText.size());
+            lFound = FNames.emplace(std::string(lText), std::move(lName)).first;
+        }
+        return lFound->second;
+    }
+
+    // FPos at the opening quote; afterwards behind the closing one.
+    TkzRawString readRaw()
+    {
+        const char *lBegin = ++FPos;
+        const char *q = lBegin;
+        while (q < FEnd && kStringClass[static_cast<unsigned char>(*q)] == 0)
+            ++q;
+        if (q < FEnd && *q == '"') {
+            FPos = q + 1;
+            return {lBegin, q, true, false};
+        }
+        bool lAscii = true;
+        bool lEscaped = false;
+        const char *lCopied = lBegin;
+        for (;;) {
+            if (q >= FEnd)
+                fail(pfSyntax, q); // no closing quote
+            switch (kStringClass[static_cast<unsigned char>(*q)]) {
+            case 0: ++q; break;
+            case 1:
+                if (lEscaped)
+                    FScratch.append(lCopied, q);
+                FPos = q + 1;
+                return {lBegin, q, lAscii, lEscaped};
+            case 3: fail(pfControl, q);
+            case 4: {
+                const int n = utf8Sequence(reinterpret_cast<const unsigned char *>(q),
+                                           reinterpret_cast<const unsigned char *>(FEnd));
+                if (n == 0)
+                    fail(pfUtf8, q);
+                lAscii = false;
+                q += n;
+                break;
+            }
+            default: // backslash
+                if (!lEscaped) {
+                    lEscaped = true;
+                    FScratch.assign(lBegin, q);
+                } else {
+                    FScratch.append(lCopied, q);
+                }
+                q = readEscape(q, lAscii);
+                lCopied = q;
+                break;
+            }
+        }
+    }
+
+    int hex4(const char *mAt) const
+    {
+        if (FEnd - mAt < 4)
+            fail(pfEscape, mAt);
+        int lValue = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hexDigit(mAt[i]);
+            if (d < 0)
+                fail(pfEscape, mAt);
+            lValue = lValue * 16 + d;
+        }
+        return lValue;
+    }
+
+    // mAt at a backslash; appends the decoded character to FScratch, gives the position after.
+    const char *readEscape(const char *mAt, bool &mAscii)
+    {
+        if (mAt + 1 >= FEnd)
+            fail(pfEscape, mAt);
+        switch (mAt[1]) {
+        case '"': FScratch += '"'; return mAt + 2;
+        case '\\': FScratch += '\\'; return mAt + 2;
+        case '/': FScratch += '/'; return mAt + 2;
+        case 'b': FScratch += '\b'; return mAt + 2;
+        case 'f': FScratch += '\f'; return mAt + 2;
+        case 'n': FScratch += '\n'; return mAt + 2;
+        case 'r': FScratch += '\r'; return mAt + 2;
+        case 't': FScratch += '\t'; return mAt + 2;
+        case 'u': break;
+        default: fail(pfEscape, mAt);
+        }
+        char32_t lCode = char32_t(hex4(mAt + 2));
+        const char *lNext = mAt + 6;
+        if (lCode >= 0xDC00 && lCode <= 0xDFFF)
+            fail(pfSurrogate, mAt);
+        if (lCode >= 0xD800 && lCode <= 0xDBFF) {
+            if (FEnd - lNext < 2 || lNext[0] != '\\' || lNext[1] != 'u')
+                fail(pfSurrogate, mAt);
+            const char32_t lLow = char32_t(hex4(lNext + 2));
+            if (lLow < 0xDC00 || lLow > 0xDFFF)
+                fail(pfSurrogate, mAt);
+            lCode = 0x10000 + ((lCode - 0xD800) << 10) + (lLow - 0xDC00);
+            lNext += 6;
+        }
+        if (lCode >= 0x80)
+            mAscii = false;
+        appendUtf8(FScratch, lCode);
+        return lNext;
+    }
+
+    void readLiteral()
+    {
+        static constexpr std::string_view kWords[] = {"true", "false", "null"};
+        for (std::string_view lWord : kWords)
+            if (*FPos == lWord[0]) {
+                if (std::size_t(FEnd - FPos) < lWord.size() || std::string_view(FPos, lWord.size()) != lWord)
+                    fail(pfLiteral, FPos);
+                FPos += lWord.size();
+                return;
+            }
+    }
+
+    TkzJsonNodePtr readNumber()
+    {
+        const char *lBegin = FPos;
+        const char *q = FPos;
+        const bool lNegative = *q == '-';
+        if (lNegative)
+            ++q;
+        if (q >= FEnd || !isDigit(*q))
+            fail(pfNumber, q);
+        if (*q == '0')
+            ++q;
         else
-            lTop->Put(FKey, mNode);
-        return true;
-    }
-    bool open(TkzJsonNodePtr mNode)
-    {
-        if (int(FStack.size()) >= TkzJsonNode::MaxDepth) {
-            FTooDeep = true;
-            return false;
+            while (q < FEnd && isDigit(*q))
+                ++q;
+        const char *lDigitsEnd = q;
+        bool lFloat = false;
+        if (q < FEnd && *q == '.') {
+            ++q;
+            if (q >= FEnd || !isDigit(*q))
+                fail(pfNumber, q);
+            while (q < FEnd && isDigit(*q))
+                ++q;
+            lFloat = true;
         }
-        TkzJsonNode *lRaw = mNode.get();
-        add(std::move(mNode));
-        FStack.push_back(lRaw);
-        return true;
+        if (q < FEnd && (*q == 'e' || *q == 'E')) {
+            ++q;
+            if (q < FEnd && (*q == '+' || *q == '-'))
+                ++q;
+            if (q >= FEnd || !isDigit(*q))
+                fail(pfNumber, q);
+            while (q < FEnd && isDigit(*q))
+                ++q;
+            lFloat = true;
+        }
+        FPos = q;
+        auto lNode = std::make_shared<TkzJsonNode>();
+        if (!lFloat) {
+            // Integers stay integers while they fit 64 bits; beyond that they read as doubles.
+            quint64 lValue = 0;
+            bool lFits = true;
+            for (const char *d = lBegin + (lNegative ? 1 : 0); d < lDigitsEnd; ++d) {
+                const unsigned lDigit = unsigned(*d - '0');
+                if (lValue > (std::numeric_limits<quint64>::max() - lDigit) / 10) {
+                    lFits = false;
+                    break;
+                }
+                lValue = lValue * 10 + lDigit;
+            }
+            if (lFits && !lNegative) {
+                if (lValue <= quint64(std::numeric_limits<qint64>::max()))
+                    lNode->FValue = qint64(lValue);
+                else
+                    lNode->FValue = double(lValue);
+                return lNode;
+            }
+            if (lFits && lValue <= quint64(1) << 63) {
+                lNode->FValue = qint64(quint64(0) - lValue);
+                return lNode;
+            }
+        }
+        double lDouble = 0;
+        const auto lResult = std::from_chars(lBegin, q, lDouble);
+        if (lResult.ec != std::errc() || lResult.ptr != q)
+            lDouble = strtodC(lBegin, q);
+        if (!std::isfinite(lDouble))
+            fail(pfSyntax, lBegin); // the number overflows a double
+        lNode->FValue = lDouble;
+        return lNode;
     }
 
-    bool null() { return add(TkzJsonNode::CreateNull()); }
-    bool boolean(bool val) { return add(TkzJsonNode::CreateBoolean(val)); }
-    bool number_integer(number_integer_t val) { return add(TkzJsonNode::CreateInt(val)); }
-    bool number_unsigned(number_unsigned_t val)
+    TkzJsonNodePtr readScalar()
     {
-        if (val <= number_unsigned_t(std::numeric_limits<qint64>::max()))
-            return add(TkzJsonNode::CreateInt(qint64(val)));
-        return add(TkzJsonNode::CreateDouble(double(val)));
+        const char c = *FPos;
+        if (c == '"') {
+            const TkzRawString lRaw = readRaw();
+            auto lNode = std::make_shared<TkzJsonNode>();
+            if (!lRaw.Escaped)
+                lNode->FValue.emplace<QString>(
+                    lRaw.Ascii ? QString::fromLatin1(lRaw.Begin, qsizetype(lRaw.End - lRaw.Begin))
+                               : fromUtf8Keeping(lRaw.Begin, std::size_t(lRaw.End - lRaw.Begin)));
+            else
+                lNode->FValue.emplace<QString>(lRaw.Ascii ? QString::fromLatin1(FScratch.data(), qsizetype(FScratch.size()))
+                                                          : fromUtf8Keeping(FScratch.data(), FScratch.size()));
+            return lNode;
+        }
+        if (c == '-' || isDigit(c))
+            return readNumber();
+        auto lNode = std::make_shared<TkzJsonNode>();
+        if (c == 't' && FEnd - FPos >= 4 && std::memcmp(FPos, "true", 4) == 0) {
+            FPos += 4;
+            lNode->FValue = true;
+        } else if (c == 'f' && FEnd - FPos >= 5 && std::memcmp(FPos, "false", 5) == 0) {
+            FPos += 5;
+            lNode->FValue = false;
+        } else if (c == 'n' && FEnd - FPos >= 4 && std::memcmp(FPos, "null", 4) == 0) {
+            FPos += 4;
+        } else {
+            unexpected(FPos);
+        }
+        return lNode;
     }
-    bool number_float(number_float_t val, const string_t &) { return add(TkzJsonNode::CreateDouble(val)); }
-    bool string(string_t &val)
-    {
-        return add(TkzJsonNode::CreateString(fromUtf8Keeping(val)));
-    }
-    bool binary(binary_t &) { return false; }
-    bool start_object(std::size_t) { return open(TkzJsonNode::CreateObject()); }
-    bool key(string_t &val)
-    {
-        FKey = fromUtf8Keeping(val);
-        return true;
-    }
-    bool end_object()
-    {
-        FStack.pop_back();
-        return true;
-    }
-    bool start_array(std::size_t) { return open(TkzJsonNode::CreateArray()); }
-    bool end_array()
-    {
-        FStack.pop_back();
-        return true;
-    }
-    bool parse_error(std::size_t position, const std::string &, const nlohmann::detail::exception &ex)
-    {
-        FFailed = true;
-        FErrorPosition = position;
-        FErrorWhat = ex.what();
-        return false;
-    }
+
+    const char *FBegin;
+    const char *FPos;
+    const char *FEnd;
+    bool FLenient;
+    std::string FScratch;
+    std::vector<TkzJsonNode::TkzJsonMember> FMembers;
+    std::vector<TkzJsonNodePtr> FValues;
+    std::unordered_map<std::string, QString, TkzKeyHash, TkzKeyEqual> FNames;
 };
+
 
 TkzJsonNodePtr TkzJsonNode::CreateNull() { return std::make_shared<TkzJsonNode>(); }
 
@@ -352,38 +775,65 @@ TkzJsonNodePtr TkzJsonNode::CreateArray()
     return lNode;
 }
 
+
+TkzJsonNodePtr TkzJsonNode::CreateObject(std::vector<TkzJsonMember> mMembers)
+{
+    auto lNode = CreateObject();
+    auto &lData = std::get<TkzObjectData>(lNode->FValue);
+    bool lDistinct = true;
+    for (std::size_t i = 1; i < mMembers.size() && lDistinct; ++i)
+        for (std::size_t k = 0; k < i; ++k)
+            if (mMembers[k].first == mMembers[i].first) {
+                lDistinct = false;
+                break;
+            }
+    if (lDistinct) {
+        for (auto &lMember : mMembers)
+            if (!lMember.second)
+                lMember.second = CreateNull();
+        lData.Members = std::move(mMembers);
+    } else {
+        for (auto &lMember : mMembers)
+            lNode->Put(lMember.first, lMember.second);
+    }
+    return lNode;
+}
+
 TkzJsonNodePtr TkzJsonNode::Parse(const QByteArray &mUtf8, bool mStrict)
 {
     std::string_view lText(mUtf8.constData(), std::size_t(mUtf8.size()));
     if (lText.size() >= 3 && lText.substr(0, 3) == "\xEF\xBB\xBF")
         lText.remove_prefix(3);
-    // The lexer takes a NUL byte for the end of the input: what follows would go unread.
-    // No JSON text holds a raw NUL (strings escape it), so the document ends before it.
+    auto lRaise = [](TkzParseFault mFault, std::size_t mPosition) {
+        kzRaise(QStringLiteral("Der JSON-Text ist ungültig: %1 (bei Byte %2).")
+                    .arg(faultText(mFault))
+                    .arg(qulonglong(mPosition)));
+    };
+    // A second mark is skipped as well; a broken one is refused.
+    if (!lText.empty() && lText[0] == '\xEF') {
+        if (lText.substr(0, 3) != "\xEF\xBB\xBF")
+            lRaise(pfSyntax, 0);
+        lText.remove_prefix(3);
+    }
+    // No JSON text holds a raw NUL (strings escape it): the document ends before it, and
+    // anything from there on is refused.
     const std::size_t lNul = lText.find('\0');
-    const std::string_view lWhole = lText;
+    const std::size_t lWhole = lText.size();
     if (lNul != std::string_view::npos)
         lText = lText.substr(0, lNul);
-    TkzJsonBuilder lBuilder;
-    bool lOk = false;
+    TkzJsonNodePtr lRoot;
     try {
-        lOk = nlohmann::json::sax_parse(lText.begin(), lText.end(), &lBuilder, nlohmann::json::input_format_t::json,
-                                        true, !mStrict);
-    } catch (const std::exception &e) {
-        lBuilder.FFailed = true;
-        lBuilder.FErrorWhat = e.what();
-    }
-    if (lBuilder.FTooDeep)
+        lRoot = TkzJsonParser(lText.data(), lText.data() + lText.size(), !mStrict).Run();
+    } catch (const TkzParseTooDeep &) {
         kzRaise(QStringLiteral("Der JSON-Text ist zu tief verschachtelt (mehr als %1 Ebenen).").arg(MaxDepth));
-    if (!lOk || lBuilder.FFailed || !lBuilder.FRoot)
-        kzRaise(QStringLiteral("Der JSON-Text ist ungültig: %1 (bei Byte %2).")
-                    .arg(parseErrorText(lBuilder.FErrorWhat))
-                    .arg(qulonglong(lBuilder.FErrorPosition)));
-    if (lNul != std::string_view::npos && lNul < lWhole.size())
-        kzRaise(QStringLiteral("Der JSON-Text ist ungültig: %1 (bei Byte %2).")
-                    .arg(parseErrorText("expected end of input"))
-                    .arg(qulonglong(lNul)));
-    return lBuilder.FRoot;
+    } catch (const TkzParseFailure &e) {
+        lRaise(e.Fault, e.Position);
+    }
+    if (lNul != std::string_view::npos && lNul < lWhole)
+        lRaise(pfTrailing, lNul);
+    return lRoot;
 }
+
 
 TkzJsonNodePtr TkzJsonNode::Parse(const QString &mText, bool mStrict) { return Parse(mText.toUtf8(), mStrict); }
 
@@ -709,84 +1159,344 @@ const std::vector<TkzJsonNodePtr> &TkzJsonNode::Elements() const
 
 namespace {
 
-void renderNode(QString &mOut, const TkzJsonNode &mNode, bool mEscape, int mIndent, int mLevel)
+// A growing output buffer of UTF-16 (QString) or UTF-8 (QByteArray) code units. Large buffers
+// grow by realloc, which moves pages instead of copying; untouched capacity is not resident.
+template <typename TStore, typename TChar>
+class TkzJsonSink
 {
-    const bool lPretty = mIndent >= 0;
-    auto lBreak = [&](int mDepth) {
-        mOut += QLatin1String("\r\n");
-        mOut.resize(mOut.size() + qsizetype(mIndent) * mDepth, QLatin1Char(' '));
+public:
+    using Char = TChar;
+
+    void Need(std::size_t mCount)
+    {
+        if (std::size_t(FEnd - FPos) < mCount)
+            grow(mCount);
+    }
+    void Put(TChar c)
+    {
+        Need(1);
+        *FPos++ = c;
+    }
+    // Plain ASCII; the caller has made room.
+    void PutAsciiRaw(const char *mText, std::size_t mCount)
+    {
+        for (std::size_t i = 0; i < mCount; ++i)
+            FPos[i] = TChar(static_cast<unsigned char>(mText[i]));
+        FPos += mCount;
+    }
+    void PutAscii(const char *mText, std::size_t mCount)
+    {
+        Need(mCount);
+        PutAsciiRaw(mText, mCount);
+    }
+    void PutUnits(const TChar *mUnits, std::size_t mCount)
+    {
+        Need(mCount);
+        std::memcpy(FPos, mUnits, mCount * sizeof(TChar));
+        FPos += mCount;
+    }
+    TChar *FPos = nullptr;
+
+    TStore Finish()
+    {
+        FStore.resize(qsizetype(FPos - FBase));
+        if (FStore.capacity() - FStore.size() > FStore.size() / 8 + 64)
+            FStore.squeeze();
+        return std::move(FStore);
+    }
+
+private:
+    void grow(std::size_t mCount)
+    {
+        const std::size_t lUsed = std::size_t(FPos - FBase);
+        const std::size_t lCapacity = std::max<std::size_t>(std::size_t(FEnd - FBase) * 2, lUsed + mCount + 256);
+        FStore.resize(qsizetype(lCapacity));
+        FBase = reinterpret_cast<TChar *>(FStore.data());
+        FPos = FBase + lUsed;
+        FEnd = FBase + lCapacity;
+    }
+    TStore FStore;
+    TChar *FBase = nullptr;
+    TChar *FEnd = nullptr;
+};
+
+using TkzUtf16Sink = TkzJsonSink<QString, char16_t>;
+using TkzUtf8Sink = TkzJsonSink<QByteArray, char>;
+
+// ASCII characters a string can take as they are.
+constexpr std::array<bool, 128> kPlainAscii = [] {
+    std::array<bool, 128> lTable{};
+    for (int i = 0x20; i < 0x80; ++i)
+        lTable[std::size_t(i)] = true;
+    lTable['"'] = false;
+    lTable['\\'] = false;
+    return lTable;
+}();
+
+void putUnit(TkzUtf16Sink &mOut, char32_t mCode)
+{
+    if (mCode >= 0x10000) {
+        *mOut.FPos++ = char16_t(0xD800 + ((mCode - 0x10000) >> 10));
+        *mOut.FPos++ = char16_t(0xDC00 + ((mCode - 0x10000) & 0x3FF));
+    } else {
+        *mOut.FPos++ = char16_t(mCode);
+    }
+}
+
+void putUnit(TkzUtf8Sink &mOut, char32_t mCode)
+{
+    char *&p = mOut.FPos;
+    if (mCode < 0x80) {
+        *p++ = char(mCode);
+    } else if (mCode < 0x800) {
+        *p++ = char(0xC0 | (mCode >> 6));
+        *p++ = char(0x80 | (mCode & 0x3F));
+    } else if (mCode < 0x10000) {
+        *p++ = char(0xE0 | (mCode >> 12));
+        *p++ = char(0x80 | ((mCode >> 6) & 0x3F));
+        *p++ = char(0x80 | (mCode & 0x3F));
+    } else {
+        *p++ = char(0xF0 | (mCode >> 18));
+        *p++ = char(0x80 | ((mCode >> 12) & 0x3F));
+        *p++ = char(0x80 | ((mCode >> 6) & 0x3F));
+        *p++ = char(0x80 | (mCode & 0x3F));
+    }
+}
+
+// A run of characters that need no escape.
+void putRun(TkzUtf16Sink &mOut, const char16_t *mText, std::size_t mCount) { mOut.PutUnits(mText, mCount); }
+
+void putRun(TkzUtf8Sink &mOut, const char16_t *mText, std::size_t mCount)
+{
+    mOut.Need(mCount * 3);
+    for (std::size_t i = 0; i < mCount; ++i)
+        putUnit(mOut, mText[i]);
+}
+
+template <typename TSink>
+void putString(TSink &mOut, const QString &mText, bool mEscape)
+{
+    static const char kHex[] = "0123456789abcdef";
+    auto lUnicode = [&mOut](char16_t u) {
+        const char lEscape[6] = {'\\', 'u', kHex[(u >> 12) & 0xF], kHex[(u >> 8) & 0xF], kHex[(u >> 4) & 0xF],
+                                 kHex[u & 0xF]};
+        mOut.PutAsciiRaw(lEscape, 6);
     };
-    switch (mNode.DataType()) {
-    case jtObject: {
-        const auto &lMembers = mNode.Members();
-        mOut += QLatin1Char('{');
-        bool lFirst = true;
-        for (const auto &lMember : lMembers) {
-            if (!lFirst)
-                mOut += QLatin1Char(',');
-            lFirst = false;
-            if (lPretty)
-                lBreak(mLevel + 1);
-            appendEscaped(mOut, lMember.first, mEscape);
-            mOut += lPretty ? QLatin1String(": ") : QLatin1String(":");
-            renderNode(mOut, *lMember.second, mEscape, mIndent, mLevel + 1);
+    const char16_t *lData = reinterpret_cast<const char16_t *>(mText.constData());
+    const std::size_t lSize = std::size_t(mText.size());
+    mOut.Put('"');
+    std::size_t i = 0;
+    while (i < lSize) {
+        std::size_t lEnd = i;
+        while (lEnd < lSize) {
+            const char16_t c = lData[lEnd];
+            if (c < 0x80 ? !kPlainAscii[c] : (mEscape || QChar::isSurrogate(c)))
+                break;
+            ++lEnd;
         }
-        if (lPretty && !lMembers.empty())
-            lBreak(mLevel);
-        mOut += QLatin1Char('}');
-        break;
-    }
-    case jtArray: {
-        const auto &lElements = mNode.Elements();
-        mOut += QLatin1Char('[');
-        bool lFirst = true;
-        for (const auto &lElement : lElements) {
-            if (!lFirst)
-                mOut += QLatin1Char(',');
-            lFirst = false;
-            if (lPretty)
-                lBreak(mLevel + 1);
-            renderNode(mOut, *lElement, mEscape, mIndent, mLevel + 1);
+        if (lEnd > i)
+            putRun(mOut, lData + i, lEnd - i);
+        if (lEnd == lSize)
+            break;
+        i = lEnd;
+        const char16_t u = lData[i++];
+        mOut.Need(12);
+        switch (u) {
+        case '"': mOut.PutAsciiRaw("\\\"", 2); break;
+        case '\\': mOut.PutAsciiRaw("\\\\", 2); break;
+        case '\b': mOut.PutAsciiRaw("\\b", 2); break;
+        case '\f': mOut.PutAsciiRaw("\\f", 2); break;
+        case '\n': mOut.PutAsciiRaw("\\n", 2); break;
+        case '\r': mOut.PutAsciiRaw("\\r", 2); break;
+        case '\t': mOut.PutAsciiRaw("\\t", 2); break;
+        default:
+            if (u < 0x20) {
+                lUnicode(u);
+            } else if (QChar::isHighSurrogate(u) && i < lSize && QChar::isLowSurrogate(lData[i])) {
+                // a pair stays as it is, or becomes two escapes
+                if (mEscape) {
+                    lUnicode(u);
+                    lUnicode(lData[i]);
+                } else {
+                    putUnit(mOut, QChar::surrogateToUcs4(u, lData[i]));
+                }
+                ++i;
+            } else {
+                // an escaped character, or a lone surrogate half kept as an escape rather than lost
+                lUnicode(u);
+            }
         }
-        if (lPretty && !lElements.empty())
-            lBreak(mLevel);
-        mOut += QLatin1Char(']');
-        break;
     }
-    case jtString: appendEscaped(mOut, mNode.AsString(), mEscape); break;
-    case jtNull: mOut += QLatin1String("null"); break;
-    case jtInt: {
-        char lDigits[24];
-        const auto r = std::to_chars(lDigits, lDigits + sizeof lDigits, mNode.AsInteger());
-        mOut += QLatin1String(lDigits, r.ptr - lDigits);
-        break;
+    mOut.Put('"');
+}
+
+qsizetype currencyChars(qint64 mRaw, char *mBuffer)
+{
+    const bool lNegative = mRaw < 0;
+    const quint64 lAbs = lNegative ? quint64(0) - quint64(mRaw) : quint64(mRaw);
+    char *p = mBuffer;
+    if (lNegative)
+        *p++ = '-';
+    p = std::to_chars(p, mBuffer + 40, lAbs / 10000).ptr;
+    quint64 lFraction = lAbs % 10000;
+    if (lFraction != 0) {
+        *p++ = '.';
+        for (quint64 lDivisor = 1000; lFraction != 0; lDivisor /= 10) {
+            *p++ = char('0' + lFraction / lDivisor);
+            lFraction %= lDivisor;
+        }
     }
-    case jtDouble: {
-        char lDigits[64];
-        mOut += QLatin1String(lDigits, doubleChars(mNode.AsDouble(), lDigits));
-        break;
+    return p - mBuffer;
+}
+
+enum TkzLayout { lyCompact, lyIndented, lyFormatted };
+
+template <typename TSink>
+class TkzJsonWriter
+{
+public:
+    using Char = typename TSink::Char;
+
+    TkzJsonWriter(TSink &mOut, bool mEscape, TkzLayout mLayout, std::basic_string<Char> mUnit)
+        : FOut(mOut), FEscape(mEscape), FLayout(mLayout), FUnit(std::move(mUnit))
+    {
     }
-    default: mOut += mNode.AsString(); break;
+
+    void Write(const TkzJsonNode &mNode, int mLevel)
+    {
+        switch (mNode.DataType()) {
+        case jtObject: {
+            const auto &lMembers = mNode.Members();
+            FOut.Put('{');
+            if (lMembers.empty()) {
+                emptyBody(mLevel);
+                FOut.Put('}');
+                break;
+            }
+            bool lFirst = true;
+            for (const auto &lMember : lMembers) {
+                if (!lFirst)
+                    FOut.Put(',');
+                lFirst = false;
+                if (FLayout != lyCompact)
+                    lineBreak(mLevel + 1);
+                putString(FOut, lMember.first, FEscape);
+                if (FLayout != lyCompact)
+                    FOut.PutAscii(": ", 2);
+                else
+                    FOut.Put(':');
+                Write(*lMember.second, mLevel + 1);
+            }
+            if (FLayout != lyCompact)
+                lineBreak(mLevel);
+            FOut.Put('}');
+            break;
+        }
+        case jtArray: {
+            const auto &lElements = mNode.Elements();
+            FOut.Put('[');
+            if (lElements.empty()) {
+                emptyBody(mLevel);
+                FOut.Put(']');
+                break;
+            }
+            bool lFirst = true;
+            for (const auto &lElement : lElements) {
+                if (!lFirst)
+                    FOut.Put(',');
+                lFirst = false;
+                if (FLayout != lyCompact)
+                    lineBreak(mLevel + 1);
+                Write(*lElement, mLevel + 1);
+            }
+            if (FLayout != lyCompact)
+                lineBreak(mLevel);
+            FOut.Put(']');
+            break;
+        }
+        case jtString: putString(FOut, mNode.AsString(), FEscape); break;
+        default: {
+            char lDigits[64];
+            FOut.PutAscii(lDigits, std::size_t(scalarChars(mNode, lDigits)));
+        }
+        }
     }
+
+    static qsizetype scalarChars(const TkzJsonNode &mNode, char *mBuffer)
+    {
+        switch (mNode.DataType()) {
+        case jtNull: std::memcpy(mBuffer, "null", 4); return 4;
+        case jtBoolean:
+            if (mNode.AsBoolean()) {
+                std::memcpy(mBuffer, "true", 4);
+                return 4;
+            }
+            std::memcpy(mBuffer, "false", 5);
+            return 5;
+        case jtInt: return std::to_chars(mBuffer, mBuffer + 24, mNode.AsInteger()).ptr - mBuffer;
+        case jtDouble: return doubleChars(mNode.AsDouble(), mBuffer);
+        case jtCurrency: return currencyChars(mNode.AsCurrencyRaw(), mBuffer);
+        default: return 0;
+        }
+    }
+
+private:
+    void lineBreak(int mDepth)
+    {
+        const std::size_t lWidth = FUnit.size() * std::size_t(mDepth);
+        while (FIndent.size() < lWidth)
+            FIndent += FUnit;
+        FOut.Need(2 + lWidth);
+        FOut.PutAsciiRaw("\r\n", 2);
+        std::memcpy(FOut.FPos, FIndent.data(), lWidth * sizeof(Char));
+        FOut.FPos += lWidth;
+    }
+    // The re-indenting layout opens a line inside an empty container too.
+    void emptyBody(int mLevel)
+    {
+        if (FLayout != lyFormatted)
+            return;
+        lineBreak(mLevel + 1);
+        const std::size_t lWidth = FUnit.size() * std::size_t(mLevel);
+        FOut.PutUnits(FIndent.data(), lWidth);
+    }
+
+    TSink &FOut;
+    bool FEscape;
+    TkzLayout FLayout;
+    std::basic_string<Char> FUnit;
+    std::basic_string<Char> FIndent;
+};
+
+template <typename TSink>
+auto render(const TkzJsonNode &mNode, bool mEscape, TkzLayout mLayout, std::basic_string<typename TSink::Char> mUnit)
+{
+    TSink lOut;
+    TkzJsonWriter<TSink>(lOut, mEscape, mLayout, std::move(mUnit)).Write(mNode, 0);
+    return lOut.Finish();
 }
 
 } // namespace
 
-QString TkzJsonNode::AsJson(bool mEscape) const
-{
-    QString lOut;
-    renderNode(lOut, *this, mEscape, -1, 0);
-    return lOut;
-}
+QString TkzJsonNode::AsJson(bool mEscape) const { return render<TkzUtf16Sink>(*this, mEscape, lyCompact, {}); }
 
-QByteArray TkzJsonNode::AsJsonUtf8(bool mEscape) const { return AsJson(mEscape).toUtf8(); }
+QByteArray TkzJsonNode::AsJsonUtf8(bool mEscape) const
+{
+    return render<TkzUtf8Sink>(*this, mEscape, lyCompact, {});
+}
 
 QString TkzJsonNode::AsIndentedJson(int mIndent, bool mEscape) const
 {
-    QString lOut;
-    renderNode(lOut, *this, mEscape, qMax(0, mIndent), 0);
-    return lOut;
+    return render<TkzUtf16Sink>(*this, mEscape, lyIndented, std::u16string(std::size_t(qMax(0, mIndent)), u' '));
 }
+
+QString TkzJsonNode::AsFormattedJson(const QString &mIndent, bool mEscape) const
+{
+    return render<TkzUtf16Sink>(*this, mEscape, lyFormatted,
+                                std::u16string(reinterpret_cast<const char16_t *>(mIndent.constData()),
+                                               std::size_t(mIndent.size())));
+}
+
 
 TkzJsonNodePtr TkzJsonNode::Clone() const
 {

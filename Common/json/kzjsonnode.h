@@ -39,6 +39,9 @@ public:
     static TkzJsonNodePtr CreateCurrencyRaw(qint64 mTenThousandths);
     static TkzJsonNodePtr CreateString(const QString &mValue);
     static TkzJsonNodePtr CreateObject();
+    // An object with these members in this order; a repeated name keeps its first place and
+    // the last value, as Put would.
+    static TkzJsonNodePtr CreateObject(std::vector<std::pair<QString, TkzJsonNodePtr>> mMembers);
     static TkzJsonNodePtr CreateArray();
 
     // Parses UTF-8 JSON text (a UTF-8 byte order mark is skipped). Lenient allows comments.
@@ -92,6 +95,9 @@ public:
     QByteArray AsJsonUtf8(bool mEscape = false) const;
     // One member or element per line, mIndent spaces per level, CR LF line breaks.
     QString AsIndentedJson(int mIndent = 2, bool mEscape = false) const;
+    // The layout of IkzJson::Format: every bracket and comma ends a line, mIndent once per
+    // level, ": " after names, CR LF line breaks; an empty container keeps its line break.
+    QString AsFormattedJson(const QString &mIndent, bool mEscape = false) const;
 
     // A deep copy (nothing shared with this node).
     TkzJsonNodePtr Clone() const;
@@ -111,7 +117,7 @@ private:
     };
     int indexOf(const QString &mKey) const;
     TkzObjectData &object();
-    friend class TkzJsonBuilder;
+    friend class TkzJsonParser;
 
     // Alternatives in the order of TkzJsonType.
     std::variant<std::monostate, bool, double, TkzCurrencyValue, qint64, TkzObjectData,
