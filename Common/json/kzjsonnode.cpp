@@ -234,6 +234,38 @@ void appendUtf8(std::string &mOut, char32_t mCode)
     }
 }
 
+// Well-formed UTF-8 into UTF-16 (room for mSize units); the number of units.
+std::size_t decodeUtf8(const char *mText, std::size_t mSize, char16_t *mOut)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(mText);
+    const auto *lEnd = p + mSize;
+    char16_t *q = mOut;
+    while (p < lEnd) {
+        const unsigned char c = *p;
+        char32_t lCode;
+        if (c < 0x80) {
+            lCode = c;
+            p += 1;
+        } else if (c < 0xE0) {
+            lCode = char32_t(c & 0x1F) << 6 | (p[1] & 0x3F);
+            p += 2;
+        } else if (c < 0xF0) {
+            lCode = char32_t(c & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            p += 3;
+        } else {
+            lCode = char32_t(c & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            p += 4;
+        }
+        if (lCode >= 0x10000) {
+            *q++ = char16_t(0xD800 + ((lCode - 0x10000) >> 10));
+            *q++ = char16_t(0xDC00 + ((lCode - 0x10000) & 0x3FF));
+        } else {
+            *q++ = char16_t(lCode);
+        }
+    }
+    return std::size_t(q - mOut);
+}
+
 // strtod in the C locale (the process locale may use a decimal comma).
 double strtodC(const char *mBegin, const char *mEnd)
 {
@@ -251,6 +283,15 @@ struct TkzKeyEqual
 {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
+
+// One node in a block of nodes allocated together (the array form of make_shared wants a
+// copy constructor; blocks are never copied).
+struct TkzNodeSlot
+{
+    TkzJsonNode Node;
+    TkzNodeSlot() = default;
+    TkzNodeSlot(const TkzNodeSlot &) {}
 };
 
 // Objects with more members than this check repeated names through a hash.
@@ -275,7 +316,7 @@ public:
         std::vector<TkzFrame> lStack;
         QString lKey;
         for (;;) {
-            TkzJsonNodePtr lValue;
+            TkzPending lItem;
             if (FPos == FEnd)
                 fail(pfEnd, FPos);
             const char c = *FPos;
@@ -284,18 +325,18 @@ public:
                     throw TkzParseTooDeep{};
                 ++FPos;
                 const bool lObject = c == '{';
-                lStack.push_back(TkzFrame{lObject, lObject ? FMembers.size() : FValues.size(), std::move(lKey), {}});
+                lStack.push_back(TkzFrame{lObject, FItems.size(), std::move(lKey), {}});
                 skipBlank();
                 if (FPos < FEnd && *FPos == (lObject ? '}' : ']')) {
                     ++FPos;
-                    lValue = close(lStack, lKey);
+                    lItem.Container = close(lStack, lKey);
                 } else {
                     if (lObject)
                         readMemberName(lKey);
                     continue;
                 }
             } else {
-                lValue = readScalar();
+                readScalar(lItem.Scalar);
             }
             for (;;) {
                 if (lStack.empty()) {
@@ -306,10 +347,13 @@ public:
                     }
                     if (FPos != FEnd)
                         trailing(FPos);
-                    return lValue;
+                    return lItem.Container ? std::move(lItem.Container)
+                                           : std::make_shared<TkzJsonNode>(std::move(lItem.Scalar));
                 }
                 TkzFrame &lTop = lStack.back();
-                attach(lTop, lKey, std::move(lValue));
+                if (lTop.Object)
+                    lItem.Key = std::move(lKey);
+                attach(lTop, std::move(lItem));
                 skipBlank();
                 if (FPos == FEnd)
                     fail(pfEnd, FPos);
@@ -323,7 +367,8 @@ public:
                 if (*FPos != (lTop.Object ? '}' : ']'))
                     unexpected(FPos);
                 ++FPos;
-                lValue = close(lStack, lKey);
+                lItem = TkzPending{};
+                lItem.Container = close(lStack, lKey);
             }
         }
     }
@@ -335,6 +380,14 @@ private:
         std::size_t Start;
         QString Key; // the name under which this container goes into its parent
         std::unique_ptr<std::unordered_map<const void *, std::size_t>> Seen;
+    };
+    // A child on its way into its container: containers have their own node; the scalars of
+    // one container share one block (one allocation, freed with the last of them).
+    struct TkzPending
+    {
+        QString Key;
+        TkzJsonNode Scalar;
+        TkzJsonNodePtr Container;
     };
     struct TkzRawString
     {
@@ -400,7 +453,8 @@ private:
         case 'n': readLiteral(); fail(pfSyntax, mAt);
         default:
             if (*FPos == '-' || isDigit(*FPos)) {
-                readNumber();
+                TkzJsonNode lIgnored;
+                readNumber(lIgnored);
                 fail(pfSyntax, mAt);
             }
             fail(pfLiteral, mAt);
@@ -421,53 +475,74 @@ private:
     TkzJsonNodePtr close(std::vector<TkzFrame> &mStack, QString &mKey)
     {
         TkzFrame &lTop = mStack.back();
+        const auto lFirst = FItems.begin() + std::ptrdiff_t(lTop.Start);
+        const std::size_t lCount = FItems.size() - lTop.Start;
+        std::size_t lScalars = 0;
+        for (auto i = lFirst; i != FItems.end(); ++i)
+            if (!i->Container)
+                ++lScalars;
+        std::shared_ptr<TkzNodeSlot[]> lBlock;
+        if (lScalars > 0)
+            lBlock = std::make_shared<TkzNodeSlot[]>(lScalars);
+        std::size_t lNext = 0;
+        auto lChild = [&](TkzPending &mItem) -> TkzJsonNodePtr {
+            if (mItem.Container)
+                return std::move(mItem.Container);
+            TkzJsonNode *lSlot = &lBlock[lNext++].Node;
+            lSlot->FValue = std::move(mItem.Scalar.FValue);
+            return TkzJsonNodePtr(lBlock, lSlot);
+        };
         auto lNode = std::make_shared<TkzJsonNode>();
         if (lTop.Object) {
-            auto &lData = lNode->FValue.emplace<TkzJsonNode::TkzObjectData>();
-            lData.Members.assign(std::make_move_iterator(FMembers.begin() + std::ptrdiff_t(lTop.Start)),
-                                 std::make_move_iterator(FMembers.end()));
-            FMembers.resize(lTop.Start);
+            auto &lMembers = lNode->FValue.emplace<TkzJsonNode::TkzObjectData>().Members;
+            lMembers.reserve(lCount);
+            for (auto i = lFirst; i != FItems.end(); ++i)
+                lMembers.emplace_back(std::move(i->Key), lChild(*i));
         } else {
             auto &lElements = lNode->FValue.emplace<std::vector<TkzJsonNodePtr>>();
-            lElements.assign(std::make_move_iterator(FValues.begin() + std::ptrdiff_t(lTop.Start)),
-                             std::make_move_iterator(FValues.end()));
-            FValues.resize(lTop.Start);
+            lElements.reserve(lCount);
+            for (auto i = lFirst; i != FItems.end(); ++i)
+                lElements.push_back(lChild(*i));
         }
+        FItems.erase(lFirst, FItems.end());
         mKey = std::move(lTop.Key);
         mStack.pop_back();
         return lNode;
     }
 
-    void attach(TkzFrame &mTop, const QString &mKey, TkzJsonNodePtr mValue)
+    void attach(TkzFrame &mTop, TkzPending &&mItem)
     {
         if (!mTop.Object) {
-            FValues.push_back(std::move(mValue));
+            FItems.push_back(std::move(mItem));
             return;
         }
         // Names are interned: equal names share their data, so a repeat is found by address.
-        const void *lId = mKey.constData();
-        const std::size_t lCount = FMembers.size() - mTop.Start;
+        const void *lId = mItem.Key.constData();
+        auto lReplace = [&](TkzPending &mOld) {
+            mOld.Scalar = std::move(mItem.Scalar);
+            mOld.Container = std::move(mItem.Container);
+        };
         if (mTop.Seen) {
             const auto lFound = mTop.Seen->find(lId);
             if (lFound != mTop.Seen->end()) {
-                FMembers[lFound->second].second = std::move(mValue);
+                lReplace(FItems[lFound->second]);
                 return;
             }
-            mTop.Seen->emplace(lId, FMembers.size());
+            mTop.Seen->emplace(lId, FItems.size());
         } else {
-            for (std::size_t i = mTop.Start; i < FMembers.size(); ++i)
-                if (FMembers[i].first.constData() == lId) {
-                    FMembers[i].second = std::move(mValue);
+            for (std::size_t i = mTop.Start; i < FItems.size(); ++i)
+                if (FItems[i].Key.constData() == lId) {
+                    lReplace(FItems[i]);
                     return;
                 }
-            if (lCount + 1 > kParseSeenThreshold) {
+            if (FItems.size() - mTop.Start + 1 > kParseSeenThreshold) {
                 mTop.Seen = std::make_unique<std::unordered_map<const void *, std::size_t>>();
-                for (std::size_t i = mTop.Start; i < FMembers.size(); ++i)
-                    mTop.Seen->emplace(FMembers[i].first.constData(), i);
-                mTop.Seen->emplace(lId, FMembers.size());
+                for (std::size_t i = mTop.Start; i < FItems.size(); ++i)
+                    mTop.Seen->emplace(FItems[i].Key.constData(), i);
+                mTop.Seen->emplace(lId, FItems.size());
             }
         }
-        FMembers.emplace_back(mKey, std::move(mValue));
+        FItems.push_back(std::move(mItem));
     }
 
     void readMemberName(QString &mKey)
@@ -609,7 +684,7 @@ private:
             }
     }
 
-    TkzJsonNodePtr readNumber()
+    void readNumber(TkzJsonNode &mNode)
     {
         const char *lBegin = FPos;
         const char *q = FPos;
@@ -644,7 +719,6 @@ private:
             lFloat = true;
         }
         FPos = q;
-        auto lNode = std::make_shared<TkzJsonNode>();
         if (!lFloat) {
             // Integers stay integers while they fit 64 bits; beyond that they read as doubles.
             quint64 lValue = 0;
@@ -659,14 +733,14 @@ private:
             }
             if (lFits && !lNegative) {
                 if (lValue <= quint64(std::numeric_limits<qint64>::max()))
-                    lNode->FValue = qint64(lValue);
+                    mNode.FValue = qint64(lValue);
                 else
-                    lNode->FValue = double(lValue);
-                return lNode;
+                    mNode.FValue = double(lValue);
+                return;
             }
             if (lFits && lValue <= quint64(1) << 63) {
-                lNode->FValue = qint64(quint64(0) - lValue);
-                return lNode;
+                mNode.FValue = qint64(quint64(0) - lValue);
+                return;
             }
         }
         double lDouble = 0;
@@ -675,40 +749,42 @@ private:
             lDouble = strtodC(lBegin, q);
         if (!std::isfinite(lDouble))
             fail(pfSyntax, lBegin); // the number overflows a double
-        lNode->FValue = lDouble;
-        return lNode;
+        mNode.FValue = lDouble;
+        return;
     }
 
-    TkzJsonNodePtr readScalar()
+    void readScalar(TkzJsonNode &mNode)
     {
         const char c = *FPos;
         if (c == '"') {
             const TkzRawString lRaw = readRaw();
-            auto lNode = std::make_shared<TkzJsonNode>();
-            if (!lRaw.Escaped)
-                lNode->FValue.emplace<QString>(
-                    lRaw.Ascii ? QString::fromLatin1(lRaw.Begin, qsizetype(lRaw.End - lRaw.Begin))
-                               : fromUtf8Keeping(lRaw.Begin, std::size_t(lRaw.End - lRaw.Begin)));
-            else
-                lNode->FValue.emplace<QString>(lRaw.Ascii ? QString::fromLatin1(FScratch.data(), qsizetype(FScratch.size()))
-                                                          : fromUtf8Keeping(FScratch.data(), FScratch.size()));
-            return lNode;
+            const char *lText = lRaw.Escaped ? FScratch.data() : lRaw.Begin;
+            const std::size_t lSize = lRaw.Escaped ? FScratch.size() : std::size_t(lRaw.End - lRaw.Begin);
+            if (lSize <= std::size_t(TkzJsonNode::TkzShortString::Capacity)) {
+                // UTF-16 is never longer than the (checked) UTF-8 it comes from
+                char16_t lUnits[TkzJsonNode::TkzShortString::Capacity];
+                mNode.setString(lUnits, decodeUtf8(lText, lSize, lUnits));
+            } else {
+                mNode.FValue.emplace<QString>(lRaw.Ascii ? QString::fromLatin1(lText, qsizetype(lSize))
+                                                          : fromUtf8Keeping(lText, lSize));
+            }
+            return;
         }
-        if (c == '-' || isDigit(c))
-            return readNumber();
-        auto lNode = std::make_shared<TkzJsonNode>();
+        if (c == '-' || isDigit(c)) {
+            readNumber(mNode);
+            return;
+        }
         if (c == 't' && FEnd - FPos >= 4 && std::memcmp(FPos, "true", 4) == 0) {
             FPos += 4;
-            lNode->FValue = true;
+            mNode.FValue = true;
         } else if (c == 'f' && FEnd - FPos >= 5 && std::memcmp(FPos, "false", 5) == 0) {
             FPos += 5;
-            lNode->FValue = false;
+            mNode.FValue = false;
         } else if (c == 'n' && FEnd - FPos >= 4 && std::memcmp(FPos, "null", 4) == 0) {
             FPos += 4;
         } else {
             unexpected(FPos);
         }
-        return lNode;
     }
 
     const char *FBegin;
@@ -716,8 +792,7 @@ private:
     const char *FEnd;
     bool FLenient;
     std::string FScratch;
-    std::vector<TkzJsonNode::TkzJsonMember> FMembers;
-    std::vector<TkzJsonNodePtr> FValues;
+    std::vector<TkzPending> FItems;
     std::unordered_map<std::string, QString, TkzKeyHash, TkzKeyEqual> FNames;
 };
 
@@ -757,7 +832,7 @@ TkzJsonNodePtr TkzJsonNode::CreateCurrencyRaw(qint64 mTenThousandths)
 TkzJsonNodePtr TkzJsonNode::CreateString(const QString &mValue)
 {
     auto lNode = std::make_shared<TkzJsonNode>();
-    lNode->FValue = mValue;
+    lNode->setString(mValue);
     return lNode;
 }
 
@@ -856,7 +931,33 @@ TkzJsonNodePtr TkzJsonNode::ParseFile(const QString &mFilename, bool mStrict)
     }
 }
 
-TkzJsonType TkzJsonNode::DataType() const { return TkzJsonType(FValue.index()); }
+QStringView TkzJsonNode::AsStringView() const
+{
+    if (const auto *lShort = std::get_if<TkzShortString>(&FValue))
+        return QStringView(lShort->Data, lShort->Size);
+    if (const auto *lLong = std::get_if<QString>(&FValue))
+        return *lLong;
+    return {};
+}
+
+void TkzJsonNode::setString(const QString &mValue)
+{
+    if (mValue.size() <= TkzShortString::Capacity)
+        setString(reinterpret_cast<const char16_t *>(mValue.constData()), std::size_t(mValue.size()));
+    else
+        FValue = mValue;
+}
+
+void TkzJsonNode::setString(const char16_t *mUnits, std::size_t mSize)
+{
+    if (mSize <= std::size_t(TkzShortString::Capacity)) {
+        auto &lShort = FValue.emplace<TkzShortString>();
+        std::memcpy(lShort.Data, mUnits, mSize * sizeof(char16_t));
+        lShort.Size = quint8(mSize);
+    } else {
+        FValue.emplace<QString>(reinterpret_cast<const QChar *>(mUnits), qsizetype(mSize));
+    }
+}
 
 bool TkzJsonNode::AsBoolean() const
 {
@@ -866,7 +967,7 @@ bool TkzJsonNode::AsBoolean() const
     case jtDouble: return std::get<double>(FValue) != 0;
     case jtCurrency: return std::get<TkzCurrencyValue>(FValue).Raw != 0;
     case jtString: {
-        const QString lText = std::get<QString>(FValue).trimmed();
+        const QStringView lText = AsStringView().trimmed();
         if (lText.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
             return true;
         bool lOk = false;
@@ -885,7 +986,7 @@ qint64 TkzJsonNode::AsInteger() const
     case jtDouble: return truncateDouble(std::get<double>(FValue));
     case jtCurrency: return std::get<TkzCurrencyValue>(FValue).Raw / 10000;
     case jtString: {
-        const QString lText = std::get<QString>(FValue).trimmed();
+        const QStringView lText = AsStringView().trimmed();
         bool lOk = false;
         const qint64 lInt = lText.toLongLong(&lOk);
         if (lOk)
@@ -906,7 +1007,7 @@ double TkzJsonNode::AsDouble() const
     case jtCurrency: return double(std::get<TkzCurrencyValue>(FValue).Raw) / 10000.0;
     case jtString: {
         bool lOk = false;
-        const double lNumber = std::get<QString>(FValue).trimmed().toDouble(&lOk);
+        const double lNumber = AsStringView().trimmed().toDouble(&lOk);
         return lOk ? lNumber : 0;
     }
     default: return 0;
@@ -932,7 +1033,10 @@ QString TkzJsonNode::AsString() const
     case jtInt: return QString::number(std::get<qint64>(FValue));
     case jtDouble: return doubleText(std::get<double>(FValue));
     case jtCurrency: return currencyText(std::get<TkzCurrencyValue>(FValue).Raw);
-    case jtString: return std::get<QString>(FValue);
+    case jtString:
+        if (const auto *lLong = std::get_if<QString>(&FValue))
+            return *lLong;
+        return AsStringView().toString();
     default: return AsJson();
     }
 }
@@ -1274,7 +1378,7 @@ void putRun(TkzUtf8Sink &mOut, const char16_t *mText, std::size_t mCount)
 }
 
 template <typename TSink>
-void putString(TSink &mOut, const QString &mText, bool mEscape)
+void putString(TSink &mOut, QStringView mText, bool mEscape)
 {
     static const char kHex[] = "0123456789abcdef";
     auto lUnicode = [&mOut](char16_t u) {
@@ -1380,7 +1484,7 @@ public:
                 lFirst = false;
                 if (FLayout != lyCompact)
                     lineBreak(mLevel + 1);
-                putString(FOut, lMember.first, FEscape);
+                putString(FOut, QStringView(lMember.first), FEscape);
                 if (FLayout != lyCompact)
                     FOut.PutAscii(": ", 2);
                 else
@@ -1414,7 +1518,7 @@ public:
             FOut.Put(']');
             break;
         }
-        case jtString: putString(FOut, mNode.AsString(), FEscape); break;
+        case jtString: putString(FOut, mNode.AsStringView(), FEscape); break;
         default: {
             char lDigits[64];
             FOut.PutAscii(lDigits, std::size_t(scalarChars(mNode, lDigits)));
@@ -1521,7 +1625,12 @@ TkzJsonNodePtr TkzJsonNode::Clone() const
     case jtDouble: lCopy->FValue = std::get<double>(FValue); break;
     case jtCurrency: lCopy->FValue = std::get<TkzCurrencyValue>(FValue); break;
     case jtInt: lCopy->FValue = std::get<qint64>(FValue); break;
-    case jtString: lCopy->FValue = std::get<QString>(FValue); break;
+    case jtString:
+        if (const auto *lShort = std::get_if<TkzShortString>(&FValue))
+            lCopy->FValue = *lShort;
+        else
+            lCopy->FValue = std::get<QString>(FValue);
+        break;
     }
     return lCopy;
 }

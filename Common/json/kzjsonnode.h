@@ -52,7 +52,11 @@ public:
     static TkzJsonNodePtr ParseStream(QIODevice *mStream, bool mStrict = true);
     static TkzJsonNodePtr ParseFile(const QString &mFilename, bool mStrict = true);
 
-    TkzJsonType DataType() const;
+    TkzJsonType DataType() const
+    {
+        const std::size_t lIndex = FValue.index();
+        return lIndex == kShortStringIndex ? jtString : TkzJsonType(lIndex);
+    }
     bool IsType(TkzJsonType mType) const { return DataType() == mType; }
     bool IsContainer() const { return IsType(jtObject) || IsType(jtArray); }
 
@@ -64,6 +68,9 @@ public:
     qint64 AsCurrencyRaw() const;
     double AsCurrency() const;
     QString AsString() const;
+    // The text of a string node without a copy (empty for other kinds); valid while the
+    // node lives unchanged.
+    QStringView AsStringView() const;
 
     // Members of an object or elements of an array; 0 for scalars.
     int Count() const;
@@ -109,6 +116,13 @@ private:
     {
         qint64 Raw = 0;
     };
+    // Texts of up to 15 UTF-16 units live in the node itself.
+    struct TkzShortString
+    {
+        static constexpr int Capacity = 15;
+        char16_t Data[Capacity];
+        quint8 Size = 0;
+    };
     struct TkzObjectData
     {
         std::vector<TkzJsonMember> Members;
@@ -119,9 +133,13 @@ private:
     TkzObjectData &object();
     friend class TkzJsonParser;
 
-    // Alternatives in the order of TkzJsonType.
+    void setString(const QString &mValue);
+    void setString(const char16_t *mUnits, std::size_t mSize);
+
+    // Alternatives in the order of TkzJsonType; then short texts.
+    static constexpr std::size_t kShortStringIndex = 8;
     std::variant<std::monostate, bool, double, TkzCurrencyValue, qint64, TkzObjectData,
-                 std::vector<TkzJsonNodePtr>, QString>
+                 std::vector<TkzJsonNodePtr>, QString, TkzShortString>
         FValue;
 };
 
