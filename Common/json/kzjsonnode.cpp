@@ -851,25 +851,45 @@ TkzJsonNodePtr TkzJsonNode::CreateArray()
 }
 
 
-TkzJsonNodePtr TkzJsonNode::CreateObject(std::vector<TkzJsonMember> mMembers)
+void TkzJsonNode::SetNull() { FValue.emplace<std::monostate>(); }
+void TkzJsonNode::SetBoolean(bool mValue) { FValue = mValue; }
+void TkzJsonNode::SetInt(qint64 mValue) { FValue = mValue; }
+void TkzJsonNode::SetDouble(double mValue) { FValue = mValue; }
+void TkzJsonNode::SetCurrency(double mValue) { FValue = TkzCurrencyValue{roundCurrency(mValue)}; }
+void TkzJsonNode::SetString(const QString &mValue) { setString(mValue); }
+void TkzJsonNode::SetString(QStringView mValue)
 {
-    auto lNode = CreateObject();
-    auto &lData = std::get<TkzObjectData>(lNode->FValue);
-    bool lDistinct = true;
-    for (std::size_t i = 1; i < mMembers.size() && lDistinct; ++i)
-        for (std::size_t k = 0; k < i; ++k)
-            if (mMembers[k].first == mMembers[i].first) {
-                lDistinct = false;
-                break;
-            }
-    if (lDistinct) {
-        for (auto &lMember : mMembers)
-            if (!lMember.second)
-                lMember.second = CreateNull();
-        lData.Members = std::move(mMembers);
-    } else {
-        for (auto &lMember : mMembers)
-            lNode->Put(lMember.first, lMember.second);
+    setString(reinterpret_cast<const char16_t *>(mValue.utf16()), std::size_t(mValue.size()));
+}
+
+TkzJsonShape::TkzJsonShape(const QStringList &mNames)
+{
+    FNames.reserve(std::size_t(mNames.size()));
+    for (const QString &lName : mNames)
+        if (IndexOf(lName) < 0)
+            FNames.push_back(lName);
+}
+
+int TkzJsonShape::IndexOf(const QString &mName) const
+{
+    for (std::size_t i = 0; i < FNames.size(); ++i)
+        if (FNames[i] == mName)
+            return int(i);
+    return -1;
+}
+
+TkzJsonNodePtr TkzJsonShape::Create(const std::function<void(int, TkzJsonNode &)> &mFill) const
+{
+    auto lNode = TkzJsonNode::CreateObject();
+    auto &lMembers = std::get<TkzJsonNode::TkzObjectData>(lNode->FValue).Members;
+    if (FNames.empty())
+        return lNode;
+    const auto lBlock = std::make_shared<TkzNodeSlot[]>(FNames.size());
+    lMembers.reserve(FNames.size());
+    for (std::size_t i = 0; i < FNames.size(); ++i) {
+        TkzJsonNode *lValue = &lBlock[i].Node;
+        mFill(int(i), *lValue);
+        lMembers.emplace_back(FNames[i], TkzJsonNodePtr(lBlock, lValue));
     }
     return lNode;
 }
@@ -1432,6 +1452,68 @@ void putString(TSink &mOut, QStringView mText, bool mEscape)
         }
     }
     mOut.Put('"');
+}
+
+// The UTF-8 form in one pass: room for the worst case (six bytes per unit) is made first.
+void putString(TkzUtf8Sink &mOut, QStringView mText, bool mEscape)
+{
+    static const char kHex[] = "0123456789abcdef";
+    const char16_t *lData = reinterpret_cast<const char16_t *>(mText.utf16());
+    const std::size_t lSize = std::size_t(mText.size());
+    mOut.Need(lSize * 6 + 2);
+    char *p = mOut.FPos;
+    auto lUnicode = [&p](char16_t u) {
+        p[0] = '\\';
+        p[1] = 'u';
+        p[2] = kHex[(u >> 12) & 0xF];
+        p[3] = kHex[(u >> 8) & 0xF];
+        p[4] = kHex[(u >> 4) & 0xF];
+        p[5] = kHex[u & 0xF];
+        p += 6;
+    };
+    *p++ = '"';
+    for (std::size_t i = 0; i < lSize; ++i) {
+        const char16_t c = lData[i];
+        if (c < 0x80) {
+            if (kPlainAscii[c]) {
+                *p++ = char(c);
+                continue;
+            }
+            p[0] = '\\';
+            switch (c) {
+            case '"': p[1] = '"'; p += 2; break;
+            case '\\': p[1] = '\\'; p += 2; break;
+            case '\b': p[1] = 'b'; p += 2; break;
+            case '\f': p[1] = 'f'; p += 2; break;
+            case '\n': p[1] = 'n'; p += 2; break;
+            case '\r': p[1] = 'r'; p += 2; break;
+            case '\t': p[1] = 't'; p += 2; break;
+            default: lUnicode(c);
+            }
+        } else if (mEscape) {
+            lUnicode(c);
+        } else if (c < 0x800) {
+            p[0] = char(0xC0 | (c >> 6));
+            p[1] = char(0x80 | (c & 0x3F));
+            p += 2;
+        } else if (!QChar::isSurrogate(c)) {
+            p[0] = char(0xE0 | (c >> 12));
+            p[1] = char(0x80 | ((c >> 6) & 0x3F));
+            p[2] = char(0x80 | (c & 0x3F));
+            p += 3;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < lSize && QChar::isLowSurrogate(lData[i + 1])) {
+            const char32_t lCode = QChar::surrogateToUcs4(c, lData[++i]);
+            p[0] = char(0xF0 | (lCode >> 18));
+            p[1] = char(0x80 | ((lCode >> 12) & 0x3F));
+            p[2] = char(0x80 | ((lCode >> 6) & 0x3F));
+            p[3] = char(0x80 | (lCode & 0x3F));
+            p += 4;
+        } else {
+            lUnicode(c); // a lone surrogate half is kept as an escape rather than lost
+        }
+    }
+    *p++ = '"';
+    mOut.FPos = p;
 }
 
 qsizetype currencyChars(qint64 mRaw, char *mBuffer)

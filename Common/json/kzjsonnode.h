@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -39,9 +40,6 @@ public:
     static TkzJsonNodePtr CreateCurrencyRaw(qint64 mTenThousandths);
     static TkzJsonNodePtr CreateString(const QString &mValue);
     static TkzJsonNodePtr CreateObject();
-    // An object with these members in this order; a repeated name keeps its first place and
-    // the last value, as Put would.
-    static TkzJsonNodePtr CreateObject(std::vector<std::pair<QString, TkzJsonNodePtr>> mMembers);
     static TkzJsonNodePtr CreateArray();
 
     // Parses UTF-8 JSON text (a UTF-8 byte order mark is skipped). Lenient allows comments.
@@ -71,6 +69,17 @@ public:
     // The text of a string node without a copy (empty for other kinds); valid while the
     // node lives unchanged.
     QStringView AsStringView() const;
+
+    // In-place changes to a scalar value: the node keeps its identity, documents sharing it
+    // see the new value.
+    void SetNull();
+    void SetBoolean(bool mValue);
+    void SetInt(qint64 mValue);
+    void SetDouble(double mValue);
+    // Rounded to four decimals, half away from zero.
+    void SetCurrency(double mValue);
+    void SetString(const QString &mValue);
+    void SetString(QStringView mValue);
 
     // Members of an object or elements of an array; 0 for scalars.
     int Count() const;
@@ -132,6 +141,7 @@ private:
     int indexOf(const QString &mKey) const;
     TkzObjectData &object();
     friend class TkzJsonParser;
+    friend class TkzJsonShape;
 
     void setString(const QString &mValue);
     void setString(const char16_t *mUnits, std::size_t mSize);
@@ -141,6 +151,24 @@ private:
     std::variant<std::monostate, bool, double, TkzCurrencyValue, qint64, TkzObjectData,
                  std::vector<TkzJsonNodePtr>, QString, TkzShortString>
         FValue;
+};
+
+// The member names shared by many objects of one layout (for example one object per dataset
+// record). Each object made from it has these members in this order, and the values of one
+// object live in one allocation.
+class ZT_COMMON_EXPORT TkzJsonShape
+{
+public:
+    // A repeated name counts once, in its first place.
+    explicit TkzJsonShape(const QStringList &mNames);
+    int Count() const { return int(FNames.size()); }
+    // -1 for a name the shape does not have.
+    int IndexOf(const QString &mName) const;
+    // A new object; mFill(i, value) sets the value of member i (null until then).
+    TkzJsonNodePtr Create(const std::function<void(int mIndex, TkzJsonNode &mValue)> &mFill) const;
+
+private:
+    std::vector<QString> FNames;
 };
 
 } // namespace kz
