@@ -1319,6 +1319,12 @@ public:
         std::memcpy(FPos, mUnits, mCount * sizeof(TChar));
         FPos += mCount;
     }
+    // Room for about mCount units up front, so the text is not copied while it grows.
+    void Reserve(std::size_t mCount)
+    {
+        if (std::size_t(FEnd - FPos) < mCount)
+            grow(mCount);
+    }
     TChar *FPos = nullptr;
 
     TStore Finish()
@@ -1654,10 +1660,36 @@ private:
     std::basic_string<Char> FIndent;
 };
 
+// About the length of the rendering: exact for the structure, the texts counted without escapes.
+std::size_t estimateLength(const TkzJsonNode &mNode, TkzLayout mLayout, std::size_t mUnit, std::size_t mLevel)
+{
+    const std::size_t lBreak = mLayout == lyCompact ? 0 : 2 + mUnit * (mLevel + 1);
+    switch (mNode.DataType()) {
+    case jtObject: {
+        std::size_t lLength = 2 + lBreak;
+        for (const auto &lMember : mNode.Members())
+            lLength += lBreak + 4 + std::size_t(lMember.first.size()) +
+                       estimateLength(*lMember.second, mLayout, mUnit, mLevel + 1);
+        return lLength;
+    }
+    case jtArray: {
+        std::size_t lLength = 2 + lBreak;
+        for (const auto &lElement : mNode.Elements())
+            lLength += lBreak + 1 + estimateLength(*lElement, mLayout, mUnit, mLevel + 1);
+        return lLength;
+    }
+    case jtString: return 2 + std::size_t(mNode.AsStringView().size());
+    case jtDouble: return 12;
+    default: return 6;
+    }
+}
+
 template <typename TSink>
 auto render(const TkzJsonNode &mNode, bool mEscape, TkzLayout mLayout, std::basic_string<typename TSink::Char> mUnit)
 {
     TSink lOut;
+    if (mNode.IsContainer())
+        lOut.Reserve(estimateLength(mNode, mLayout, mUnit.size(), 0) + 64);
     TkzJsonWriter<TSink>(lOut, mEscape, mLayout, std::move(mUnit)).Write(mNode, 0);
     return lOut.Finish();
 }
