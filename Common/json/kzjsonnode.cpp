@@ -9,6 +9,7 @@
 #include <cstring>
 #include <array>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
@@ -1363,6 +1364,21 @@ constexpr std::array<bool, 128> kPlainAscii = [] {
     return lTable;
 }();
 
+// Whether four UTF-16 units (one 64-bit load) are all printable ASCII other than '"' and '\\'.
+inline bool plainQuad(const char16_t *mUnits)
+{
+    std::uint64_t v;
+    std::memcpy(&v, mUnits, sizeof v);
+    constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
+    constexpr std::uint64_t kHigh = 0x8000800080008000ULL;
+    auto lHasZero = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };
+    if (v & 0xFF80FF80FF80FF80ULL)
+        return false;
+    if (((v - kOnes * 0x20) & ~v & kHigh) != 0)
+        return false; // a control character
+    return !lHasZero(v ^ (kOnes * '"')) && !lHasZero(v ^ (kOnes * '\\'));
+}
+
 void putUnit(TkzUtf16Sink &mOut, char32_t mCode)
 {
     if (mCode >= 0x10000) {
@@ -1418,6 +1434,8 @@ void putString(TSink &mOut, QStringView mText, bool mEscape)
     std::size_t i = 0;
     while (i < lSize) {
         std::size_t lEnd = i;
+        while (lEnd + 4 <= lSize && plainQuad(lData + lEnd))
+            lEnd += 4;
         while (lEnd < lSize) {
             const char16_t c = lData[lEnd];
             if (c < 0x80 ? !kPlainAscii[c] : (mEscape || QChar::isSurrogate(c)))
@@ -1479,6 +1497,16 @@ void putString(TkzUtf8Sink &mOut, QStringView mText, bool mEscape)
     };
     *p++ = '"';
     for (std::size_t i = 0; i < lSize; ++i) {
+        while (i + 4 <= lSize && plainQuad(lData + i)) {
+            p[0] = char(lData[i]);
+            p[1] = char(lData[i + 1]);
+            p[2] = char(lData[i + 2]);
+            p[3] = char(lData[i + 3]);
+            p += 4;
+            i += 4;
+        }
+        if (i == lSize)
+            break;
         const char16_t c = lData[i];
         if (c < 0x80) {
             if (kPlainAscii[c]) {
