@@ -81,41 +81,44 @@ QString fastFormat(TDateTime v, TkzFastForm f)
     return QString(b, n);
 }
 
-TkzJsonNodePtr dateNode(TDateTime v, TkzJsonOptions o)
+void setDate(TkzJsonNode &n, TDateTime v, TkzJsonOptions o)
 {
     if (o & joDateAsUTC)
-        return TkzJsonNode::CreateString(fastFormat(v, ffUTC));
-    if (o & joDateAsUTCZ)
-        return TkzJsonNode::CreateString(fastFormat(v, ffUTCZ));
-    if (o & joDateAsGerman)
-        return TkzJsonNode::CreateString(TkzDateTime::FormatDateTime(QStringLiteral("dd.mm.yyyy"), v));
-    if (o & joDateAsDateTime)
-        return TkzJsonNode::CreateDouble(v);
-    return TkzJsonNode::CreateString(fastFormat(v, ffDate));
+        n.SetString(fastFormat(v, ffUTC));
+    else if (o & joDateAsUTCZ)
+        n.SetString(fastFormat(v, ffUTCZ));
+    else if (o & joDateAsGerman)
+        n.SetString(TkzDateTime::FormatDateTime(QStringLiteral("dd.mm.yyyy"), v));
+    else if (o & joDateAsDateTime)
+        n.SetDouble(v);
+    else
+        n.SetString(fastFormat(v, ffDate));
 }
 
-TkzJsonNodePtr timeNode(TDateTime v, TkzJsonOptions o)
+void setTime(TkzJsonNode &n, TDateTime v, TkzJsonOptions o)
 {
     if (o & joTimeDot)
-        return TkzJsonNode::CreateString(TkzDateTime::FormatDateTime(QStringLiteral("hh.nn"), v));
-    if (o & joTimeSDot)
-        return TkzJsonNode::CreateString(TkzDateTime::FormatDateTime(QStringLiteral("hh.nn.ss"), v));
-    if (o & joTimeS)
-        return TkzJsonNode::CreateString(fastFormat(v, ffTimeS));
-    if (o & joTimeM)
-        return TkzJsonNode::CreateString(TkzDateTime::FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), v));
-    if (o & joTimeAsDateTime)
-        return TkzJsonNode::CreateDouble(v);
-    return TkzJsonNode::CreateString(fastFormat(v, ffTime));
+        n.SetString(TkzDateTime::FormatDateTime(QStringLiteral("hh.nn"), v));
+    else if (o & joTimeSDot)
+        n.SetString(TkzDateTime::FormatDateTime(QStringLiteral("hh.nn.ss"), v));
+    else if (o & joTimeS)
+        n.SetString(fastFormat(v, ffTimeS));
+    else if (o & joTimeM)
+        n.SetString(TkzDateTime::FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), v));
+    else if (o & joTimeAsDateTime)
+        n.SetDouble(v);
+    else
+        n.SetString(fastFormat(v, ffTime));
 }
 
-TkzJsonNodePtr dateTimeNode(TDateTime v, TkzJsonOptions o)
+void setDateTime(TkzJsonNode &n, TDateTime v, TkzJsonOptions o)
 {
     if (o & joDateTimeAsUTC)
-        return TkzJsonNode::CreateString(fastFormat(v, ffUTC));
-    if (o & joDateAsDateTime)
-        return TkzJsonNode::CreateDouble(v);
-    return TkzJsonNode::CreateString(fastFormat(v, ffUTCZ));
+        n.SetString(fastFormat(v, ffUTC));
+    else if (o & joDateAsDateTime)
+        n.SetDouble(v);
+    else
+        n.SetString(fastFormat(v, ffUTCZ));
 }
 
 bool hasMember(TkzFieldType t)
@@ -123,28 +126,32 @@ bool hasMember(TkzFieldType t)
     return t != TkzFieldType::ftBCD && t != TkzFieldType::ftTimeStamp && t != TkzFieldType::ftUnknown;
 }
 
-// The member of one field; none for kinds that give no member.
-TkzJsonNodePtr fieldNode(const TkzField *f, TkzJsonOptions o)
+// The member value of one field (a kind with a member, see hasMember).
+void setField(TkzJsonNode &n, const TkzField *f, TkzJsonOptions o)
 {
     switch (f->DataType()) {
     case TkzFieldType::ftString:
     case TkzFieldType::ftFixedChar:
     case TkzFieldType::ftWideString:
     case TkzFieldType::ftMemo:
-    case TkzFieldType::ftWideMemo: return TkzJsonNode::CreateString(f->AsString());
+    case TkzFieldType::ftWideMemo: n.SetString(f->AsString()); break;
     case TkzFieldType::ftSmallint:
     case TkzFieldType::ftInteger:
     case TkzFieldType::ftWord:
-    case TkzFieldType::ftLargeint: return TkzJsonNode::CreateInt(f->AsLargeInt());
-    case TkzFieldType::ftBoolean: return TkzJsonNode::CreateBoolean(!f->IsNull() && f->AsBoolean());
-    case TkzFieldType::ftFloat: return TkzJsonNode::CreateDouble(f->AsFloat());
-    case TkzFieldType::ftCurrency: return TkzJsonNode::CreateCurrency(f->AsCurrency());
-    case TkzFieldType::ftDate: return dateNode(f->AsDateTime(), o);
-    case TkzFieldType::ftTime: return timeNode(f->AsDateTime(), o);
-    case TkzFieldType::ftDateTime: return dateTimeNode(f->AsDateTime(), o);
+    case TkzFieldType::ftLargeint: n.SetInt(f->AsLargeInt()); break;
+    case TkzFieldType::ftBoolean: n.SetBoolean(!f->IsNull() && f->AsBoolean()); break;
+    case TkzFieldType::ftFloat: n.SetDouble(f->AsFloat()); break;
+    case TkzFieldType::ftCurrency: n.SetCurrency(f->AsCurrency()); break;
+    case TkzFieldType::ftDate: setDate(n, f->AsDateTime(), o); break;
+    case TkzFieldType::ftTime: setTime(n, f->AsDateTime(), o); break;
+    case TkzFieldType::ftDateTime: setDateTime(n, f->AsDateTime(), o); break;
     case TkzFieldType::ftBlob:
-        return f->IsNull() ? TkzJsonNode::CreateNull() : TkzJsonNode::CreateString(mimeBase64(f->AsBytes()));
-    default: return nullptr;  // BCD, time stamps, unknown
+        if (f->IsNull())
+            n.SetNull();
+        else
+            n.SetString(mimeBase64(f->AsBytes()));
+        break;
+    default: break; // BCD, time stamps, unknown: no member
     }
 }
 
@@ -152,8 +159,11 @@ void putRecord(const TkzJsonNodePtr &mNode, TkzDataSet *ds, TkzJsonOptions o)
 {
     for (int i = 0; i < ds->FieldCount(); ++i) {
         const TkzField *f = ds->Field(i);
-        if (TkzJsonNodePtr n = fieldNode(f, o))
-            mNode->Put(f->FieldName(), n);
+        if (!hasMember(f->DataType()))
+            continue;
+        const TkzJsonNodePtr n = TkzJsonNode::CreateNull();
+        setField(*n, f, o);
+        mNode->Put(f->FieldName(), n);
     }
 }
 
@@ -334,31 +344,25 @@ IkzJsonPtr TkzJson::FromDataset(TkzDataSet *mDataset, TkzJsonOptions mOptions)
     if (FObj == FBaseObj)
         FBaseObj = lArr;
     FObj = lArr;
-    // Every record object is a copy of one prototype (the field names in order, each once), whose
-    // member values are then replaced in place: no per-record name lookups.
-    const TkzJsonNodePtr lProto = TkzJsonNode::CreateObject();
-    std::vector<int> lSlots(size_t(mDataset->FieldCount()), -1);
-    for (int i = 0; i < mDataset->FieldCount(); ++i) {
-        const TkzField *f = mDataset->Field(i);
-        if (!hasMember(f->DataType()))
-            continue;
-        lProto->Put(f->FieldName(), TkzJsonNode::CreateNull());
-        const auto &m = lProto->Members();
-        for (size_t k = 0; k < m.size(); ++k)
-            if (m[k].first == f->FieldName())
-                lSlots[size_t(i)] = int(k);
-    }
+    // Every record object has one layout: the field names in order (a repeated name once, with
+    // the last such field's value), each record's values made in one allocation.
+    QStringList lNames;
+    for (int i = 0; i < mDataset->FieldCount(); ++i)
+        if (hasMember(mDataset->Field(i)->DataType()))
+            lNames.append(mDataset->Field(i)->FieldName());
+    const TkzJsonShape lShape(lNames);
+    std::vector<int> lFieldOf(std::size_t(lShape.Count()), -1);
+    for (int i = 0; i < mDataset->FieldCount(); ++i)
+        if (hasMember(mDataset->Field(i)->DataType()))
+            lFieldOf[std::size_t(lShape.IndexOf(mDataset->Field(i)->FieldName()))] = i;
     IkzDatasetPtr ds = kzDS(mDataset, false);
     ds->DisableControls();
     try {
         ds->ForEach([&](const IkzDSRecordPtr &r) {
             TkzDataSet *lDs = r->DS();
-            const TkzJsonNodePtr o = lProto->Clone();
-            const auto &m = o->Members();
-            for (int i = 0; i < lDs->FieldCount(); ++i)
-                if (lSlots[size_t(i)] >= 0)
-                    *m[size_t(lSlots[size_t(i)])].second = std::move(*fieldNode(lDs->Field(i), mOptions));
-            lArr->Append(o);
+            lArr->Append(lShape.Create([&](int k, TkzJsonNode &n) {
+                setField(n, lDs->Field(lFieldOf[std::size_t(k)]), mOptions);
+            }));
         });
     } catch (...) {
         ds->EnableControls();

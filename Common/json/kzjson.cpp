@@ -405,7 +405,7 @@ IkzJsonPtr TkzJson::ForEachPath(const TkzJsonPathProc &mProc, bool mRecurse, con
     return self();
 }
 
-QString TkzJson::Format(const QString &mIndent) const { return reindent(FObj->AsJson(false), mIndent, false); }
+QString TkzJson::Format(const QString &mIndent) const { return FObj->AsFormattedJson(mIndent, false); }
 
 QString TkzJson::Format(int mIndent) const
 {

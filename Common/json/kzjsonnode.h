@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -49,7 +50,11 @@ public:
     static TkzJsonNodePtr ParseStream(QIODevice *mStream, bool mStrict = true);
     static TkzJsonNodePtr ParseFile(const QString &mFilename, bool mStrict = true);
 
-    TkzJsonType DataType() const;
+    TkzJsonType DataType() const
+    {
+        const std::size_t lIndex = FValue.index();
+        return lIndex == kShortStringIndex ? jtString : TkzJsonType(lIndex);
+    }
     bool IsType(TkzJsonType mType) const { return DataType() == mType; }
     bool IsContainer() const { return IsType(jtObject) || IsType(jtArray); }
 
@@ -61,6 +66,20 @@ public:
     qint64 AsCurrencyRaw() const;
     double AsCurrency() const;
     QString AsString() const;
+    // The text of a string node without a copy (empty for other kinds); valid while the
+    // node lives unchanged.
+    QStringView AsStringView() const;
+
+    // In-place changes to a scalar value: the node keeps its identity, documents sharing it
+    // see the new value.
+    void SetNull();
+    void SetBoolean(bool mValue);
+    void SetInt(qint64 mValue);
+    void SetDouble(double mValue);
+    // Rounded to four decimals, half away from zero.
+    void SetCurrency(double mValue);
+    void SetString(const QString &mValue);
+    void SetString(QStringView mValue);
 
     // Members of an object or elements of an array; 0 for scalars.
     int Count() const;
@@ -92,6 +111,9 @@ public:
     QByteArray AsJsonUtf8(bool mEscape = false) const;
     // One member or element per line, mIndent spaces per level, CR LF line breaks.
     QString AsIndentedJson(int mIndent = 2, bool mEscape = false) const;
+    // The layout of IkzJson::Format: every bracket and comma ends a line, mIndent once per
+    // level, ": " after names, CR LF line breaks; an empty container keeps its line break.
+    QString AsFormattedJson(const QString &mIndent, bool mEscape = false) const;
 
     // A deep copy (nothing shared with this node).
     TkzJsonNodePtr Clone() const;
@@ -103,6 +125,13 @@ private:
     {
         qint64 Raw = 0;
     };
+    // Texts of up to 15 UTF-16 units live in the node itself.
+    struct TkzShortString
+    {
+        static constexpr int Capacity = 15;
+        char16_t Data[Capacity];
+        quint8 Size = 0;
+    };
     struct TkzObjectData
     {
         std::vector<TkzJsonMember> Members;
@@ -111,12 +140,35 @@ private:
     };
     int indexOf(const QString &mKey) const;
     TkzObjectData &object();
-    friend class TkzJsonBuilder;
+    friend class TkzJsonParser;
+    friend class TkzJsonShape;
 
-    // Alternatives in the order of TkzJsonType.
+    void setString(const QString &mValue);
+    void setString(const char16_t *mUnits, std::size_t mSize);
+
+    // Alternatives in the order of TkzJsonType; then short texts.
+    static constexpr std::size_t kShortStringIndex = 8;
     std::variant<std::monostate, bool, double, TkzCurrencyValue, qint64, TkzObjectData,
-                 std::vector<TkzJsonNodePtr>, QString>
+                 std::vector<TkzJsonNodePtr>, QString, TkzShortString>
         FValue;
+};
+
+// The member names shared by many objects of one layout (for example one object per dataset
+// record). Each object made from it has these members in this order, and the values of one
+// object live in one allocation.
+class ZT_COMMON_EXPORT TkzJsonShape
+{
+public:
+    // A repeated name counts once, in its first place.
+    explicit TkzJsonShape(const QStringList &mNames);
+    int Count() const { return int(FNames.size()); }
+    // -1 for a name the shape does not have.
+    int IndexOf(const QString &mName) const;
+    // A new object; mFill(i, value) sets the value of member i (null until then).
+    TkzJsonNodePtr Create(const std::function<void(int mIndex, TkzJsonNode &mValue)> &mFill) const;
+
+private:
+    std::vector<QString> FNames;
 };
 
 } // namespace kz

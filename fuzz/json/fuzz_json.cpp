@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the JSON parser; whatever parses must render to JSON that
-// parses back to the same tree, escaped or not, compact or indented.
+// parses back to the same tree, escaped or not, compact or indented, as UTF-16 or UTF-8.
 #include "Common/base/kzexception.h"
 #include "Common/json/kzjsonnode.h"
 
@@ -17,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *mData, size_t mSize)
         return 0;
     }
     const QString lCompact = lNode->AsJson(false);
-    for (const QString &lText : {lCompact, lNode->AsJson(true), lNode->AsIndentedJson(2, false)}) {
+    // The UTF-8 printer writes the same text as the UTF-16 one.
+    if (lNode->AsJsonUtf8(false) != lCompact.toUtf8() || lNode->AsJsonUtf8(true) != lNode->AsJson(true).toUtf8())
+        std::abort();
+    for (const QString &lText : {lCompact, lNode->AsJson(true), lNode->AsIndentedJson(2, false),
+                                 lNode->AsFormattedJson(QStringLiteral("\t"), true)}) {
         kz::TkzJsonNodePtr lBack;
         try {
             lBack = kz::TkzJsonNode::Parse(lText, true);

@@ -3,6 +3,7 @@
 #include "Common/json/kzjsonnode.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace kz;
 
@@ -256,4 +257,246 @@ TEST(KzJsonNode, NulAndOtherBytesAfterTheDocumentRefused)
         }
     // Whitespace after the document stays allowed.
     EXPECT_EQ(TkzJsonNode::Parse(QByteArray("123 \r\n\t"), true)->AsInteger(), 123);
+}
+
+TEST(KzJsonNode, StringsDecodeAtEveryLength)
+{
+    // Texts up to 15 UTF-16 units and longer ones take different ways into the node.
+    struct Case
+    {
+        QByteArray json;
+        QString text;
+    };
+    const QString lEmoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const Case lCases[] = {
+        {R"("")", ""},
+        {R"("abcdefghijklmno")", "abcdefghijklmno"},
+        {R"("abcdefghijklmnop")", "abcdefghijklmnop"},
+        {"\"M\xC3\xBCller\"", QString::fromUtf8("Müller")},
+        {"\"\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\"", QString::fromUtf8("äöüäöüäö")},
+        {"\"\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\"", QString::fromUtf8("€€€€€€")},
+        {"\"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+         "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\"",
+         lEmoji.repeated(8)},
+        {R"("\"\\\/\b\f\n\r\t")", "\"\\/\b\f\n\r\t"},
+        {R"("\u00e4\u20AC\ud83d\ude00")", QString::fromUtf8("ä€") + lEmoji},
+        {R"("x\u0000y")", QString("x") + QChar(0) + "y"},
+        {R"("a long text with an escape at its very end\n")", "a long text with an escape at its very end\n"},
+        {R"("\u0041bcdefghijklmnopqrstu")", "Abcdefghijklmnopqrstu"},
+    };
+    for (const Case &c : lCases) {
+        const auto lNode = TkzJsonNode::Parse(c.json);
+        ASSERT_EQ(lNode->DataType(), jtString) << c.json.toStdString();
+        EXPECT_EQ(lNode->AsString(), c.text) << c.json.toStdString();
+        EXPECT_EQ(lNode->AsStringView(), c.text) << c.json.toStdString();
+        EXPECT_EQ(TkzJsonNode::Parse(lNode->AsJson())->AsString(), c.text) << c.json.toStdString();
+        // As a member name the same text comes back too.
+        const auto lObject = TkzJsonNode::Parse("{" + c.json + ":1}");
+        EXPECT_EQ(lObject->Keys(), QStringList{c.text}) << c.json.toStdString();
+    }
+    // Created texts on both sides of the inline limit.
+    for (int lLength : {0, 1, 14, 15, 16, 40}) {
+        const QString lText(lLength, QChar(0x00E9));
+        const auto lNode = TkzJsonNode::CreateString(lText);
+        EXPECT_EQ(lNode->AsString(), lText);
+        EXPECT_EQ(lNode->Clone()->AsString(), lText);
+        EXPECT_EQ(lNode->AsJson(true), "\"" + QString("\\u00e9").repeated(lLength) + "\"");
+    }
+}
+
+TEST(KzJsonNode, NumbersAtTheBordersOfTheirKinds)
+{
+    struct Case
+    {
+        QByteArray json;
+        TkzJsonType type;
+        QString text;
+    };
+    const Case lCases[] = {
+        {"9223372036854775807", jtInt, "9223372036854775807"},
+        {"-9223372036854775808", jtInt, "-9223372036854775808"},
+        {"9223372036854775808", jtDouble, "9223372036854775808.0"},
+        {"-9223372036854775809", jtDouble, "-9223372036854775808.0"},
+        {"18446744073709551615", jtDouble, "18446744073709551616.0"},
+        {"18446744073709551616", jtDouble, "18446744073709551616.0"},
+        {"123456789012345678901234567890", jtDouble, "1.2345678901234568e+29"},
+        {"-0", jtInt, "0"},
+        {"0", jtInt, "0"},
+        {"-0.0", jtDouble, "-0.0"},
+        {"1E+2", jtDouble, "100.0"},
+        {"2.5e-3", jtDouble, "0.0025"},
+        {"1.7976931348623157e308", jtDouble, "1.7976931348623157e+308"},
+        {"4.9e-324", jtDouble, "5e-324"},
+        {"1e-400", jtDouble, "0.0"},
+        {"0.1", jtDouble, "0.1"},
+    };
+    for (const Case &c : lCases) {
+        const auto lNode = TkzJsonNode::Parse(c.json, true);
+        EXPECT_EQ(lNode->DataType(), c.type) << c.json.toStdString();
+        EXPECT_EQ(lNode->AsJson(), c.text) << c.json.toStdString();
+    }
+    EXPECT_EQ(TkzJsonNode::Parse(QByteArray("[-9223372036854775808]"))->At(0)->AsInteger(),
+              std::numeric_limits<qint64>::min());
+}
+
+TEST(KzJsonNode, MalformedTokensNameTheirFault)
+{
+    struct Case
+    {
+        QByteArray text;
+        QString fault;
+    };
+    const Case lCases[] = {
+        {"[1,]", "Syntaxfehler"},
+        {"[1 2]", "Syntaxfehler"},
+        {"{\"a\":1,}", "Syntaxfehler"},
+        {"{,}", "Syntaxfehler"},
+        {"\"abc", "Syntaxfehler"},
+        {"1e400", "Syntaxfehler"},
+        {"\xEF\xBBx", "Syntaxfehler"},
+        {"[1x]", "ungültiges Wort (erwartet true, false oder null)"},
+        {"[nul]", "ungültiges Wort (erwartet true, false oder null)"},
+        {"#", "ungültiges Wort (erwartet true, false oder null)"},
+        {"-", "ungültige Zahl"},
+        {"[1.]", "ungültige Zahl"},
+        {"[1e+]", "ungültige Zahl"},
+        {"[-a]", "ungültige Zahl"},
+        {"[1 -]", "ungültige Zahl"},
+        {R"(["\u12"])", "ungültige Escape-Sequenz"},
+        {R"(["\)", "ungültige Escape-Sequenz"},
+        {R"(["\ud800\u0041"])", "ungültiges Surrogatpaar in einer \\u-Escape-Sequenz"},
+        {R"(["\udc00"])", "ungültiges Surrogatpaar in einer \\u-Escape-Sequenz"},
+        {"[\"\xC0\x80\"]", "ungültige UTF-8-Zeichenfolge"},
+        {"[\"\xED\xA0\x80\"]", "ungültige UTF-8-Zeichenfolge"},
+        {"[\"\xF4\x90\x80\x80\"]", "ungültige UTF-8-Zeichenfolge"},
+        {"[1 \"\xFF\"]", "ungültige UTF-8-Zeichenfolge"},
+        {"[1]]", "weitere Zeichen nach dem Ende des JSON-Werts"},
+        {"{} -", "weitere Zeichen nach dem Ende des JSON-Werts"},
+        {"{} \"\\x\"", "ungültige Escape-Sequenz"},
+        {"[", "unerwartetes Ende des Textes"},
+        {"{\"a\"", "unerwartetes Ende des Textes"},
+        {"  ", "unerwartetes Ende des Textes"},
+        {"[1 /* open", "ungültiger Kommentar"},
+        {"[1 /x]", "ungültiger Kommentar"},
+    };
+    for (const Case &c : lCases) {
+        const QString lMessage = parseError(c.text);
+        EXPECT_TRUE(lMessage.startsWith("Der JSON-Text ist ungültig: " + c.fault + " (bei Byte "))
+            << c.text.toStdString() << " -> " << lMessage.toStdString();
+    }
+    // Comments: a line comment may end the text; in strict mode a slash is no word.
+    EXPECT_EQ(TkzJsonNode::Parse(QByteArray("[1] // end"))->AsJson(), "[1]");
+    EXPECT_EQ(TkzJsonNode::Parse(QByteArray("/**/[/*a*/1//b\r,2]"))->AsJson(), "[1,2]");
+    EXPECT_TRUE(parseError("[1 /* c */]", true).contains("ungültiges Wort")) << parseError("[1 /* c */]", true).toStdString();
+    // A second byte order mark is skipped as well.
+    EXPECT_EQ(TkzJsonNode::Parse(QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[]"))->AsJson(), "[]");
+}
+
+TEST(KzJsonNode, RepeatedNamesKeepTheirPlaceAndTheLastValue)
+{
+    EXPECT_EQ(TkzJsonNode::Parse(QByteArray(R"({"a":1,"b":2,"a":{"x":3}})"))->AsJson(), R"({"a":{"x":3},"b":2})");
+    // The escaped spelling of a name is the same name.
+    EXPECT_EQ(TkzJsonNode::Parse(QByteArray(R"({"a":1,"\u0061":2})"))->AsJson(), R"({"a":2})");
+    // Large objects find repeats through a hash.
+    QByteArray lText = "{";
+    QString lExpected = "{";
+    for (int i = 0; i < 40; ++i) {
+        lText += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+        lExpected += "\"k" + QString::number(i) + "\":" + (i == 3 ? QString("-1") : i == 30 ? QString("-2") : QString::number(i)) + ",";
+    }
+    lText += R"("k3":-1,"k30":-2})";
+    lExpected.chop(1);
+    lExpected += "}";
+    const auto lNode = TkzJsonNode::Parse(lText);
+    EXPECT_EQ(lNode->Count(), 40);
+    EXPECT_EQ(lNode->AsJson(), lExpected);
+}
+
+TEST(KzJsonNode, SharedNamesAndValuesStayIndependent)
+{
+    // Names are shared between the objects of one parse, values of one container share memory:
+    // changing one object or one value must not reach any other.
+    const auto lNode = TkzJsonNode::Parse(QByteArray(R"([{"a":1,"b":"x"},{"a":2,"b":"y"},{"b":"z","a":3}])"));
+    const auto lFirst = lNode->At(0);
+    const auto lSecond = lNode->At(1);
+    lFirst->Put("a", TkzJsonNode::CreateString("neu"));
+    lSecond->Remove("a");
+    lSecond->Put("c", TkzJsonNode::CreateInt(9));
+    lNode->At(2)->Get("b")->SetInt(7);
+    EXPECT_EQ(lNode->AsJson(), R"([{"a":"neu","b":"x"},{"b":"y","c":9},{"b":7,"a":3}])");
+    // A value taken out lives on after its document is gone, and still changes in place.
+    TkzJsonNodePtr lValue;
+    {
+        const auto lDoc = TkzJsonNode::Parse(QByteArray(R"({"n":1,"s":"text that is longer than fifteen","m":2})"));
+        lValue = lDoc->Get("s");
+        lDoc->Get("n")->SetString("kurz");
+        EXPECT_EQ(lDoc->AsJson(), R"({"n":"kurz","s":"text that is longer than fifteen","m":2})");
+    }
+    EXPECT_EQ(lValue->AsString(), "text that is longer than fifteen");
+    lValue->SetDouble(1.5);
+    EXPECT_EQ(lValue->AsJson(), "1.5");
+}
+
+TEST(KzJsonNode, Utf8PrinterWritesTheSameText)
+{
+    const QString lLone = QString("a") + QChar(0xD800) + "b" + QChar(0xDC00);
+    const QString lTexts[] = {QString::fromUtf8("ä€\xF0\x9F\x98\x80\"\\\n\x01/\x7F"), lLone, QString(500, QChar(0x20AC)), ""};
+    for (const QString &lText : lTexts) {
+        const auto lNode = TkzJsonNode::CreateArray();
+        lNode->Append(TkzJsonNode::CreateString(lText));
+        const auto lObject = TkzJsonNode::CreateObject();
+        lObject->Put(lText, TkzJsonNode::CreateCurrency(-12.5));
+        lNode->Append(lObject);
+        for (bool lEscape : {false, true}) {
+            EXPECT_EQ(lNode->AsJsonUtf8(lEscape), lNode->AsJson(lEscape).toUtf8()) << lEscape;
+            if (lText != lLone)
+                EXPECT_EQ(TkzJsonNode::Parse(lNode->AsJsonUtf8(lEscape))->At(0)->AsString(), lText) << lEscape;
+        }
+    }
+    // A lone surrogate half is written as an escape, never as broken UTF-8.
+    EXPECT_EQ(TkzJsonNode::CreateString(lLone)->AsJsonUtf8(), R"("a\ud800b\udc00")");
+}
+
+TEST(KzJsonNode, FormattedLayout)
+{
+    struct Case
+    {
+        QByteArray json;
+        QString indent;
+        QString text;
+    };
+    const Case lCases[] = {
+        {R"({"a":[1,{}],"b":{"c":null}})", "  ",
+         "{\r\n  \"a\": [\r\n    1,\r\n    {\r\n          }\r\n  ],\r\n  \"b\": {\r\n    \"c\": null\r\n  }\r\n}"},
+        {"[]", "  ", "[\r\n  ]"},
+        {"[[],[[]]]", "\t", "[\r\n\t[\r\n\t\t\t],\r\n\t[\r\n\t\t[\r\n\t\t\t\t\t]\r\n\t]\r\n]"},
+        {R"("a{b}[c],d:e")", "  ", R"("a{b}[c],d:e")"},
+        {R"({"k{":"v\"}"})", "", "{\r\n\"k{\": \"v\\\"}\"\r\n}"},
+        {"12", "  ", "12"},
+    };
+    for (const Case &c : lCases)
+        EXPECT_EQ(TkzJsonNode::Parse(c.json)->AsFormattedJson(c.indent), c.text) << c.json.toStdString();
+}
+
+TEST(KzJsonNode, ShapeMakesObjectsOfOneLayout)
+{
+    const TkzJsonShape lShape({"id", "name", "id", "ok"});
+    EXPECT_EQ(lShape.Count(), 3);
+    EXPECT_EQ(lShape.IndexOf("ok"), 2);
+    EXPECT_EQ(lShape.IndexOf("x"), -1);
+    const auto lArray = TkzJsonNode::CreateArray();
+    for (int r = 0; r < 2; ++r)
+        lArray->Append(lShape.Create([r](int i, TkzJsonNode &mValue) {
+            if (i == 0)
+                mValue.SetInt(r);
+            else if (i == 1)
+                mValue.SetString(QStringLiteral("Zeile %1 mit längerem Text").arg(r));
+        }));
+    EXPECT_EQ(lArray->AsJson(), QString::fromUtf8(R"([{"id":0,"name":"Zeile 0 mit längerem Text","ok":null},)"
+                                                  R"({"id":1,"name":"Zeile 1 mit längerem Text","ok":null}])"));
+    lArray->At(0)->Put("ok", TkzJsonNode::CreateBoolean(true));
+    lArray->At(1)->Get("id")->SetCurrency(2.5);
+    EXPECT_EQ(lArray->AsJson(), QString::fromUtf8(R"([{"id":0,"name":"Zeile 0 mit längerem Text","ok":true},)"
+                                                  R"({"id":2.5,"name":"Zeile 1 mit längerem Text","ok":null}])"));
+    EXPECT_EQ(TkzJsonShape({}).Create([](int, TkzJsonNode &) {})->AsJson(), "{}");
 }

@@ -271,6 +271,23 @@ TEST_F(SqliteTable, DatasetElementsEqualRecordConversion)
     }
 }
 
+TEST_F(SqliteTable, DatasetRecordsStayIndependent)
+{
+    // The values of one record are made together; changing or keeping one touches no other.
+    auto ds = open("SELECT id, code, note FROM t ORDER BY id");
+    TkzJsonNodePtr lKept;
+    {
+        auto a = kzJson()->FromDataset(ds->DS())->AsSO();
+        a->At(0)->Get("id")->SetString("eins");
+        a->At(1)->Put("code", TkzJsonNode::CreateInt(5));
+        a->At(1)->Remove("note");
+        EXPECT_EQ(a->AsJson(), QString::fromUtf8(R"([{"id":"eins","code":"A'x","note":"Grüße \"zitiert\""},)"
+                                                 R"({"id":2,"code":5}])"));
+        lKept = a->At(0)->Get("note");
+    }
+    EXPECT_EQ(lKept->AsString(), QString::fromUtf8("Grüße \"zitiert\""));
+}
+
 TEST(JsonConv, ListsOfObjects)
 {
     registerSamples();
