@@ -1743,6 +1743,12 @@ QString TkzJsonNode::AsFormattedJson(const QString &mIndent, bool mEscape) const
                                                std::size_t(mIndent.size())));
 }
 
+QByteArray TkzJsonNode::AsFormattedJsonUtf8(const QString &mIndent, bool mEscape) const
+{
+    const QByteArray lIndent = mIndent.toUtf8();
+    return render<TkzUtf8Sink>(*this, mEscape, lyFormatted, std::string(lIndent.constData(), std::size_t(lIndent.size())));
+}
+
 
 TkzJsonNodePtr TkzJsonNode::Clone() const
 {

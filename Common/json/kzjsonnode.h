@@ -114,6 +114,8 @@ public:
     // The layout of IkzJson::Format: every bracket and comma ends a line, mIndent once per
     // level, ": " after names, CR LF line breaks; an empty container keeps its line break.
     QString AsFormattedJson(const QString &mIndent, bool mEscape = false) const;
+    // The same text as UTF-8, written without a UTF-16 copy.
+    QByteArray AsFormattedJsonUtf8(const QString &mIndent, bool mEscape = false) const;
 
     // A deep copy (nothing shared with this node).
     TkzJsonNodePtr Clone() const;

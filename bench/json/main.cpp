@@ -2,6 +2,7 @@
 // zt_bench_json FILE [OUT]           parses FILE, pretty-prints it (two-space indentation)
 //                                    to OUT (default /dev/null) and reports the times
 #include "Common/json/kzjson.h"
+#include "Common/json/kzjsonnode.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -60,7 +61,8 @@ int main(int argc, char **argv)
     const QByteArray lBytes = lIn.readAll();
     const kz::IkzJsonPtr lJson = kz::kzJsonFromNode(kz::TkzJsonNode::Parse(lBytes, true));
     const qint64 lParsed = lTimer.elapsed();
-    const QByteArray lText = lJson->Format(QStringLiteral("  ")).toUtf8();
+    // Format's layout, printed as UTF-8 straight from the tree.
+    const QByteArray lText = lJson->AsSO()->AsFormattedJsonUtf8(QStringLiteral("  "));
     QFile lOut(argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/dev/null"));
     if (!lOut.open(QIODevice::WriteOnly) || lOut.write(lText) != lText.size()) {
         std::fprintf(stderr, "cannot write the output\n");

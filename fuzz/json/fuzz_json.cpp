@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *mData, size_t mSize)
     // The UTF-8 printer writes the same text as the UTF-16 one.
     if (lNode->AsJsonUtf8(false) != lCompact.toUtf8() || lNode->AsJsonUtf8(true) != lNode->AsJson(true).toUtf8())
         std::abort();
+    if (lNode->AsFormattedJsonUtf8(QStringLiteral("  "), mSize % 3 == 0) !=
+        lNode->AsFormattedJson(QStringLiteral("  "), mSize % 3 == 0).toUtf8())
+        std::abort();
     for (const QString &lText : {lCompact, lNode->AsJson(true), lNode->AsIndentedJson(2, false),
                                  lNode->AsFormattedJson(QStringLiteral("\t"), true)}) {
         kz::TkzJsonNodePtr lBack;

@@ -474,8 +474,16 @@ TEST(KzJsonNode, FormattedLayout)
         {R"({"k{":"v\"}"})", "", "{\r\n\"k{\": \"v\\\"}\"\r\n}"},
         {"12", "  ", "12"},
     };
-    for (const Case &c : lCases)
-        EXPECT_EQ(TkzJsonNode::Parse(c.json)->AsFormattedJson(c.indent), c.text) << c.json.toStdString();
+    for (const Case &c : lCases) {
+        const TkzJsonNodePtr n = TkzJsonNode::Parse(c.json);
+        EXPECT_EQ(n->AsFormattedJson(c.indent), c.text) << c.json.toStdString();
+        EXPECT_EQ(n->AsFormattedJsonUtf8(c.indent), c.text.toUtf8()) << c.json.toStdString();
+    }
+    // Texts beyond ASCII, escaped or not, and an indent that is not ASCII either.
+    const TkzJsonNodePtr n = TkzJsonNode::Parse(QByteArray(R"({"Straße":["Groß","😀",""],"k":{"ä":"\u0001"}})"));
+    for (const bool lEscape : {false, true})
+        for (const QString &lIndent : {QStringLiteral("  "), QStringLiteral("·")})
+            EXPECT_EQ(n->AsFormattedJsonUtf8(lIndent, lEscape), n->AsFormattedJson(lIndent, lEscape).toUtf8());
 }
 
 TEST(KzJsonNode, ShapeMakesObjectsOfOneLayout)
