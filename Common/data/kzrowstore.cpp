@@ -1,0 +1,144 @@
+#include "Common/data/kzrowstore.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+namespace kz::rows {
+
+namespace {
+
+constexpr size_t kChunk = 256 * 1024;
+
+QVariant VariantFromStream(const char *p, quint32 n)
+{
+    QByteArray lData = QByteArray::fromRawData(p, qsizetype(n));
+    QDataStream s(&lData, QIODevice::ReadOnly);
+    s.setVersion(QDataStream::Qt_6_0);
+    QVariant v;
+    s >> v;
+    return v;
+}
+
+} // namespace
+
+QDateTime CellDateTime(const TkzCell &c)
+{
+    qint64 lDay;
+    qint32 lMs;
+    std::memcpy(&lDay, c.P, 8);
+    std::memcpy(&lMs, c.P + 8, 4);
+    return QDateTime(QDate::fromJulianDay(lDay), QTime::fromMSecsSinceStartOfDay(lMs), Qt::UTC);
+}
+
+QVariant DecodeCell(const TkzCell &c)
+{
+    switch (c.Kind) {
+    case ckNull: return QVariant();
+    case ckInt: return QVariant(c.Int());
+    case ckDouble: return QVariant(c.Double());
+    case ckBool: return QVariant(c.P[0] != 0);
+    case ckText: return QVariant(CellText(c));
+    case ckTextNull: return QVariant(QString());
+    case ckBytes: return QVariant(QByteArray(c.P, qsizetype(c.N)));
+    case ckBytesNull: return QVariant(QByteArray());
+    case ckDateTime: return QVariant(CellDateTime(c));
+    case ckVariant: return VariantFromStream(c.P, c.N);
+    }
+    return QVariant();
+}
+
+void TkzRowBuilder::Value(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        Null();
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        Int(*static_cast<const qint64 *>(v.constData()));
+        return;
+    case QMetaType::Double:
+        Double(*static_cast<const double *>(v.constData()));
+        return;
+    case QMetaType::Bool:
+        Bool(*static_cast<const bool *>(v.constData()));
+        return;
+    case QMetaType::QString: {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        if (s.isNull()) {
+            Put(ckTextNull, nullptr, 0);
+            return;
+        }
+        // UTF-8 keeps every valid text; a lone surrogate goes the general way
+        if (QStringView(s).isValidUtf16()) {
+            const QByteArray u = s.toUtf8();
+            Text(u.constData(), u.size());
+            return;
+        }
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
+        if (b.isNull())
+            Put(ckBytesNull, nullptr, 0);
+        else
+            Bytes(b.constData(), b.size());
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime &d = *static_cast<const QDateTime *>(v.constData());
+        if (d.isValid() && d.timeSpec() == Qt::UTC) {
+            DateTimeUtc(d.date().toJulianDay(), d.time().msecsSinceStartOfDay());
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    QByteArray lData;
+    {
+        QDataStream s(&lData, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_6_0);
+        s << v;
+    }
+    Put(ckVariant, lData.constData(), size_t(lData.size()));
+}
+
+void TkzRowBuilder::CopyTo(char *d) const
+{
+    const quint32 w = quint32(FKinds.size());
+    std::memcpy(d, &w, 4);
+    std::memcpy(d + 4, FKinds.data(), w);
+    if (w)
+        std::memcpy(d + 4 + w, FEnds.data(), 4 * size_t(w));
+    if (!FData.empty())
+        std::memcpy(d + 4 + 5 * size_t(w), FData.data(), FData.size());
+}
+
+char *TkzRowArena::Allocate(size_t n)
+{
+    if (n > kChunk / 4) {
+        FChunks.emplace_back(new char[n]);
+        return FChunks.back().get();
+    }
+    if (n > FLeft) {
+        FChunks.emplace_back(new char[kChunk]);
+        FPos = FChunks.back().get();
+        FLeft = kChunk;
+    }
+    char *p = FPos;
+    FPos += n;
+    FLeft -= n;
+    return p;
+}
+
+void TkzRowArena::Clear()
+{
+    FChunks.clear();
+    FChunks.shrink_to_fit();
+    FPos = nullptr;
+    FLeft = 0;
+}
+
+} // namespace kz::rows
