@@ -524,7 +524,7 @@ void TkzDataSet::EndRow()
     FBuilder.PadTo(FRowWidth);
     char *p = FArena.Allocate(FBuilder.Size());
     FBuilder.CopyTo(p);
-    FRows.push_back(TkzRow{FNextId++, p, false});
+    FRows.push_back(TkzRow{FNextId++, 0, p});
 }
 
 char *TkzDataSet::EncodeHeap(const QVector<QVariant> &mValues)
@@ -543,7 +543,7 @@ void TkzDataSet::FreeRow(TkzRow &mRow)
     if (mRow.Heap)
         ::operator delete(mRow.Data);
     mRow.Data = nullptr;
-    mRow.Heap = false;
+    mRow.Heap = 0;
 }
 
 void TkzDataSet::SetRowValues(TkzRow &mRow, const QVector<QVariant> &mValues)
@@ -551,7 +551,7 @@ void TkzDataSet::SetRowValues(TkzRow &mRow, const QVector<QVariant> &mValues)
     char *p = EncodeHeap(mValues);
     FreeRow(mRow);
     mRow.Data = p;
-    mRow.Heap = true;
+    mRow.Heap = 1;
 }
 
 QVector<QVariant> TkzDataSet::RowValues(int mRow) const
@@ -907,7 +907,7 @@ void TkzDataSet::Post()
         DoInsert(lValues);  // raises: the dataset stays in insert state
         const int lAt = qBound(0, FInsertAt, int(FRows.size()));
         char *p = EncodeHeap(lValues);
-        FRows.insert(FRows.begin() + lAt, TkzRow{FNextId++, p, true});
+        FRows.insert(FRows.begin() + lAt, TkzRow{FNextId++, 1, p});
         FCur = lAt;
         FBof = FEof = false;
         FBuffer.clear();

@@ -260,9 +260,9 @@ protected:
     // A row: its id and its block (in the arena, or a single allocation when Heap).
     struct TkzRow
     {
-        quint64 Id = 0;
-        char *Data = nullptr;
-        bool Heap = false;
+        quint64 Id : 63;
+        quint64 Heap : 1;
+        char *Data;
     };
 
     // Backend hooks.
@@ -326,7 +326,7 @@ private:
     void SetRowValues(TkzRow &mRow, const QVector<QVariant> &mValues);
 
     std::vector<std::unique_ptr<TkzField>> FFields;
-    std::vector<TkzRow> FRows;
+    std::vector<TkzRow, rows::TkzLargeAllocator<TkzRow>> FRows;
     rows::TkzRowArena FArena;
     rows::TkzRowBuilder FBuilder;
     int FCur = 0;

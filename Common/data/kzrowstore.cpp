@@ -3,11 +3,17 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
+
 namespace kz::rows {
 
 namespace {
 
-constexpr size_t kChunk = 256 * 1024;
+constexpr size_t kFirstChunk = 16 * 1024;
+constexpr size_t kHugeChunk = 2 * 1024 * 1024;
 
 QVariant VariantFromStream(const char *p, quint32 n)
 {
@@ -118,14 +124,31 @@ void TkzRowBuilder::CopyTo(char *d) const
 
 char *TkzRowArena::Allocate(size_t n)
 {
-    if (n > kChunk / 4) {
-        FChunks.emplace_back(new char[n]);
-        return FChunks.back().get();
-    }
     if (n > FLeft) {
-        FChunks.emplace_back(new char[kChunk]);
-        FPos = FChunks.back().get();
-        FLeft = kChunk;
+        const size_t lSize = FNext ? FNext : kFirstChunk;
+        if (n > lSize / 4) {
+            // a large row keeps its own block; the current chunk goes on
+            void *p = std::malloc(n ? n : 1);
+            if (!p)
+                throw std::bad_alloc();
+            FChunks.push_back(p);
+            return static_cast<char *>(p);
+        }
+        FNext = std::min(lSize * 2, kHugeChunk);
+        void *p;
+        if (lSize >= kHugeChunk) {
+            p = std::aligned_alloc(kHugeChunk, lSize);
+            // fewer page faults for large row sets
+            if (p)
+                madvise(p, lSize, MADV_HUGEPAGE);
+        } else {
+            p = std::malloc(lSize);
+        }
+        if (!p)
+            throw std::bad_alloc();
+        FChunks.push_back(p);
+        FPos = static_cast<char *>(p);
+        FLeft = lSize;
     }
     char *p = FPos;
     FPos += n;
@@ -133,12 +156,32 @@ char *TkzRowArena::Allocate(size_t n)
     return p;
 }
 
+void *AllocateLarge(size_t n)
+{
+    void *p;
+    if (n >= kHugeChunk) {
+        p = std::aligned_alloc(kHugeChunk, (n + kHugeChunk - 1) / kHugeChunk * kHugeChunk);
+        if (p)
+            madvise(p, n, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(n ? n : 1);
+    }
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void FreeLarge(void *p, size_t) { std::free(p); }
+
 void TkzRowArena::Clear()
 {
+    for (void *p : FChunks)
+        std::free(p);
     FChunks.clear();
     FChunks.shrink_to_fit();
     FPos = nullptr;
     FLeft = 0;
+    FNext = 0;
 }
 
 } // namespace kz::rows

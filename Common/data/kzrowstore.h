@@ -140,14 +140,36 @@ private:
 class ZT_COMMON_EXPORT TkzRowArena
 {
 public:
+    TkzRowArena() = default;
+    TkzRowArena(const TkzRowArena &) = delete;
+    TkzRowArena &operator=(const TkzRowArena &) = delete;
+    ~TkzRowArena() { Clear(); }
     char *Allocate(size_t n);
     void Clear();
-    ~TkzRowArena() { Clear(); }
 
 private:
-    std::vector<std::unique_ptr<char[]>> FChunks;
+    // chunks grow from small (small datasets stay small) to huge-page size
+    std::vector<void *> FChunks;
     char *FPos = nullptr;
     size_t FLeft = 0;
+    size_t FNext = 0;
+};
+
+// Allocator of large arrays (the row index) on huge pages where the system offers them.
+ZT_COMMON_EXPORT void *AllocateLarge(size_t n);
+ZT_COMMON_EXPORT void FreeLarge(void *p, size_t n);
+
+template <class T>
+struct TkzLargeAllocator
+{
+    using value_type = T;
+    TkzLargeAllocator() = default;
+    template <class U>
+    TkzLargeAllocator(const TkzLargeAllocator<U> &) {}
+    T *allocate(size_t n) { return static_cast<T *>(AllocateLarge(n * sizeof(T))); }
+    void deallocate(T *p, size_t n) { FreeLarge(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const TkzLargeAllocator<U> &) const { return true; }
 };
 
 } // namespace kz::rows

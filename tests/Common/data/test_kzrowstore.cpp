@@ -61,14 +61,15 @@ TEST(RowStore, ValuesRoundTrip)
         const QVariant &e = lValues[i];
         ASSERT_EQ(v.typeId(), e.typeId());
         EXPECT_EQ(v, e);
-        if (e.typeId() == QMetaType::Double)
+        if (e.typeId() == QMetaType::Double) {
             EXPECT_EQ(std::signbit(v.toDouble()), std::signbit(e.toDouble()));
-        if (e.typeId() == QMetaType::QString)
+        } else if (e.typeId() == QMetaType::QString) {
             EXPECT_EQ(v.toString().isNull(), e.toString().isNull());
-        if (e.typeId() == QMetaType::QByteArray)
+        } else if (e.typeId() == QMetaType::QByteArray) {
             EXPECT_EQ(v.toByteArray().isNull(), e.toByteArray().isNull());
-        if (e.typeId() == QMetaType::QDateTime)
+        } else if (e.typeId() == QMetaType::QDateTime) {
             EXPECT_EQ(v.toDateTime().timeSpec(), e.toDateTime().timeSpec());
+        }
     }
     EXPECT_EQ(DecodeCell(CellOf(d.data(), 11)).toString(), lLone);
 }
