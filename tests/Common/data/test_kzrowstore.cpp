@@ -118,8 +118,9 @@ TEST(RowStore, ArenaKeepsEveryRow)
         ASSERT_EQ(CellOf(lRows[size_t(i)], 0).Int(), i);
         const TkzCell c = CellOf(lRows[size_t(i)], 1);
         ASSERT_EQ(c.N, quint32(i % 500 == 0 ? 200000 : i % 97));
-        if (c.N)
+        if (c.N) {
             ASSERT_EQ(c.P[c.N - 1], char('a' + i % 26));
+        }
     }
     a.Clear();
 }
