@@ -906,8 +906,14 @@ void TkzDataSet::Post()
         QVector<QVariant> lValues = FBuffer;
         DoInsert(lValues);  // raises: the dataset stays in insert state
         const int lAt = qBound(0, FInsertAt, int(FRows.size()));
-        char *p = EncodeHeap(lValues);
-        FRows.insert(FRows.begin() + lAt, TkzRow{FNextId++, 1, p});
+        // a new row goes to the arena (a later edit moves it to a block of its own)
+        FBuilder.Begin(int(qMax(lValues.size(), qsizetype(FRowWidth))));
+        for (const QVariant &v : lValues)
+            FBuilder.Value(v);
+        FBuilder.PadTo(FRowWidth);
+        char *p = FArena.Allocate(FBuilder.Size());
+        FBuilder.CopyTo(p);
+        FRows.insert(FRows.begin() + lAt, TkzRow{FNextId++, 0, p});
         FCur = lAt;
         FBof = FEof = false;
         FBuffer.clear();

@@ -75,10 +75,26 @@ void TkzRowBuilder::Value(const QVariant &v)
             Put(ckTextNull, nullptr, 0);
             return;
         }
+        // plain ASCII straight into the row
+        const qsizetype n = s.size();
+        const char16_t *u = reinterpret_cast<const char16_t *>(s.constData());
+        qsizetype k = 0;
+        while (k < n && u[k] < 0x80)
+            ++k;
+        if (k == n) {
+            const size_t lAt = FData.size();
+            FData.resize(lAt + size_t(n));
+            char *d = FData.data() + lAt;
+            for (qsizetype j = 0; j < n; ++j)
+                d[j] = char(u[j]);
+            FKinds.push_back(char(ckText));
+            FEnds.push_back(quint32(FData.size()));
+            return;
+        }
         // UTF-8 keeps every valid text; a lone surrogate goes the general way
         if (QStringView(s).isValidUtf16()) {
-            const QByteArray u = s.toUtf8();
-            Text(u.constData(), u.size());
+            const QByteArray lUtf8 = s.toUtf8();
+            Text(lUtf8.constData(), lUtf8.size());
             return;
         }
         break;

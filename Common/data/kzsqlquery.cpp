@@ -872,6 +872,35 @@ bool ValidUtf8(const unsigned char *p, size_t n)
     return true;
 }
 
+// The plain database spellings "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss" (also with "T") of a
+// valid date-time straight into a cell, as the date conversion of the field reads them.
+bool PlainDateTimeCell(const char *p, int n, rows::TkzRowBuilder &b)
+{
+    auto digits = [p](int mPos, int mCount, int &mOut) {
+        int v = 0;
+        for (int i = 0; i < mCount; ++i) {
+            const char c = p[mPos + i];
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        mOut = v;
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if ((n != 10 && n != 19) || p[4] != '-' || p[7] != '-' || !digits(0, 4, y) || !digits(5, 2, mo) ||
+        !digits(8, 2, d))
+        return false;
+    if (n == 19 && ((p[10] != ' ' && p[10] != 'T') || p[13] != ':' || p[16] != ':' || !digits(11, 2, h) ||
+                    !digits(14, 2, mi) || !digits(17, 2, sec)))
+        return false;
+    const QDate lDate(y, mo, d);
+    if (!lDate.isValid() || !QTime::isValid(h, mi, sec, 0))
+        return false;
+    b.DateTimeUtc(lDate.toJulianDay(), ((h * 60 + mi) * 60 + sec) * 1000);
+    return true;
+}
+
 } // namespace
 
 bool TkzSqlQuery::ReadSqliteRows(QSqlQuery &q, const QVector<int> &mStorage, const QVector<const TkzField *> &mFields)
@@ -927,6 +956,10 @@ bool TkzSqlQuery::ReadSqliteRows(QSqlQuery &q, const QVector<int> &mStorage, con
                         b.Text(reinterpret_cast<const char *>(p), n);
                         continue;
                     }
+                } else if (lStorage == QMetaType::QDateTime && f) {
+                    const auto *p = static_cast<const char *>(a->Text(st, i));
+                    if (p && PlainDateTimeCell(p, a->Bytes(st, i), b))
+                        continue;
                 }
                 break;
             case kBlob:
