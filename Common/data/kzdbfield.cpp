@@ -833,18 +833,19 @@ QVariant TkzDataSet::RowValue(int mRow, int mField) const
 {
     if (mRow < 0 || mRow >= int(FRows.size()) || mField < 0)
         return QVariant();
-    QVariant v;
     if (FState == TkzDataSetState::dsEdit && mRow == FCur) {
         if (mField >= FBuffer.size())
             return QVariant();
-        v = FBuffer[mField];
-    } else {
-        const char *d = FRows[size_t(mRow)].Data;
-        if (quint32(mField) >= rows::RowWidthOf(d))
-            return QVariant();
-        v = rows::DecodeCell(rows::CellOf(d, mField));
+        const QVariant &v = FBuffer[mField];
+        return VariantIsNull(v) && mField < FieldCount() ? FieldNullValue(Field(mField)->DataType()) : v;
     }
-    return VariantIsNull(v) && mField < FieldCount() ? FieldNullValue(Field(mField)->DataType()) : v;
+    const char *d = FRows[size_t(mRow)].Data;
+    if (quint32(mField) >= rows::RowWidthOf(d))
+        return QVariant();
+    const rows::TkzCell c = rows::CellOf(d, mField);
+    if (c.Kind == rows::ckNull)
+        return mField < FieldCount() ? FieldNullValue(FFields[size_t(mField)]->DataType()) : QVariant();
+    return rows::DecodeCell(c);
 }
 
 void TkzDataSet::SetCurrentValue(int mField, const QVariant &mValue)

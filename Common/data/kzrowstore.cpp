@@ -12,7 +12,7 @@ namespace kz::rows {
 
 namespace {
 
-constexpr size_t kFirstChunk = 16 * 1024;
+constexpr size_t kFirstChunk = 4 * 1024;
 constexpr size_t kHugeChunk = 2 * 1024 * 1024;
 
 QVariant VariantFromStream(const char *p, quint32 n)
@@ -26,6 +26,26 @@ QVariant VariantFromStream(const char *p, quint32 n)
 }
 
 } // namespace
+
+QString CellText(const TkzCell &c)
+{
+    // plain ASCII (the usual case) skips the UTF-8 decoder
+    const auto *p = reinterpret_cast<const unsigned char *>(c.P);
+    const quint32 n = c.N;
+    quint32 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull)
+            break;
+    }
+    for (; i < n; ++i)
+        if (p[i] & 0x80)
+            break;
+    if (i == n && n > 0)
+        return QString::fromLatin1(c.P, qsizetype(n));
+    return QString::fromUtf8(c.P, qsizetype(n));
+}
 
 QDateTime CellDateTime(const TkzCell &c)
 {

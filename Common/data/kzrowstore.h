@@ -79,7 +79,7 @@ inline TkzCell CellOf(const char *mRow, int mIndex)
 // The value as it was stored (Null: an invalid QVariant).
 ZT_COMMON_EXPORT QVariant DecodeCell(const TkzCell &mCell);
 ZT_COMMON_EXPORT QDateTime CellDateTime(const TkzCell &mCell);
-inline QString CellText(const TkzCell &mCell) { return QString::fromUtf8(mCell.P, qsizetype(mCell.N)); }
+ZT_COMMON_EXPORT QString CellText(const TkzCell &mCell);
 
 // Builds one row cell by cell; Finish hands out the block size and Copy writes it.
 class ZT_COMMON_EXPORT TkzRowBuilder
