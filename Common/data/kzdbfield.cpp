@@ -36,8 +36,6 @@ bool VariantIsNull(const QVariant &v)
     return !v.isValid() || v.isNull();
 }
 
-const QVariant kNoValue;
-
 inline void PutDigits(char16_t *p, int v, int n)
 {
     for (int i = n - 1; i >= 0; --i, v /= 10)
@@ -170,7 +168,13 @@ TkzField::TkzField(TkzDataSet *mDataSet, const QString &mName, TkzFieldType mTyp
 {
 }
 
-bool TkzField::IsNull() const { return VariantIsNull(FDataSet->CurrentValue(FIndex)); }
+bool TkzField::IsNull() const
+{
+    rows::TkzCell c;
+    if (FDataSet->BrowseCell(FIndex, c))
+        return c.Kind == rows::ckNull;
+    return VariantIsNull(FDataSet->CurrentValue(FIndex));
+}
 
 QVariant TkzField::Value() const
 {
@@ -212,7 +216,19 @@ QString TkzField::ValueToText(const QVariant &v, TkzFieldType mType)
     }
 }
 
-QString TkzField::AsString() const { return ValueToText(FDataSet->CurrentValueRef(FIndex), FType); }
+QString TkzField::AsString() const
+{
+    rows::TkzCell c;
+    if (!FDataSet->BrowseCell(FIndex, c))
+        return ValueToText(FDataSet->CurrentValue(FIndex), FType);
+    switch (c.Kind) {
+    case rows::ckNull: return QString();
+    case rows::ckText: return rows::CellText(c);
+    case rows::ckInt: return IntText(c.Int());
+    case rows::ckDouble: return DoubleText(c.Double());
+    default: return ValueToText(rows::DecodeCell(c), FType);
+    }
+}
 
 qint64 TkzField::AsLargeInt() const
 {
@@ -458,7 +474,7 @@ TkzDataSet::TkzDataSet(QObject *mParent) : QObject(mParent)
     Q_UNUSED(lReg);
 }
 
-TkzDataSet::~TkzDataSet() = default;
+TkzDataSet::~TkzDataSet() { ClearRows(); }
 
 void TkzDataSet::SetFields(const QList<TkzFieldDesc> &mFields, int mHiddenColumns)
 {
@@ -497,15 +513,65 @@ void TkzDataSet::ClearFieldObjects()
 
 void TkzDataSet::AddRow(QVector<QVariant> &&mValues)
 {
-    if (mValues.size() < FRowWidth)
-        mValues.resize(FRowWidth);
-    FRows.push_back(TkzRow{FNextId++, std::move(mValues)});
+    FBuilder.Begin(int(qMax(mValues.size(), qsizetype(FRowWidth))));
+    for (const QVariant &v : mValues)
+        FBuilder.Value(v);
+    EndRow();
+}
+
+void TkzDataSet::EndRow()
+{
+    FBuilder.PadTo(FRowWidth);
+    char *p = FArena.Allocate(FBuilder.Size());
+    FBuilder.CopyTo(p);
+    FRows.push_back(TkzRow{FNextId++, 0, p});
+}
+
+char *TkzDataSet::EncodeHeap(const QVector<QVariant> &mValues)
+{
+    FBuilder.Begin(int(qMax(mValues.size(), qsizetype(FRowWidth))));
+    for (const QVariant &v : mValues)
+        FBuilder.Value(v);
+    FBuilder.PadTo(FRowWidth);
+    char *p = static_cast<char *>(::operator new(FBuilder.Size()));
+    FBuilder.CopyTo(p);
+    return p;
+}
+
+void TkzDataSet::FreeRow(TkzRow &mRow)
+{
+    if (mRow.Heap)
+        ::operator delete(mRow.Data);
+    mRow.Data = nullptr;
+    mRow.Heap = 0;
+}
+
+void TkzDataSet::SetRowValues(TkzRow &mRow, const QVector<QVariant> &mValues)
+{
+    char *p = EncodeHeap(mValues);
+    FreeRow(mRow);
+    mRow.Data = p;
+    mRow.Heap = 1;
+}
+
+QVector<QVariant> TkzDataSet::RowValues(int mRow) const
+{
+    const char *d = FRows[size_t(mRow)].Data;
+    const int w = int(rows::RowWidthOf(d));
+    QVector<QVariant> v;
+    v.reserve(w);
+    for (int i = 0; i < w; ++i)
+        v.append(rows::DecodeCell(rows::CellOf(d, i)));
+    return v;
 }
 
 void TkzDataSet::ClearRows()
 {
+    for (TkzRow &r : FRows)
+        FreeRow(r);
     FRows.clear();
     FRows.shrink_to_fit();
+    FArena.Clear();
     FCur = 0;
 }
 
@@ -514,11 +580,8 @@ const TkzDataSet::TkzRow *TkzDataSet::CurrentRowPtr() const { return FRows.empty
 
 void TkzDataSet::ReplaceCurrentValues(const QVector<QVariant> &mValues)
 {
-    if (TkzRow *r = CurrentRowPtr()) {
-        r->Values = mValues;
-        if (r->Values.size() < FRowWidth)
-            r->Values.resize(FRowWidth);
-    }
+    if (TkzRow *r = CurrentRowPtr())
+        SetRowValues(*r, mValues);
 }
 
 TkzField *TkzDataSet::Field(int mIndex) const
@@ -756,27 +819,33 @@ int TkzDataSet::MoveBy(int mDistance)
     return FCur - lOld;
 }
 
-QVariant TkzDataSet::CurrentValue(int mField) const { return CurrentValueRef(mField); }
-
-const QVariant &TkzDataSet::CurrentValueRef(int mField) const
+QVariant TkzDataSet::CurrentValue(int mField) const
 {
     if (FState == TkzDataSetState::dsEdit || FState == TkzDataSetState::dsInsert)
-        return mField < FBuffer.size() ? FBuffer[mField] : kNoValue;
+        return mField >= 0 && mField < FBuffer.size() ? FBuffer[mField] : QVariant();
     const TkzRow *r = CurrentRowPtr();
-    if (!r || mField >= r->Values.size())
-        return kNoValue;
-    return r->Values[mField];
+    if (!r)
+        return QVariant();
+    return rows::DecodeCell(rows::CellOf(r->Data, mField));
 }
 
 QVariant TkzDataSet::RowValue(int mRow, int mField) const
 {
     if (mRow < 0 || mRow >= int(FRows.size()) || mField < 0)
         return QVariant();
-    const QVector<QVariant> &lValues = FState == TkzDataSetState::dsEdit && mRow == FCur ? FBuffer : FRows[size_t(mRow)].Values;
-    if (mField >= lValues.size())
+    if (FState == TkzDataSetState::dsEdit && mRow == FCur) {
+        if (mField >= FBuffer.size())
+            return QVariant();
+        const QVariant &v = FBuffer[mField];
+        return VariantIsNull(v) && mField < FieldCount() ? FieldNullValue(Field(mField)->DataType()) : v;
+    }
+    const char *d = FRows[size_t(mRow)].Data;
+    if (quint32(mField) >= rows::RowWidthOf(d))
         return QVariant();
-    const QVariant &v = lValues[mField];
-    return VariantIsNull(v) && mField < FieldCount() ? FieldNullValue(Field(mField)->DataType()) : v;
+    const rows::TkzCell c = rows::CellOf(d, mField);
+    if (c.Kind == rows::ckNull)
+        return mField < FieldCount() ? FieldNullValue(FFields[size_t(mField)]->DataType()) : QVariant();
+    return rows::DecodeCell(c);
 }
 
 void TkzDataSet::SetCurrentValue(int mField, const QVariant &mValue)
@@ -803,7 +872,7 @@ void TkzDataSet::Edit()
         Insert();
         return;
     }
-    FBuffer = FRows[size_t(FCur)].Values;
+    FBuffer = RowValues(FCur);
     FModified = false;
     SetState(TkzDataSetState::dsEdit);
 }
@@ -838,7 +907,14 @@ void TkzDataSet::Post()
         QVector<QVariant> lValues = FBuffer;
         DoInsert(lValues);  // raises: the dataset stays in insert state
         const int lAt = qBound(0, FInsertAt, int(FRows.size()));
-        FRows.insert(FRows.begin() + lAt, TkzRow{FNextId++, std::move(lValues)});
+        // a new row goes to the arena (a later edit moves it to a block of its own)
+        FBuilder.Begin(int(qMax(lValues.size(), qsizetype(FRowWidth))));
+        for (const QVariant &v : lValues)
+            FBuilder.Value(v);
+        FBuilder.PadTo(FRowWidth);
+        char *p = FArena.Allocate(FBuilder.Size());
+        FBuilder.CopyTo(p);
+        FRows.insert(FRows.begin() + lAt, TkzRow{FNextId++, 0, p});
         FCur = lAt;
         FBof = FEof = false;
         FBuffer.clear();
@@ -848,9 +924,10 @@ void TkzDataSet::Post()
         NotifyCurrent();
     } else if (FState == TkzDataSetState::dsEdit) {
         QVector<QVariant> lValues = FBuffer;
-        if (FModified)
-            DoUpdate(FRows[size_t(FCur)].Values, lValues);
-        FRows[size_t(FCur)].Values = std::move(lValues);
+        if (FModified) {
+            DoUpdate(RowValues(FCur), lValues);
+            SetRowValues(FRows[size_t(FCur)], lValues);
+        }
         FBuffer.clear();
         FModified = false;
         SetState(TkzDataSetState::dsBrowse);
@@ -887,8 +964,9 @@ void TkzDataSet::Delete()
     if (FRows.empty())
         kzRaise(QStringLiteral("Die Datenmenge ist leer: es gibt keinen Datensatz zum Löschen."));
     CheckCanModify();
-    DoDelete(FRows[size_t(FCur)].Values);
+    DoDelete(RowValues(FCur));
     const int lRow = FCur;
+    FreeRow(FRows[size_t(FCur)]);
     FRows.erase(FRows.begin() + FCur);
     if (FCur >= int(FRows.size()))
         FCur = qMax(0, int(FRows.size()) - 1);
@@ -1036,17 +1114,46 @@ bool TkzDataSet::Locate(const QString &mKeyFields, const QVariant &mKeyValues, T
             }
         }
     }
+    // case-sensitive whole texts compare as UTF-8 first
+    QVector<QByteArray> lUtf8(lFields.size());
+    for (int i = 0; i < lFields.size(); ++i)
+        if (lAsText[i] && !lNull[i] && !lCI && !lPartial)
+            lUtf8[i] = lTexts[i].toUtf8();
     const int n = int(FRows.size());
     for (int r = 0; r < n; ++r) {
-        const QVector<QVariant> &v = FRows[size_t(r)].Values;
+        const char *lRowData = FRows[size_t(r)].Data;
         bool lMatch = true;
         for (int i = 0; i < lFields.size() && lMatch; ++i) {
-            const QVariant &x = v[lFields[i]->Index()];
-            const bool lXNull = VariantIsNull(x);
+            const rows::TkzCell c = rows::CellOf(lRowData, lFields[i]->Index());
+            if (c.Kind == rows::ckNull) {
+                lMatch = lNull[i];
+                continue;
+            }
             if (lNull[i]) {
-                lMatch = lXNull;
-            } else if (lXNull) {
                 lMatch = false;
+                continue;
+            }
+            if (!lAsText[i] && c.Kind == rows::ckInt && lTyped[i].typeId() == QMetaType::LongLong) {
+                lMatch = c.Int() == *static_cast<const qint64 *>(lTyped[i].constData());
+                continue;
+            }
+            if (lAsText[i] && c.Kind == rows::ckText && !lCI && !lPartial) {
+                const QByteArray &k = lUtf8[i];
+                if (c.N == quint32(k.size()) && std::memcmp(c.P, k.constData(), c.N) == 0)
+                    continue;
+                // differing bytes of plain ASCII cannot decode to the same text
+                bool lAscii = true;
+                for (quint32 j = 0; j < c.N && lAscii; ++j)
+                    lAscii = static_cast<unsigned char>(c.P[j]) < 0x80;
+                if (lAscii) {
+                    lMatch = false;
+                    continue;
+                }
+            }
+            const QVariant x = rows::DecodeCell(c);
+            const bool lXNull = VariantIsNull(x);
+            if (lXNull) {
+                lMatch = lNull[i];
             } else if (!lAsText[i] && x.typeId() == QMetaType::LongLong && lTyped[i].typeId() == QMetaType::LongLong) {
                 lMatch = *static_cast<const qint64 *>(x.constData()) == *static_cast<const qint64 *>(lTyped[i].constData());
             } else if (lAsText[i]) {

@@ -20,6 +20,7 @@
 #include "Common/commonexport.h"
 
 #include "Common/base/kztypes.h"
+#include "Common/data/kzrowstore.h"
 
 #include <QFlags>
 #include <QList>
@@ -256,10 +257,12 @@ signals:
     void StateChanged(kz::TkzDataSetState mState);
 
 protected:
+    // A row: its id and its block (in the arena, or a single allocation when Heap).
     struct TkzRow
     {
-        quint64 Id = 0;
-        QVector<QVariant> Values;
+        quint64 Id : 63;
+        quint64 Heap : 1;
+        char *Data;
     };
 
     // Backend hooks.
@@ -281,10 +284,18 @@ protected:
     // mHiddenColumns: extra values per row after the fields (e.g. SQLite's rowid).
     void SetFields(const QList<TkzFieldDesc> &mFields, int mHiddenColumns = 0);
     int RowWidth() const { return FRowWidth; }
-    const QVector<QVariant> &RowValues(int mRow) const { return FRows[size_t(mRow)].Values; }
+    // The stored values of a row, decoded (Null invalid).
+    QVector<QVariant> RowValues(int mRow) const;
     void ClearFieldObjects();
     void ReserveRows(qsizetype mCount) { FRows.reserve(size_t(mCount)); }
     void AddRow(QVector<QVariant> &&mValues);
+    // Appending rows cell by cell: BeginRow, the builder's cells, EndRow (pads to the row width).
+    rows::TkzRowBuilder &BeginRow()
+    {
+        FBuilder.Begin(FRowWidth);
+        return FBuilder;
+    }
+    void EndRow();
     void ClearRows();
     TkzRow *CurrentRowPtr();
     const TkzRow *CurrentRowPtr() const;
@@ -299,12 +310,25 @@ protected:
 
 private:
     friend class TkzField;
-    // CurrentValue without the copy (valid until the rows or the buffer change).
-    const QVariant &CurrentValueRef(int mField) const;
+    // The stored cell of the current record; false in edit/insert state (the buffer holds the
+    // values then) and without a record.
+    bool BrowseCell(int mField, rows::TkzCell &mCell) const
+    {
+        if (FState == TkzDataSetState::dsEdit || FState == TkzDataSetState::dsInsert || FRows.empty())
+            return false;
+        mCell = rows::CellOf(FRows[size_t(FCur)].Data, mField);
+        return true;
+    }
     void FindRowById(quint64 mId, int mHint, int &mRow) const;
+    // A block of the values in a single allocation.
+    char *EncodeHeap(const QVector<QVariant> &mValues);
+    void FreeRow(TkzRow &mRow);
+    void SetRowValues(TkzRow &mRow, const QVector<QVariant> &mValues);
 
     std::vector<std::unique_ptr<TkzField>> FFields;
-    std::vector<TkzRow> FRows;
+    std::vector<TkzRow, rows::TkzLargeAllocator<TkzRow>> FRows;
+    rows::TkzRowArena FArena;
+    rows::TkzRowBuilder FBuilder;
     int FCur = 0;
     bool FBof = true;
     bool FEof = true;

@@ -785,6 +785,228 @@ int TkzSqlQuery::ExecSQL(const TkzConnectionPtr &mConnection, const QString &mSQ
     return q.numRowsAffected();
 }
 
+namespace {
+
+// The sqlite3 functions that read the rows of the driver's statement.
+struct TkzSqliteReadApi
+{
+    using TStmtFn = int (*)(void *);
+    using TColIntFn = int (*)(void *, int);
+    using TColInt64Fn = long long (*)(void *, int);
+    using TColDoubleFn = double (*)(void *, int);
+    using TColPtrFn = const void *(*)(void *, int);
+    using TErrFn = const char *(*)(void *);
+    using TDbFn = void *(*)(void *);
+    TStmtFn Step = reinterpret_cast<TStmtFn>(SqliteSym("sqlite3_step"));
+    TStmtFn DataCount = reinterpret_cast<TStmtFn>(SqliteSym("sqlite3_data_count"));
+    TColIntFn Type = reinterpret_cast<TColIntFn>(SqliteSym("sqlite3_column_type"));
+    TColInt64Fn Int64 = reinterpret_cast<TColInt64Fn>(SqliteSym("sqlite3_column_int64"));
+    TColDoubleFn Double = reinterpret_cast<TColDoubleFn>(SqliteSym("sqlite3_column_double"));
+    TColPtrFn Text = reinterpret_cast<TColPtrFn>(SqliteSym("sqlite3_column_text"));
+    TColPtrFn Text16 = reinterpret_cast<TColPtrFn>(SqliteSym("sqlite3_column_text16"));
+    TColPtrFn Blob = reinterpret_cast<TColPtrFn>(SqliteSym("sqlite3_column_blob"));
+    TColIntFn Bytes = reinterpret_cast<TColIntFn>(SqliteSym("sqlite3_column_bytes"));
+    TColIntFn Bytes16 = reinterpret_cast<TColIntFn>(SqliteSym("sqlite3_column_bytes16"));
+    TDbFn DbHandle = reinterpret_cast<TDbFn>(SqliteSym("sqlite3_db_handle"));
+    TErrFn ErrMsg = reinterpret_cast<TErrFn>(SqliteSym("sqlite3_errmsg"));
+    bool Complete() const
+    {
+        return Step && DataCount && Type && Int64 && Double && Text && Text16 && Blob && Bytes && Bytes16 &&
+               DbHandle && ErrMsg;
+    }
+    static const TkzSqliteReadApi *Get()
+    {
+        static const TkzSqliteReadApi lApi;
+        return lApi.Complete() ? &lApi : nullptr;
+    }
+};
+
+// Well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool ValidUtf8(const unsigned char *p, size_t n)
+{
+    size_t i = 0;
+    while (i < n) {
+        // eight ASCII bytes at a time
+        while (i + 8 <= n) {
+            quint64 w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t k;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            k = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            k = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            k = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + k >= n)
+            return false;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (size_t j = 2; j <= k; ++j)
+            if (p[i + j] < 0x80 || p[i + j] > 0xBF)
+                return false;
+        i += k + 1;
+    }
+    return true;
+}
+
+// The plain database spellings "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss" (also with "T") of a
+// valid date-time straight into a cell, as the date conversion of the field reads them.
+bool PlainDateTimeCell(const char *p, int n, rows::TkzRowBuilder &b)
+{
+    auto digits = [p](int mPos, int mCount, int &mOut) {
+        int v = 0;
+        for (int i = 0; i < mCount; ++i) {
+            const char c = p[mPos + i];
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        mOut = v;
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if ((n != 10 && n != 19) || p[4] != '-' || p[7] != '-' || !digits(0, 4, y) || !digits(5, 2, mo) ||
+        !digits(8, 2, d))
+        return false;
+    if (n == 19 && ((p[10] != ' ' && p[10] != 'T') || p[13] != ':' || p[16] != ':' || !digits(11, 2, h) ||
+                    !digits(14, 2, mi) || !digits(17, 2, sec)))
+        return false;
+    const QDate lDate(y, mo, d);
+    if (!lDate.isValid() || !QTime::isValid(h, mi, sec, 0))
+        return false;
+    b.DateTimeUtc(lDate.toJulianDay(), ((h * 60 + mi) * 60 + sec) * 1000);
+    return true;
+}
+
+} // namespace
+
+bool TkzSqlQuery::ReadSqliteRows(QSqlQuery &q, const QVector<int> &mStorage, const QVector<const TkzField *> &mFields)
+{
+    const TkzSqliteReadApi *a = TkzSqliteReadApi::Get();
+    if (!a || !q.result())
+        return false;
+    const QVariant h = q.result()->handle();
+    if (!h.isValid() || !h.typeName() || !QByteArray(h.typeName()).contains("sqlite3_stmt"))
+        return false;
+    void *st = HandlePtr(h);
+    if (!st)
+        return false;
+    const int lWidth = int(mStorage.size());
+    // the driver has stepped to the first row already (none: no data)
+    if (a->DataCount(st) == 0)
+        return true;
+    enum { kInt = 1, kFloat = 2, kText = 3, kBlob = 4, kNull = 5, kRow = 100, kDone = 101 };
+    for (;;) {
+        if (a->DataCount(st) != lWidth)
+            kzRaise(QStringLiteral("Fehler beim Lesen der Abfrage: unerwartete Spaltenzahl"));
+        rows::TkzRowBuilder &b = BeginRow();
+        for (int i = 0; i < lWidth; ++i) {
+            const int t = a->Type(st, i);
+            const int lStorage = mStorage[i];
+            const TkzField *f = mFields[i];
+            // the values the Qt driver hands out, kept when they are of the field's kind
+            switch (t) {
+            case kNull:
+                b.Null();
+                continue;
+            case kInt:
+                if (lStorage == QMetaType::LongLong || !f) {
+                    b.Int(a->Int64(st, i));
+                    continue;
+                }
+                if (lStorage == QMetaType::Bool) {
+                    b.Bool(a->Int64(st, i) != 0);
+                    continue;
+                }
+                break;
+            case kFloat:
+                if (lStorage == QMetaType::Double || !f) {
+                    b.Double(a->Double(st, i));
+                    continue;
+                }
+                break;
+            case kText:
+                if (lStorage == QMetaType::QString) {
+                    const auto *p = static_cast<const unsigned char *>(a->Text(st, i));
+                    const int n = a->Bytes(st, i);
+                    if (p && ValidUtf8(p, size_t(n))) {
+                        b.Text(reinterpret_cast<const char *>(p), n);
+                        continue;
+                    }
+                } else if (lStorage == QMetaType::QDateTime && f) {
+                    const auto *p = static_cast<const char *>(a->Text(st, i));
+                    if (p && PlainDateTimeCell(p, a->Bytes(st, i), b))
+                        continue;
+                }
+                break;
+            case kBlob:
+                if (lStorage == QMetaType::QByteArray) {
+                    const char *p = static_cast<const char *>(a->Blob(st, i));
+                    const int n = a->Bytes(st, i);
+                    if (p)
+                        b.Bytes(p, n);
+                    else
+                        b.Value(QVariant(QByteArray()));
+                    continue;
+                }
+                break;
+            default:
+                break;
+            }
+            QVariant x;
+            switch (t) {
+            case kInt: x = QVariant(qint64(a->Int64(st, i))); break;
+            case kFloat: x = QVariant(a->Double(st, i)); break;
+            case kBlob: {
+                const char *p = static_cast<const char *>(a->Blob(st, i));
+                x = QVariant(QByteArray(p, a->Bytes(st, i)));
+                break;
+            }
+            default: {
+                const auto *p = static_cast<const QChar *>(a->Text16(st, i));
+                x = QVariant(QString(p, a->Bytes16(st, i) / int(sizeof(QChar))));
+                break;
+            }
+            }
+            if ((x.typeId() == lStorage && lStorage != QMetaType::QDateTime) || !f)
+                b.Value(x);
+            else
+                b.Value(ReadValue(f, lStorage, std::move(x)));
+        }
+        EndRow();
+        const int r = a->Step(st);
+        if (r == kDone)
+            break;
+        if (r != kRow)
+            kzRaise(QStringLiteral("Fehler beim Lesen der Abfrage: %1")
+                        .arg(QString::fromUtf8(a->ErrMsg(a->DbHandle(st)))));
+    }
+    return true;
+}
+
 void TkzSqlQuery::DoOpen()
 {
     QSqlDatabase db = OpenDb(FConnection);
@@ -896,6 +1118,8 @@ void TkzSqlQuery::DoOpen()
         lFieldPtr[i] = i < lCount ? Field(i) : nullptr;
         lStorage[i] = i < lCount ? StorageType(Field(i)->DataType()) : int(QMetaType::LongLong);
     }
+    if (lSQLite && ReadSqliteRows(q, lStorage, lFieldPtr))
+        return;
     const int lSize = q.size();
     if (lSize > 0)
         ReserveRows(lSize);
@@ -969,6 +1193,29 @@ QVariant RawTime(const char *p, unsigned long n)
     return QVariant(QString::fromUtf8(p, qsizetype(n)));
 }
 
+// RawDateTime's date-times straight into a row cell; false for anything else.
+bool RawDateTimeCell(const char *p, unsigned long n, rows::TkzRowBuilder &b)
+{
+    int y, mo, d, h = 0, mi = 0, s = 0, ms = 0;
+    if (n < 10 || !Digits(p, 4, y) || !Digits(p + 5, 2, mo) || !Digits(p + 8, 2, d))
+        return false;
+    if (n >= 19 && (!Digits(p + 11, 2, h) || !Digits(p + 14, 2, mi) || !Digits(p + 17, 2, s)))
+        return false;
+    if (n > 20 && p[19] == '.') {
+        int f = 0, k = 0;
+        for (unsigned long i = 20; i < n && k < 3; ++i, ++k)
+            f = f * 10 + (p[i] - '0');
+        while (k++ < 3)
+            f *= 10;
+        ms = f;
+    }
+    const QDate lDate(y, mo, d);
+    if (!lDate.isValid() || !QTime::isValid(h, mi, s, ms))
+        return false;
+    b.DateTimeUtc(lDate.toJulianDay(), ((h * 60 + mi) * 60 + s) * 1000 + ms);
+    return true;
+}
+
 QVariant RawInt(const char *p, unsigned long n)
 {
     qint64 v = 0;
@@ -978,15 +1225,6 @@ QVariant RawInt(const char *p, unsigned long n)
     double d = 0;
     const auto r2 = std::from_chars(p, p + n, d);
     if (r2.ec == std::errc())
-        return QVariant(d);
-    return QVariant(QString::fromUtf8(p, qsizetype(n)));
-}
-
-QVariant RawDouble(const char *p, unsigned long n)
-{
-    double d = 0;
-    const auto r = std::from_chars(p, p + n, d);
-    if (r.ec == std::errc())
         return QVariant(d);
     return QVariant(QString::fromUtf8(p, qsizetype(n)));
 }
@@ -1067,34 +1305,51 @@ bool TkzSqlQuery::OpenMysqlNative(const QString &mSQL)
     const TkzRawKind *lKind = lKinds.constData();
     while (MYSQL_ROW r = mysql_fetch_row(lRes)) {
         const unsigned long *lLen = mysql_fetch_lengths(lRes);
-        // Built in place: no default values to overwrite, no detach checks per cell.
-        QVector<QVariant> v;
-        v.reserve(qsizetype(n));
+        // the server's text kept as it arrives; numbers and dates parsed once
+        rows::TkzRowBuilder &b = BeginRow();
         for (unsigned i = 0; i < n; ++i) {
             const char *p = r[i];
             if (!p) {
-                v.emplaceBack();
+                b.Null();
                 continue;
             }
             const unsigned long l = lLen[i];
             switch (lKind[i]) {
-            case TkzRawKind::Int: v.emplaceBack(RawInt(p, l)); break;
-            case TkzRawKind::Bool: v.emplaceBack(!(l == 1 && p[0] == '0')); break;
-            case TkzRawKind::Double: v.emplaceBack(RawDouble(p, l)); break;
-            case TkzRawKind::DateTime: v.emplaceBack(RawDateTime(p, l)); break;
-            case TkzRawKind::Time: v.emplaceBack(RawTime(p, l)); break;
+            case TkzRawKind::Int: {
+                qint64 x = 0;
+                const auto lRes2 = std::from_chars(p, p + l, x);
+                if (lRes2.ec == std::errc() && lRes2.ptr == p + l)
+                    b.Int(x);
+                else
+                    b.Value(RawInt(p, l));
+                break;
+            }
+            case TkzRawKind::Bool: b.Bool(!(l == 1 && p[0] == '0')); break;
+            case TkzRawKind::Double: {
+                double x = 0;
+                if (std::from_chars(p, p + l, x).ec == std::errc())
+                    b.Double(x);
+                else
+                    b.Text(p, qsizetype(l));
+                break;
+            }
+            case TkzRawKind::DateTime:
+                if (!RawDateTimeCell(p, l, b))
+                    b.Value(RawDateTime(p, l));
+                break;
+            case TkzRawKind::Time: b.Value(RawTime(p, l)); break;
             case TkzRawKind::Bit: {
                 qint64 x = 0;
                 for (unsigned long k = 0; k < l; ++k)
                     x = (x << 8) | static_cast<unsigned char>(p[k]);
-                v.emplaceBack(x);
+                b.Int(x);
                 break;
             }
-            case TkzRawKind::Bytes: v.emplaceBack(QByteArray(p, qsizetype(l))); break;
-            case TkzRawKind::String: v.emplaceBack(QString::fromUtf8(p, qsizetype(l))); break;
+            case TkzRawKind::Bytes: b.Bytes(p, qsizetype(l)); break;
+            case TkzRawKind::String: b.Text(p, qsizetype(l)); break;
             }
         }
-        AddRow(std::move(v));
+        EndRow();
     }
     if (mysql_errno(m) != 0)
         kzRaise(QStringLiteral("Fehler beim Lesen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m))));

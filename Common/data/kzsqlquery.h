@@ -82,6 +82,8 @@ private:
     void AnalyseUpdateTable();
     // MySQL without parameters: rows streamed through the client library (mysql_use_result).
     bool OpenMysqlNative(const QString &mSQL);
+    // SQLite: the rows read from the driver's statement (positioned on the first row by exec).
+    bool ReadSqliteRows(QSqlQuery &q, const QVector<int> &mStorage, const QVector<const TkzField *> &mFields);
     void DetectKey();
 
     TkzConnectionPtr FConnection;

@@ -1,5 +1,6 @@
 #include "Common/base/kzexception.h"
 #include "Common/data/kzdataset.h"
+#include "Common/data/kzdatautil.h"
 #include "Common/data/kzdbcmd.h"
 #include "Common/data/kzdsrecord.h"
 #include "Common/data/kzsqlquery.h"
@@ -143,4 +144,69 @@ TEST_F(MariaDataset, CopyAllRecordsIntoSQLiteSkipsDuplicate)
     EXPECT_EQ(src->CopySkipped(), 1);
     EXPECT_EQ(zt::test::data::sqlite3(lFile, "SELECT id, name, made, price FROM t ORDER BY id"),
               "1|Anna|2024-01-02 03:04:05|12.5\n2|schon da||\n3|Cleo||\n4|Dora||");
+}
+
+// The server's values of every column kind come out in the field's kind with their texts.
+TEST_F(MariaDataset, ValuesOfEveryColumnKind)
+{
+    int lExit = 0;
+    const QString lOut = FDb.client("SET NAMES utf8mb4; CREATE TABLE k (id INT PRIMARY KEY, i INT, b BIGINT, dc DECIMAL(10,3), db DOUBLE, fl TINYINT(1), "
+               "dt DATETIME(3), d DATE, tm TIME, v VARCHAR(20), tx TEXT, bl BLOB, bt BIT(10)) "
+               "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;"
+               "INSERT INTO k VALUES (1, -7, -9223372036854775808, 12.345, 0.1, 1, '2024-02-29 23:59:58.125', "
+               "'2024-03-01', '12:34:56', 'Straße ✓ 😀', '', x'00ff', b'1000000001'),"
+               "(2, NULL, NULL, NULL, NULL, 0, '2024-01-01 00:00:00', NULL, NULL, 'O''Brien', 'x', '', b'0')",
+               QStringLiteral("*"), &lExit);
+    ASSERT_EQ(lExit, 0) << lOut.toStdString();
+    auto ds = kzDSFromSQL(FConn, "SELECT * FROM k ORDER BY id");
+    ASSERT_EQ(ds->RecordCount(), 2);
+    struct Case
+    {
+        int Row;
+        const char *Field;
+        int Type;  // -1: Null
+        const char *Text;
+    };
+    const Case lCases[] = {
+        {0, "i", QMetaType::LongLong, "-7"},
+        {0, "b", QMetaType::LongLong, "-9223372036854775808"},
+        {0, "dc", QMetaType::Double, "12.345"},
+        {0, "db", QMetaType::Double, "0.1"},
+        {0, "fl", QMetaType::Bool, "True"},
+        {0, "dt", QMetaType::QDateTime, "29.02.2024 23:59:58"},
+        {0, "d", QMetaType::QDateTime, "01.03.2024"},
+        {0, "tm", QMetaType::QDateTime, "12:34:56"},
+        {0, "v", QMetaType::QString, "Straße ✓ 😀"},
+        {0, "tx", QMetaType::QString, ""},
+        {0, "bt", QMetaType::LongLong, "513"},
+        {1, "i", -1, ""},
+        {1, "b", -1, ""},
+        {1, "dc", -1, ""},
+        {1, "fl", QMetaType::Bool, "False"},
+        {1, "dt", QMetaType::QDateTime, "01.01.2024"},
+        {1, "d", -1, ""},
+        {1, "v", QMetaType::QString, "O'Brien"},
+        {1, "bl", QMetaType::QByteArray, ""},
+        {1, "bt", QMetaType::LongLong, "0"},
+    };
+    for (const Case &c : lCases) {
+        SCOPED_TRACE(std::string(c.Field) + " in row " + std::to_string(c.Row));
+        ds->DS()->SetCurrentRow(c.Row);
+        TkzField *f = ds->FieldByName(c.Field);
+        EXPECT_EQ(f->IsNull(), c.Type < 0);
+        if (c.Type >= 0) {
+            EXPECT_EQ(f->Value().typeId(), c.Type);
+            EXPECT_EQ(ds->DS()->RowValue(c.Row, f->Index()), f->Value());
+        }
+        EXPECT_EQ(f->AsString(), QString::fromUtf8(c.Text));
+    }
+    ds->DS()->SetCurrentRow(0);
+    EXPECT_EQ(ds->AsBlob("bl")->AsBytes(), QByteArray("\x00\xff", 2));
+    EXPECT_EQ(ds->FieldByName("dt")->AsDateTime(),
+              data::FromQDateTime(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 125), Qt::UTC)));
+    EXPECT_TRUE(ds->DS()->Locate("v", QString::fromUtf8("Straße ✓ 😀")));
+    EXPECT_EQ(ds->AsI("id"), 1);
+    EXPECT_TRUE(ds->DS()->Locate("v", "O'Brien"));
+    EXPECT_EQ(ds->AsI("id"), 2);
+    EXPECT_FALSE(ds->DS()->Locate("v", "o'brien"));
 }

@@ -8,6 +8,8 @@
 #include "datatest.h"
 
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace kz;
@@ -317,4 +319,155 @@ TEST_F(SqliteDataset, InsertedValuesKeepTheirKindAndText)
               QString::fromUtf8("text|Jürgen's Straße \xF0\x9F\x98\x80|NULL|NULL|real|2.5|integer|1|2024-02-03 04:05:06|"
                                 "2024-02-03 04:05:06.789|2024-02-03 00:00:00|9007199254740993\n"
                                 "text|x|NULL|NULL|null||null|||||"));
+}
+
+// Every storage class SQLite may hold in a declared column comes out as the driver's value in
+// the field's kind, or as read when it does not convert; texts as the Qt driver reads them.
+TEST_F(SqliteDataset, StoredFormsOfEveryColumnKind)
+{
+    struct Case
+    {
+        const char *Column;
+        const char *Literal;
+        int Type;          // the value's kind, -1 for Null
+        const char *Text;  // AsString
+    };
+    const Case lCases[] = {
+        {"i", "42", QMetaType::LongLong, "42"},
+        {"i", "'12'", QMetaType::LongLong, "12"},
+        {"i", "2.5", QMetaType::LongLong, "3"},
+        {"i", "'abc'", QMetaType::QString, "abc"},
+        {"i", "9223372036854775807", QMetaType::LongLong, "9223372036854775807"},
+        {"i", "NULL", -1, ""},
+        {"r", "1.5", QMetaType::Double, "1.5"},
+        {"r", "-0.001", QMetaType::Double, "-0.001"},
+        {"r", "'x'", QMetaType::QString, "x"},
+        {"t", "'Straße ✓ 😀'", QMetaType::QString, "Straße ✓ 😀"},
+        {"t", "''", QMetaType::QString, ""},
+        {"t", "7", QMetaType::QString, "7"},
+        {"t", "x'4142'", QMetaType::QString, "AB"},
+        {"v", "'Jürgen''s'", QMetaType::QString, "Jürgen's"},
+        {"b", "x'00ff41'", QMetaType::QByteArray, nullptr},
+        {"b", "x''", QMetaType::QByteArray, ""},
+        {"b", "'text'", QMetaType::QByteArray, "text"},
+        {"d", "'2024-03-04 05:06:07'", QMetaType::QDateTime, "04.03.2024 05:06:07"},
+        {"d", "'2024-03-04'", QMetaType::QDateTime, "04.03.2024"},
+        {"d", "'kein Datum'", QMetaType::QString, "kein Datum"},
+        {"c", "12.5", QMetaType::Double, "12.5"},
+        {"c", "3", QMetaType::Double, "3"},
+        {"f", "1", QMetaType::Bool, "True"},
+        {"f", "0", QMetaType::Bool, "False"},
+        {"f", "'ja'", QMetaType::QString, "ja"},
+        {"f", "NULL", -1, ""},
+    };
+    QString lSql = "CREATE TABLE m (id INTEGER PRIMARY KEY, i integer, r real, t text, v varchar(20), b blob, "
+                   "d datetime, c numeric(10,2), f boolean);";
+    int lId = 0;
+    for (const Case &c : lCases)
+        lSql += QStringLiteral("INSERT INTO m (id, %1) VALUES (%2, %3);").arg(c.Column).arg(++lId).arg(QString::fromUtf8(c.Literal));
+    int lExit = 0;
+    sqlite3(FFile, lSql, &lExit);
+    ASSERT_EQ(lExit, 0);
+    auto ds = kzDSFromSQL(FConn, "SELECT * FROM m ORDER BY id");
+    ASSERT_EQ(ds->RecordCount(), int(std::size(lCases)));
+    int r = 0;
+    for (ds->First(); !ds->Eof(); ds->Next(), ++r) {
+        const Case &c = lCases[r];
+        SCOPED_TRACE(std::string(c.Column) + " = " + c.Literal);
+        TkzField *f = ds->FieldByName(c.Column);
+        const QVariant v = ds->DS()->RowValue(r, f->Index());
+        if (c.Type < 0) {
+            EXPECT_TRUE(f->IsNull());
+            EXPECT_EQ(v.typeId(), FieldNullValue(f->DataType()).typeId());
+        } else {
+            EXPECT_FALSE(f->IsNull());
+            EXPECT_EQ(v.typeId(), c.Type);
+            EXPECT_EQ(f->Value(), v);
+        }
+        if (c.Text) {
+            EXPECT_EQ(f->AsString(), QString::fromUtf8(c.Text));
+        }
+        // every other column of the row is Null
+        for (int k = 1; k < ds->FieldCount(); ++k) {
+            if (k != f->Index()) {
+                EXPECT_TRUE(ds->DS()->Field(k)->IsNull()) << k;
+            }
+        }
+    }
+    ds->First();
+    for (int k = 0; k < 14; ++k)
+        ds->Next();
+    EXPECT_EQ(ds->AsBlob("b")->AsBytes(), QByteArray("\x00\xff\x41", 3));
+}
+
+// Texts the database holds as invalid UTF-8 read as the Qt driver reads them.
+TEST_F(SqliteDataset, InvalidUtf8TextReadsAsTheDriverReadsIt)
+{
+    int lExit = 0;
+    sqlite3(FFile, "CREATE TABLE u (id INTEGER PRIMARY KEY, t text);"
+                   "INSERT INTO u VALUES (1, CAST(x'41C328' AS TEXT)), (2, CAST(x'eda080' AS TEXT)),"
+                   "(3, CAST(x'f4908080' AS TEXT)), (4, CAST(x'c3a4' AS TEXT));",
+            &lExit);
+    ASSERT_EQ(lExit, 0);
+    QSqlQuery q(FConn->database());
+    ASSERT_TRUE(q.exec("SELECT t FROM u ORDER BY id"));
+    auto ds = kzDSFromSQL(FConn, "SELECT t FROM u ORDER BY id");
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(ds->AsS("t"), q.value(0).toString());
+    }
+    EXPECT_FALSE(q.next());
+    ds->Last();
+    EXPECT_EQ(ds->AsS("t"), QString::fromUtf8("ä"));
+}
+
+// Rows read, edited, inserted and deleted keep their values; Locate compares texts as texts.
+TEST_F(SqliteDataset, EditedAndInsertedRowsReadBackAndLocate)
+{
+    auto ds = kzDSTable(FConn, "person");
+    ds->First()->SetS("name", QString::fromUtf8("Änne"), true);
+    ds->Append()->SetS("name", QString::fromUtf8("Straße"))->SetF("score", 0.25)->Post();
+    ds->Insert()->SetS("name", "Strasse")->SetDT("born", "2001-02-03 04:05:06")->Post();
+    const QStringList lExpected = {"Bert", "Cleo", "Strasse", QString::fromUtf8("Straße"), QString::fromUtf8("Änne")};
+    QStringList lNames;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        lNames << ds->AsS("name");
+    lNames.sort();
+    EXPECT_EQ(lNames, lExpected);
+    struct Find
+    {
+        QString Key;
+        TkzLocateOptions Options;
+        const char *Found;  // nullptr: none
+    };
+    const Find lFinds[] = {
+        {QString::fromUtf8("Straße"), {}, "Straße"},
+        {"Strasse", {}, "Strasse"},
+        {"strasse", {}, nullptr},
+        {"strasse", TkzLocateOption::loCaseInsensitive, "Strasse"},
+        {QString::fromUtf8("änne"), TkzLocateOption::loCaseInsensitive, nullptr},
+        {QString::fromUtf8("Änne"), {}, "Änne"},
+        {"Stra", TkzLocateOption::loPartialKey, "Strasse"},
+        {"Strx", TkzLocateOption::loPartialKey, nullptr},
+        {"Cle", TkzLocateOption::loPartialKey, "Cleo"},
+        {"", {}, nullptr},
+    };
+    for (const Find &f : lFinds) {
+        SCOPED_TRACE(f.Key.toStdString());
+        const bool lFound = ds->DS()->Locate("name", f.Key, f.Options);
+        EXPECT_EQ(lFound, f.Found != nullptr);
+        if (lFound && f.Found) {
+            EXPECT_EQ(ds->AsS("name"), QString::fromUtf8(f.Found));
+        }
+    }
+    ASSERT_TRUE(ds->Locate("name", "Strasse", TkzLocateOptions()));
+    EXPECT_EQ(ds->AsDTIso("born"), "2001-02-03T04:05:06");
+    ds->Delete();
+    EXPECT_FALSE(ds->Locate("name", "Strasse", TkzLocateOptions()));
+    ASSERT_TRUE(ds->Locate("name", QString::fromUtf8("Straße"), TkzLocateOptions()));
+    EXPECT_DOUBLE_EQ(ds->AsF("score"), 0.25);
+    EXPECT_EQ(sqlite3(FFile, "SELECT group_concat(name, '|') FROM (SELECT name FROM person ORDER BY name)"),
+              QString::fromUtf8("Bert|Cleo|Straße|Änne"));
+    ds->Refresh();
+    EXPECT_EQ(ds->RecordCount(), 4);
 }
