@@ -1,5 +1,6 @@
 // Zentrive: the host program.
 #include "Common/log/kzlog.h"
+#include "Common/system/kzhugepages.h"
 #include "host/formmain.h"
 #include "host/formmodulegroups.h"
 #include "host/hostapplication.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv)
 {
+    kz::kzUseHugePageHeap(argv);
     zentrive::host::TzentriveApplication lApp(argc, argv);
     std::unique_ptr<zentrive::host::TformMain> lMain;
     try {

@@ -2,6 +2,7 @@
 // to 1, or written in as text with "plain"),
 // shows it in a grid grouped by "type" through the campus display model, expands every group
 // and reads the display text of every shown cell; prints rows and milliseconds per step.
+#include "Common/system/kzhugepages.h"
 #include "bench/support/benchpeer.h"
 
 #include "modules/campus/frame/campusdisplaymodel.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char **argv)
 {
+    kz::kzUseHugePageHeap(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 3) {

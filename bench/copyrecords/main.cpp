@@ -2,6 +2,7 @@
 // sqlite3 runs for comparison.
 // zt_bench_copyrecords <db file> <rows>: builds an in-memory table of <rows> rows (not timed),
 // creates table t in the SQLite file and copies every row with CopyAllRecordsTo (timed).
+#include "Common/system/kzhugepages.h"
 #include "Common/data/kzdataset.h"
 #include "Common/data/kzdbsqlite.h"
 
@@ -27,6 +28,7 @@ QString note(int i) { return QString(20 + i % 30, QChar('x')); }
 
 int main(int argc, char **argv)
 {
+    kz::kzUseHugePageHeap(argv);
     QCoreApplication app(argc, argv);
     try {
         if (argc == 4 && QByteArray(argv[1]) == "--sql") {

@@ -1,6 +1,7 @@
 // zt_bench_json --generate FILE MB   writes a seeded document of about MB megabytes
 // zt_bench_json FILE [OUT]           parses FILE, pretty-prints it (two-space indentation)
 //                                    to OUT (default /dev/null) and reports the times
+#include "Common/system/kzhugepages.h"
 #include "Common/json/kzjson.h"
 #include "Common/json/kzjsonnode.h"
 
@@ -45,6 +46,7 @@ int generate(const QString &mFile, int mMegabytes)
 
 int main(int argc, char **argv)
 {
+    kz::kzUseHugePageHeap(argv);
     if (argc >= 4 && QByteArray(argv[1]) == "--generate")
         return generate(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     if (argc < 2) {

@@ -1,6 +1,7 @@
 // zt_bench_jsonconv <db file> <out file>: SELECT * FROM t, the whole result to compact JSON
 // (FromDataset) written as UTF-8 to <out file>. Prints the times of the query, the conversion
 // and the total in milliseconds.
+#include "Common/system/kzhugepages.h"
 #include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdataset.h"
 #include "Common/json/kzjson.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char **argv)
 {
+    kz::kzUseHugePageHeap(argv);
     QCoreApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: zt_bench_jsonconv <db file> <out file>\n");

@@ -1,6 +1,7 @@
 // zt_bench_lecturetrail <env file> <log sql file> <course id>: runs the log query, builds the
 // copy with its participant entries and shows it in the grid grouped by day (offscreen);
 // prints rows and milliseconds per step.
+#include "Common/system/kzhugepages.h"
 #include "bench/support/benchpeer.h"
 
 #include "modules/campus/lecturetrail/coursetrail.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char **argv)
 {
+    kz::kzUseHugePageHeap(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 4) {
