@@ -96,12 +96,18 @@ void ModuleLibraryDone()
 {
 }
 
-QString LibraryNameOfAddress(const void *mAddress)
+QString LibraryPathOfAddress(const void *mAddress)
 {
     Dl_info lInfo{};
     if (!mAddress || dladdr(mAddress, &lInfo) == 0 || !lInfo.dli_fname)
         return QString();
-    return QFileInfo(QString::fromLocal8Bit(lInfo.dli_fname)).completeBaseName();
+    return QString::fromLocal8Bit(lInfo.dli_fname);
+}
+
+QString LibraryNameOfAddress(const void *mAddress)
+{
+    const QString lPath = LibraryPathOfAddress(mAddress);
+    return lPath.isEmpty() ? QString() : QFileInfo(lPath).completeBaseName();
 }
 
 TzentriveModuleLibraryGuard::TzentriveModuleLibraryGuard(const void *mAddressInLibrary)

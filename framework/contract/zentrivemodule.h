@@ -270,6 +270,9 @@ using TCreateZentriveModule = IzentriveModule *(*)();
 ZENTRIVE_API QString ModuleLibraryInit(const QString &mLibraryName);
 // Library unload.
 ZENTRIVE_API void ModuleLibraryDone();
+// Path of the library holding mAddress ("" when unknown); a module passes the address of one
+// of its own functions.
+ZENTRIVE_API QString LibraryPathOfAddress(const void *mAddress);
 // File name without folder and extension of the library holding mAddress ("" when unknown).
 ZENTRIVE_API QString LibraryNameOfAddress(const void *mAddress);
 

@@ -2,18 +2,13 @@
 
 #include <QFileInfo>
 
-#include <dlfcn.h>
-
 namespace zentrive::admin {
 
 namespace {
-// The path of the module library (not of the host's executable).
+// The path of the module library this frame is linked into (not of the host or the framework).
 QString libraryPath()
 {
-    Dl_info lInfo{};
-    if (dladdr(reinterpret_cast<const void *>(&libraryPath), &lInfo) == 0 || !lInfo.dli_fname)
-        return {};
-    return QString::fromLocal8Bit(lInfo.dli_fname);
+    return zentrive::LibraryPathOfAddress(reinterpret_cast<const void *>(&libraryPath));
 }
 } // namespace
 

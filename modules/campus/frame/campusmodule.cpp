@@ -12,8 +12,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include <dlfcn.h>
-
 namespace zentrive::campus {
 
 const char *const cNoCampusConnection =
@@ -21,12 +19,10 @@ const char *const cNoCampusConnection =
     "Datenbankverbindung \"db:mysql:p7:...\" an.";
 
 namespace {
+// The path of the module library this frame is linked into (not of the host or the framework).
 QString libraryPath()
 {
-    Dl_info lInfo{};
-    if (dladdr(reinterpret_cast<const void *>(&libraryPath), &lInfo) == 0 || !lInfo.dli_fname)
-        return {};
-    return QString::fromLocal8Bit(lInfo.dli_fname);
+    return zentrive::LibraryPathOfAddress(reinterpret_cast<const void *>(&libraryPath));
 }
 } // namespace
 
