@@ -1163,26 +1163,39 @@ inline bool Digits(const char *p, int n, int &v)
     return true;
 }
 
-// "YYYY-MM-DD[ HH:MM:SS[.ffffff]]"; invalid (zero) dates give Null.
-QVariant RawDateTime(const char *p, unsigned long n)
+struct TkzRawStamp
 {
-    int y, mo, d, h = 0, mi = 0, s = 0, ms = 0;
-    if (n < 10 || !Digits(p, 4, y) || !Digits(p + 5, 2, mo) || !Digits(p + 8, 2, d))
-        return QVariant(QString::fromUtf8(p, qsizetype(n)));
-    if (n >= 19 && (!Digits(p + 11, 2, h) || !Digits(p + 14, 2, mi) || !Digits(p + 17, 2, s)))
-        return QVariant(QString::fromUtf8(p, qsizetype(n)));
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Msec = 0;
+};
+
+// The parts of "YYYY-MM-DD[ HH:MM:SS[.ffffff]]"; false when a digit is not where it belongs.
+bool RawStampParts(const char *p, unsigned long n, TkzRawStamp &t)
+{
+    if (n < 10 || !Digits(p, 4, t.Year) || !Digits(p + 5, 2, t.Month) || !Digits(p + 8, 2, t.Day))
+        return false;
+    if (n >= 19 && (!Digits(p + 11, 2, t.Hour) || !Digits(p + 14, 2, t.Minute) || !Digits(p + 17, 2, t.Second)))
+        return false;
     if (n > 20 && p[19] == '.') {
         int f = 0, k = 0;
         for (unsigned long i = 20; i < n && k < 3; ++i, ++k)
             f = f * 10 + (p[i] - '0');
         while (k++ < 3)
             f *= 10;
-        ms = f;
+        t.Msec = f;
     }
-    const QDate lDate(y, mo, d);
+    return true;
+}
+
+// "YYYY-MM-DD[ HH:MM:SS[.ffffff]]"; invalid (zero) dates give Null.
+QVariant RawDateTime(const char *p, unsigned long n)
+{
+    TkzRawStamp t;
+    if (!RawStampParts(p, n, t))
+        return QVariant(QString::fromUtf8(p, qsizetype(n)));
+    const QDate lDate(t.Year, t.Month, t.Day);
     if (!lDate.isValid())
         return QVariant();
-    return QVariant(QDateTime(lDate, QTime(h, mi, s, ms), Qt::UTC));
+    return QVariant(QDateTime(lDate, QTime(t.Hour, t.Minute, t.Second, t.Msec), Qt::UTC));
 }
 
 QVariant RawTime(const char *p, unsigned long n)
@@ -1196,23 +1209,13 @@ QVariant RawTime(const char *p, unsigned long n)
 // RawDateTime's date-times straight into a row cell; false for anything else.
 bool RawDateTimeCell(const char *p, unsigned long n, rows::TkzRowBuilder &b)
 {
-    int y, mo, d, h = 0, mi = 0, s = 0, ms = 0;
-    if (n < 10 || !Digits(p, 4, y) || !Digits(p + 5, 2, mo) || !Digits(p + 8, 2, d))
+    TkzRawStamp t;
+    if (!RawStampParts(p, n, t))
         return false;
-    if (n >= 19 && (!Digits(p + 11, 2, h) || !Digits(p + 14, 2, mi) || !Digits(p + 17, 2, s)))
+    const QDate lDate(t.Year, t.Month, t.Day);
+    if (!lDate.isValid() || !QTime::isValid(t.Hour, t.Minute, t.Second, t.Msec))
         return false;
-    if (n > 20 && p[19] == '.') {
-        int f = 0, k = 0;
-        for (unsigned long i = 20; i < n && k < 3; ++i, ++k)
-            f = f * 10 + (p[i] - '0');
-        while (k++ < 3)
-            f *= 10;
-        ms = f;
-    }
-    const QDate lDate(y, mo, d);
-    if (!lDate.isValid() || !QTime::isValid(h, mi, s, ms))
-        return false;
-    b.DateTimeUtc(lDate.toJulianDay(), ((h * 60 + mi) * 60 + s) * 1000 + ms);
+    b.DateTimeUtc(lDate.toJulianDay(), ((t.Hour * 60 + t.Minute) * 60 + t.Second) * 1000 + t.Msec);
     return true;
 }
 
