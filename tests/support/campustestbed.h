@@ -10,6 +10,7 @@
 #include <QLibrary>
 #include <QMap>
 #include <QString>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace zt::test {
@@ -22,6 +23,17 @@ kz::TkzConnectionPtr campusConnection(const QString &mDatabase = QString());
 zentrive::IzentriveConnectionPtr campusHolder(const QString &mCaption, const kz::TkzConnectionPtr &mConnection);
 // Runs SQL on a connection (raises on error).
 void campusExec(const kz::TkzConnectionPtr &mConnection, const QString &mSql);
+
+// Tests on the campus database: they fail at once when its fixture did not start.
+class TCampusDatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (campusEnv().isEmpty())
+            GTEST_FAIL() << "campus database fixture missing";
+    }
+};
 
 class TCampusTestBed
 {

@@ -80,14 +80,8 @@ QString profilePage(int mId)
         .toString(QUrl::FullyEncoded);
 }
 
-class ConsentmailTest : public ::testing::Test
+class ConsentmailTest : public TCampusDatabaseTest
 {
-protected:
-    void SetUp() override
-    {
-        if (campusEnv().isEmpty())
-            GTEST_FAIL() << "campus database fixture missing";
-    }
 };
 } // namespace
 

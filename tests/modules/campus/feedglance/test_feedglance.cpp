@@ -93,14 +93,8 @@ QString hostRow(TCampusTestBed &mBed, int mDsID)
              ds->AsS("desc"));
 }
 
-class FeedglanceTest : public ::testing::Test
+class FeedglanceTest : public TCampusDatabaseTest
 {
-protected:
-    void SetUp() override
-    {
-        if (campusEnv().isEmpty())
-            GTEST_FAIL() << "campus database fixture missing";
-    }
 };
 } // namespace
 

@@ -93,13 +93,14 @@ bool waitForExport(QWidget *mForm)
     return lSpy.count() > 0 || lSpy.wait(60000);
 }
 
-class GridshipperTest : public ::testing::Test
+class GridshipperTest : public TCampusDatabaseTest
 {
 protected:
     void SetUp() override
     {
-        if (campusEnv().isEmpty())
-            GTEST_FAIL() << "campus database fixture missing";
+        TCampusDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
         FTables = std::make_shared<QMap<QString, zentrive::TzentriveTable>>();
         qputenv("XDG_DATA_HOME", FData.path().toUtf8());
     }

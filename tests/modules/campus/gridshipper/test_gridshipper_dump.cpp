@@ -32,13 +32,14 @@ QByteArray readAll(const QString &mFile)
     return f.readAll();
 }
 
-class GridshipperDumpTest : public ::testing::Test
+class GridshipperDumpTest : public TCampusDatabaseTest
 {
 protected:
     void SetUp() override
     {
-        if (campusEnv().isEmpty())
-            GTEST_FAIL() << "campus database fixture missing";
+        TCampusDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
         FDB = campusEnv().value(QStringLiteral("DATABASE"));
     }
     QString FDB;

@@ -128,14 +128,8 @@ void answerSaveDialog(const QString &mFile)
     lTimer->start();
 }
 
-class HallclashTest : public ::testing::Test
+class HallclashTest : public TCampusDatabaseTest
 {
-protected:
-    void SetUp() override
-    {
-        if (campusEnv().isEmpty())
-            GTEST_FAIL() << "campus database fixture missing";
-    }
 };
 } // namespace
 

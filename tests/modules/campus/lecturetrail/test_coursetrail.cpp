@@ -14,13 +14,14 @@ using namespace zt::test;
 
 namespace {
 
-class CourseTrailTest : public ::testing::Test
+class CourseTrailTest : public TCampusDatabaseTest
 {
 protected:
     void SetUp() override
     {
-        if (campusEnv().isEmpty())
-            GTEST_FAIL() << "campus database fixture missing";
+        TCampusDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
         FDB = campusConnection();
         FDB->Connect();
     }

@@ -124,14 +124,8 @@ QString page(const QString &mPath)
     return QUrl(cRoot + "/home#" + cRoot + mPath).toString(QUrl::FullyEncoded);
 }
 
-class LecturetrailTest : public ::testing::Test
+class LecturetrailTest : public TCampusDatabaseTest
 {
-protected:
-    void SetUp() override
-    {
-        if (campusEnv().isEmpty())
-            GTEST_FAIL() << "campus database fixture missing";
-    }
 };
 } // namespace
 

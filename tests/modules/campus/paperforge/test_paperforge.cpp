@@ -91,14 +91,8 @@ const QStringList cAllDocs{
     "[Typ: Prüfung (1)]",    "Prüfungsprotokoll",
     "[Typ: Zeugnis (3)]",    "Transcript of Records", "Zeugnis Bachelor", "Zeugnis Master"};
 
-class PaperforgeTest : public ::testing::Test
+class PaperforgeTest : public TCampusDatabaseTest
 {
-protected:
-    void SetUp() override
-    {
-        if (campusEnv().isEmpty())
-            GTEST_FAIL() << "campus database fixture missing";
-    }
 };
 } // namespace
 
