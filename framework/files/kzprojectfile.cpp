@@ -15,6 +15,16 @@
 
 namespace zentrive {
 
+QString TkzProjectNode::Name() const
+{
+    return FNode ? QString::fromUtf8(pugi::xml_node(FNode).name()) : QString();
+}
+
+QString TkzProjectNode::Text() const
+{
+    return FNode ? QString::fromUtf8(pugi::xml_node(FNode).text().get()) : QString();
+}
+
 namespace {
 
 class TkzProjectFile : public IkzProjectFile, public std::enable_shared_from_this<TkzProjectFile>
@@ -34,7 +44,15 @@ public:
                             .arg(mFilename, QString::fromUtf8(lResult.description())));
     }
 
+    TkzProjectNode ChangeProjectFilename(const QString &) override { return {}; }
     QString Filename() const override { return FFilename; }
+    TkzProjectNode NodeByNameAttributeValue(const QString &, const QString &, const QString &) override { return {}; }
+    TkzProjectNodeList NodeListByName(const QString &) override { return {}; }
+    TkzProjectNodeList NodeListByNameWithoutAttribute(const QString &, const QString &) override { return {}; }
+    TkzProjectNodeList NodeListByNameAndAttribute(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
 
     IkzProjectFilePtr SaveToFile(const QString &mFilename) override
     {
@@ -116,6 +134,31 @@ public:
     {
         setSingle(xpProject::SanitizedProjectName, mText);
         return shared_from_this();
+    }
+    TkzProjectNode SetTextForSubNode(const TkzProjectNode &, const QString &, const QString &) override { return {}; }
+    TkzProjectNode SubNode(const TkzProjectNode &mNode, const QString &mName) const override
+    {
+        const pugi::xml_node lParent = mNode.IsNull() ? FDoc.root() : pugi::xml_node(mNode.Handle());
+        const QByteArray lName = mName.toUtf8();
+        return TkzProjectNode(lParent.child(lName.constData()).internal_object());
+    }
+    TkzProjectNodeList Test() override { return {}; }
+    void Test2() override
+    {
+        QStringList lLines;
+        for (const char *lXPath : {xpProject::MainSource, xpProject::PersonalityMainSource, xpProject::ProjectGuid,
+                                   xpProject::SanitizedProjectName, xpProject::DeployFile, xpProject::OutputDir,
+                                   xpProject::Packages, xpProject::UnitSearchPath, xpProject::UsePackages}) {
+            const pugi::xpath_node_set lNodes = FDoc.select_nodes(lXPath);
+            QStringList lTexts;
+            for (const pugi::xpath_node &n : lNodes)
+                lTexts << QString::fromUtf8(n.node().text().get());
+            lLines << QStringLiteral("%1 (%2): %3")
+                          .arg(QString::fromLatin1(lXPath))
+                          .arg(lNodes.size())
+                          .arg(lTexts.join(QStringLiteral(", ")));
+        }
+        kz::TkzLog::Send(QStringLiteral("Test2 ") + FFilename, lLines.join(QLatin1Char('\n')));
     }
     QString Text(const char *mXPath) const override
     {

@@ -4,9 +4,14 @@
 
 #include "framework/contract/zentrivemodule.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+namespace pugi {
+struct xml_node_struct;
+}
 
 namespace kz {
 class IkzSList;
@@ -36,19 +41,43 @@ inline constexpr const char *UnitSearchPath =
 inline constexpr const char *UsePackages = "/Project/PropertyGroup[@Condition=\"'$(Base_Win32)'!=''\"]/UsePackages";
 } // namespace xpProject
 
+// A node of a project file's document, valid while its editor lives; null = no node.
+class ZENTRIVE_API TkzProjectNode
+{
+public:
+    TkzProjectNode() = default;
+    explicit TkzProjectNode(pugi::xml_node_struct *mNode) : FNode(mNode) {}
+    bool IsNull() const { return FNode == nullptr; }
+    QString Name() const;
+    QString Text() const;
+    pugi::xml_node_struct *Handle() const { return FNode; }
+
+private:
+    pugi::xml_node_struct *FNode = nullptr;
+};
+using TkzProjectNodeList = QList<TkzProjectNode>;
+
 // Setters change an element only when its expression selects exactly one node (the deploy
 // file: every node); getters give "" otherwise.
 class ZENTRIVE_API IkzProjectFile
 {
 public:
     virtual ~IkzProjectFile() = default;
+    // Does nothing; no node.
+    virtual TkzProjectNode ChangeProjectFilename(const QString &mFilename) = 0;
     virtual QString Filename() const = 0;
+    // The node queries do nothing and find no node.
+    virtual TkzProjectNode NodeByNameAttributeValue(const QString &mName, const QString &mAttribute,
+                                                    const QString &mValue) = 0;
+    virtual TkzProjectNodeList NodeListByName(const QString &mName) = 0;
+    virtual TkzProjectNodeList NodeListByNameWithoutAttribute(const QString &mName, const QString &mAttribute) = 0;
+    virtual TkzProjectNodeList NodeListByNameAndAttribute(const QString &mName, const QString &mAttribute,
+                                                          const QString &mValue) = 0;
     // Saves (to the own file when mFilename is empty); the saved text holds no "&apos;".
     virtual IkzProjectFilePtr SaveToFile(const QString &mFilename = QString()) = 0;
     virtual IkzProjectFilePtr SetDeployFile(const QString &mName) = 0;
     virtual IkzProjectFilePtr SetMainSource(const QString &mText) = 0;
     virtual IkzProjectFilePtr SetNewGUID() = 0;
-    virtual QString GetGUID() const = 0;
     virtual QString GetOutputDir() const = 0;
     // Creates the folder (relative names below the project file's folder) and sets it.
     virtual IkzProjectFilePtr SetOutputDir(const QString &mFolder) = 0;
@@ -60,6 +89,18 @@ public:
     // Adds the element to the base group when there is none; does nothing with several.
     virtual IkzProjectFilePtr SetUnitSearchPath(const QString &mPath) = 0;
     virtual IkzProjectFilePtr SetSanitizedProjectName(const QString &mText) = 0;
+    // Does nothing; no node.
+    virtual TkzProjectNode SetTextForSubNode(const TkzProjectNode &mNode, const QString &mName,
+                                             const QString &mText) = 0;
+    // The first child element of mNode (of the document when mNode is null) named mName
+    // (case-sensitive); no node when there is none.
+    virtual TkzProjectNode SubNode(const TkzProjectNode &mNode, const QString &mName) const = 0;
+    // An empty node list.
+    virtual TkzProjectNodeList Test() = 0;
+    // A developer's check: logs the elements of the fixed expressions with their texts.
+    virtual void Test2() = 0;
+
+    virtual QString GetGUID() const = 0;
     // The text of the single node an expression selects ("" otherwise); for tests and tools.
     virtual QString Text(const char *mXPath) const = 0;
 };

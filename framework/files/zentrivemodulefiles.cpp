@@ -139,11 +139,7 @@ public:
 
     kz::IkzDatasetPtr GetCategoryDS() override
     {
-        try {
-            kz::TkzLog::Send(QStringLiteral("groups"), GetGroupList(QString()).join(QLatin1Char('\n')));
-        } catch (const std::exception &e) {
-            kz::TkzLog::SendException(QStringLiteral("groups"), e);
-        }
+        kz::TkzLog::Send(QStringLiteral("groups"), GetGroupList(QString()).join(QLatin1Char('\n')));
         return kz::kzDSFromFieldDefs(QStringLiteral("i_catid;s255_caption"));
     }
 

@@ -38,7 +38,8 @@ public:
     virtual QString GroupDir() const = 0;  // modules/<group>
     virtual QString ModuleDir() const = 0; // modules/<group>/<module name>
     virtual QString TempDir() const = 0;   // Temp
-    // A new, empty in-memory table "i_catid;s255_caption"; logs the constants file's groups.
+    // A new, empty in-memory table "i_catid;s255_caption"; logs the constants file's groups
+    // (raises when the file cannot be read).
     virtual kz::IkzDatasetPtr GetCategoryDS() = 0;
     // Group short names of region "groups" of the constants file (mFile or the program's);
     // raises when the file cannot be read.

@@ -126,6 +126,11 @@ TzentriveModuleGenerator::TzentriveModuleGenerator(const QString &mName) : FFile
     mkpath(lGroupDir + QLatin1Char('/') + FFiles->ModuleName().toLower());
 }
 
+QString TzentriveModuleGenerator::ModuleNameShort() const
+{
+    return FFiles->SimpleModuleName();
+}
+
 QString TzentriveModuleGenerator::MainSourceFilename() const
 {
     return FFiles->MainFilename() + QStringLiteral(".cpp");

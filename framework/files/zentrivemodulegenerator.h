@@ -55,6 +55,8 @@ public:
     IzentriveModuleFilesPtr Files() const { return FFiles; }
     int ModuleID() const { return FModuleID; }
     int CategoryID() const { return FCategoryID; }
+    // The module name after its second "_" (grp_cat_report gives report).
+    QString ModuleNameShort() const;
 
     // Copies the template's files into the module folder (names in lower case); an existing
     // target raises.

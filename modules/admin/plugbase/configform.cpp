@@ -242,19 +242,15 @@ bool TformConfigForm::mayDeactivate()
 bool TformConfigForm::ToggleModuleActive(qint64 mModuleID)
 {
     if (!FDS || !FDS->Locate(QStringLiteral("id"), mModuleID, kz::TkzLocateOptions{}))
-        return false;
+        return true;
     const QString lActive = FDS->AsSDef(QStringLiteral("active"), QString()).trimmed();
-    int lNew;
     if (lActive == QLatin1String("1")) {
         if (!mayDeactivate())
             return false;
-        lNew = 0;
+        FDS->SetI(QStringLiteral("active"), 0, true);
     } else if (lActive.isEmpty() || lActive == QLatin1String("0")) {
-        lNew = 1;
-    } else {
-        return false;
+        FDS->SetI(QStringLiteral("active"), 1, true);
     }
-    FDS->SetI(QStringLiteral("active"), lNew, true);
     return true;
 }
 
@@ -271,6 +267,7 @@ void TformConfigForm::gtv1ColActivePropertiesChange(int mSourceRow, bool mChecke
 
 void TformConfigForm::dxBarButton4Click()
 {
+    // The host reloads its tree after every switch, also when no value changed.
     if (ToggleModuleActive(CurrentModuleID()))
         moduleListChanged();
 }
@@ -297,6 +294,7 @@ void TformConfigForm::dxBarButton1Click()
         kz::TkzLog::SendException(QStringLiteral("ScanForNewModules"), e);
         QMessageBox::warning(this, QString(), QString::fromUtf8(e.what()), QMessageBox::Ok);
     }
+    // Also after an error: the grid and the host show what the scan registered before it.
     LoadModulesFromDB();
     moduleListChanged();
 }

@@ -31,7 +31,7 @@ public:
     // `id` of the grid's current row, 0 without one.
     qint64 CurrentModuleID() const;
     // Flips `active` of the row with that id (1 -> 0, 0 or empty -> 1, others stay) and posts it;
-    // false when the row was not found or must stay active.
+    // false only when the row must stay active (`noclose`, the message was shown).
     bool ToggleModuleActive(qint64 mModuleID);
     // The check box of the `active` column of a grid row was set to mChecked.
     void gtv1ColActivePropertiesChange(int mSourceRow, bool mChecked);

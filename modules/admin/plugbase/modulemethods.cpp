@@ -4,6 +4,7 @@
 #include "Common/dbconn/kzconnection.h"
 #include "Common/data/kzdataset.h"
 #include "Common/json/kzjson.h"
+#include "Common/json/kzjsonnode.h"
 #include "Common/lists/kzslist.h"
 #include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
@@ -73,7 +74,8 @@ QString TzentriveModuleMethods::ProjectFilename() const
 
 QString TzentriveModuleMethods::SourcePath(const kz::IkzDatasetPtr &mDataset) const
 {
-    return sourcePathOf(mDataset->AsSDef(QStringLiteral("filename"), QString()));
+    // The folder is named by the file name up to its first ".".
+    return sourcePathOf(mDataset->AsSDef(QStringLiteral("filename"), QString()).section(QLatin1Char('.'), 0, 0));
 }
 
 QString TzentriveModuleMethods::ProjectFilename(const kz::IkzDatasetPtr &mDataset) const
@@ -275,10 +277,13 @@ void TzentriveModuleMethods::ReplaceRegion(const kz::IkzSListPtr &mLines, const 
 
 kz::IkzJsonPtr TzentriveModuleMethods::ToJson() const
 {
-    return kz::kzJson(QStringLiteral("{}"))
-        ->SetS(QStringLiteral("CompiledModulesPath"), CompiledModulesPath())
-        ->SetS(QStringLiteral("CurrentSourcePath"), CurrentSourcePath())
-        ->SetS(QStringLiteral("ProjectFilename"), ProjectFilename());
+    // Its one field under its name; the module reference is written as an empty object.
+    const kz::IkzJsonPtr lJson = kz::kzJson(QStringLiteral("{}"));
+    if (FModule)
+        lJson->SetO(QStringLiteral("FModule"), kz::TkzJsonNode::CreateObject());
+    else
+        lJson->SetN(QStringLiteral("FModule"));
+    return lJson;
 }
 
 } // namespace plugbase

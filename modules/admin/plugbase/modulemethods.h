@@ -49,6 +49,7 @@ public:
     // modules/<file name up to the first "_">/<file name> of the owning module.
     QString CurrentSourcePath() const;
     QString ProjectFilename() const;
+    // The same for the `filename` of the current record, taken up to its first ".".
     QString SourcePath(const kz::IkzDatasetPtr &mDataset) const;
     QString ProjectFilename(const kz::IkzDatasetPtr &mDataset) const;
     // Every library of moduledir merged with table `modules` of zentrive.db.
@@ -63,6 +64,7 @@ public:
     // Replaces the content of region mCaption in mLines; nothing changes without both markers.
     static void ReplaceRegion(const kz::IkzSListPtr &mLines, const QString &mCaption, const kz::IkzSListPtr &mNewLines,
                               const QString &mMarkerPrefix = QString());
+    // The object's own serialisation: {"FModule": {}} ({"FModule": null} without a module).
     kz::IkzJsonPtr ToJson() const;
 
 private:

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QPair>
 #include <QPointer>
+#include <exception>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -26,6 +28,11 @@ namespace kz {
 class TkzComboBox;
 class TkzDxMemData;
 } // namespace kz
+
+namespace zentrive {
+class TzentriveSSHClient;
+using TzentriveSSHClientPtr = std::shared_ptr<TzentriveSSHClient>;
+} // namespace zentrive
 
 namespace setupdesk {
 
@@ -89,7 +96,17 @@ public:
 
     // ---- connection tests ----
     void btnTestConnectionClick();
+    // Copies the database editor's values, as the controls show them, into mConnection.
+    void InitTestConnection(const kz::TkzConnectionPtr &mConnection);
+    // Connects; an error shows "exception when connecting: " and its message.
+    void TestConnection(const kz::TkzConnectionPtr &mConnection);
+    // "successfully connected" when the connection is open, else "failed to connect".
+    void TestConnectionIsConnected(const kz::TkzConnectionPtr &mConnection);
     void btnTestSSHConnectionClick();
+    // Connects (a server never seen before only once its key is confirmed); an error shows
+    // "exception when connecting: " and its message.
+    void TestSSHConnection(const zentrive::TzentriveSSHClientPtr &mClient);
+    void TestSSHConnectionIsConnected(const zentrive::TzentriveSSHClientPtr &mClient);
     void ShowStatusOk(const QString &mText);
     void ShowStatusError(const QString &mText);
     void ShowStatusBusy(const QString &mText);
@@ -151,6 +168,8 @@ private:
     QString ExportFolder() const;
     void KeepDatabaseFilePrivate();
     void ShowError(const QString &mText);
+    // Logs an error of a connection test and shows it in the status bar.
+    void ShowConnectException(const QString &mTitle, const std::exception &mError);
 
     bool FInitialized = false;
     bool FLoading = false;

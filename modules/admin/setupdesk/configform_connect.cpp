@@ -84,6 +84,52 @@ void TformConfigForm::Timer1Timer()
 
 // ---- database test ---------------------------------------------------------------------------
 
+void TformConfigForm::ShowConnectException(const QString &mTitle, const std::exception &mError)
+{
+    kz::TkzLog::SendException(mTitle, mError);
+    ShowStatusError(QString::fromLatin1(cException) + QString::fromUtf8(mError.what()));
+}
+
+void TformConfigForm::InitTestConnection(const kz::TkzConnectionPtr &mConnection)
+{
+    mConnection->Server = FDBHost->text().trimmed();
+    bool lPortOk = false;
+    const int lPort = FDBPort->text().trimmed().toInt(&lPortOk);
+    if (lPortOk)
+        mConnection->Port = lPort;
+    mConnection->Database = FDBDatabase->text();
+    mConnection->Username = FDBUser->text();
+    mConnection->Password = FDBPassword->text();
+    static const char *const lProviders[] = {"", "MySQL", "SQLite", "SQL Server"};
+    const int lType = cbDBType->currentIndex();
+    mConnection->ProviderName = QString::fromLatin1(lType >= 0 && lType <= 3 ? lProviders[lType] : "");
+    // A row whose type the list does not know is tested with the provider the host uses for it.
+    if (mConnection->ProviderName.isEmpty() && !tDBSettings->IsEmpty())
+        mConnection->ProviderName = tDBSettings->FieldByName(QStringLiteral("provider"))->AsString();
+    mConnection->LoginPrompt = false;
+    mConnection->ConnectTimeoutSeconds = cTestTimeoutSeconds;
+    // A test never creates a database file.
+    if (mConnection->isSQLite())
+        mConnection->SpecificOptions.insert(QStringLiteral("QSQLITE_OPEN_READONLY"), QString());
+}
+
+void TformConfigForm::TestConnection(const kz::TkzConnectionPtr &mConnection)
+{
+    try {
+        mConnection->Connect();
+    } catch (const std::exception &e) {
+        ShowConnectException(QStringLiteral("TestConnection"), e);
+    }
+}
+
+void TformConfigForm::TestConnectionIsConnected(const kz::TkzConnectionPtr &mConnection)
+{
+    if (mConnection->Connected())
+        ShowStatusOk(QString::fromLatin1(cConnected));
+    else
+        ShowStatusError(QString::fromLatin1(cFailed));
+}
+
 void TformConfigForm::btnTestConnectionClick()
 {
     TWaitCursor lCursor;
@@ -95,6 +141,7 @@ void TformConfigForm::btnTestConnectionClick()
         kz::TkzLog::SendException(QStringLiteral("btnTestConnectionClick"), e);
         ShowError(QStringLiteral("Die Einstellung kann nicht gespeichert werden: ") + QString::fromUtf8(e.what()));
     }
+    // Nothing is tested; the bar does not go on claiming an attempt.
     if (!lSaved) {
         ShowStatusError(QString::fromLatin1(cFailed));
         return;
@@ -104,28 +151,9 @@ void TformConfigForm::btnTestConnectionClick()
     zentrive::TzentriveSSHClientPtr lClient;
     zentrive::TzentriveSSHIOHandlerPtr lHandler;
     zentrive::TzentriveSSHForwardPtr lForward;
+    bool lReady = false;
     try {
-        // The values as the controls show them.
-        lConnection->Server = FDBHost->text().trimmed();
-        bool lPortOk = false;
-        const int lPort = FDBPort->text().trimmed().toInt(&lPortOk);
-        if (lPortOk)
-            lConnection->Port = lPort;
-        lConnection->Database = FDBDatabase->text();
-        lConnection->Username = FDBUser->text();
-        lConnection->Password = FDBPassword->text();
-        static const char *const lProviders[] = {"", "MySQL", "SQLite", "SQL Server"};
-        const int lType = cbDBType->currentIndex();
-        lConnection->ProviderName = QString::fromLatin1(lType >= 0 && lType <= 3 ? lProviders[lType] : "");
-        // A row whose type the list does not know is tested with the provider the host uses for it.
-        if (lConnection->ProviderName.isEmpty() && !tDBSettings->IsEmpty())
-            lConnection->ProviderName = tDBSettings->FieldByName(QStringLiteral("provider"))->AsString();
-        lConnection->LoginPrompt = false;
-        lConnection->ConnectTimeoutSeconds = cTestTimeoutSeconds;
-        // A test never creates a database file.
-        if (lConnection->isSQLite())
-            lConnection->SpecificOptions.insert(QStringLiteral("QSQLITE_OPEN_READONLY"), QString());
-
+        InitTestConnection(lConnection);
         if (UseSSH()) {
             const int lIndex = cxComboBox1->currentIndex();
             const int lID = lIndex >= 0 ? cxComboBox1->ItemID(lIndex) : 0;
@@ -151,15 +179,14 @@ void TformConfigForm::btnTestConnectionClick()
             lConnection->Server = lForward->LocalHost();
             lConnection->Port = lForward->LocalPort();
         }
-        lConnection->Connect();
+        lReady = true;
     } catch (const std::exception &e) {
-        kz::TkzLog::SendException(QStringLiteral("TestConnection"), e);
-        ShowStatusError(QString::fromLatin1(cException) + QString::fromUtf8(e.what()));
+        // A tunnel that cannot be opened ends the test like a failed connect.
+        ShowConnectException(QStringLiteral("TestConnection"), e);
     }
-    if (lConnection->Connected())
-        ShowStatusOk(QString::fromLatin1(cConnected));
-    else
-        ShowStatusError(QString::fromLatin1(cFailed));
+    if (lReady)
+        TestConnection(lConnection);
+    TestConnectionIsConnected(lConnection);
     lConnection.reset();
     lForward.reset();
     lHandler.reset();
@@ -170,25 +197,15 @@ void TformConfigForm::btnTestConnectionClick()
 
 // ---- SSH test ------------------------------------------------------------------------------
 
-void TformConfigForm::btnTestSSHConnectionClick()
+void TformConfigForm::TestSSHConnection(const zentrive::TzentriveSSHClientPtr &mClient)
 {
-    TWaitCursor lCursor;
-    ShowStatusBusy(QString::fromLatin1(cTrying));
-    zentrive::TzentriveSSHClientPtr lClient = zentrive::TzentriveSSHClient::Create();
-    lClient->ConnectTimeoutSeconds = cTestTimeoutSeconds;
     try {
-        zentrive::TCommon::GetKeyConnectionForSSHClient(lClient, FSSHKeyFile->text().trimmed(), FSSHPassword->text());
-        lClient->PrivateKeyName = FSSHKeyFile->text().trimmed();
-        lClient->HostName = FSSHHost->text().trimmed();
-        lClient->Port = portOf(FSSHPort->text());
-        lClient->Password = FSSHPassword->text();
-        lClient->User = FSSHUser->text().trimmed();
         try {
-            lClient->Connect();
+            mClient->Connect();
         } catch (const std::exception &) {
             // Only a server never seen before may be accepted, and only once a person confirmed its key.
-            const QString lFingerprint = lClient->ServerKeyFingerprint();
-            if (lClient->HostKeyState() != zentrive::TzentriveHostKeyState::Unknown || lFingerprint.isEmpty())
+            const QString lFingerprint = mClient->ServerKeyFingerprint();
+            if (mClient->HostKeyState() != zentrive::TzentriveHostKeyState::Unknown || lFingerprint.isEmpty())
                 throw;
             zentrive::TzentriveDialogRequest lRequest;
             lRequest.Kind = zentrive::TzentriveDialogKind::Question;
@@ -198,8 +215,8 @@ void TformConfigForm::btnTestSSHConnectionClick()
                                            "Stimmt er mit dem Fingerabdruck überein, den der Betreiber des Servers "
                                            "nennt? Nur dann wird der Schlüssel gespeichert und die Verbindung "
                                            "aufgebaut.")
-                                .arg(lClient->HostName)
-                                .arg(lClient->Port)
+                                .arg(mClient->HostName)
+                                .arg(mClient->Port)
                                 .arg(lFingerprint);
             lRequest.Value = lFingerprint;
             const bool lConfirmed = zentrive::TzentriveDialogs::Ask(lRequest, [&] {
@@ -210,18 +227,45 @@ void TformConfigForm::btnTestSSHConnectionClick()
                                     }).Accepted;
             if (!lConfirmed)
                 throw;
-            zentrive::zentriveRecordServerKey(lClient->HostName, lClient->Port, lFingerprint,
-                                              lClient->KnownHostsPath(), cTestTimeoutSeconds);
-            lClient->Connect();
+            zentrive::zentriveRecordServerKey(mClient->HostName, mClient->Port, lFingerprint,
+                                              mClient->KnownHostsPath(), cTestTimeoutSeconds);
+            mClient->Connect();
         }
     } catch (const std::exception &e) {
-        kz::TkzLog::SendException(QStringLiteral("TestSSHConnection"), e);
-        ShowStatusError(QString::fromLatin1(cException) + QString::fromUtf8(e.what()));
+        ShowConnectException(QStringLiteral("TestSSHConnection"), e);
     }
-    if (lClient->Connected())
+}
+
+void TformConfigForm::TestSSHConnectionIsConnected(const zentrive::TzentriveSSHClientPtr &mClient)
+{
+    if (mClient->Connected())
         ShowStatusOk(QString::fromLatin1(cConnected));
     else
         ShowStatusError(QString::fromLatin1(cFailed));
+}
+
+void TformConfigForm::btnTestSSHConnectionClick()
+{
+    TWaitCursor lCursor;
+    ShowStatusBusy(QString::fromLatin1(cTrying));
+    zentrive::TzentriveSSHClientPtr lClient = zentrive::TzentriveSSHClient::Create();
+    lClient->ConnectTimeoutSeconds = cTestTimeoutSeconds;
+    bool lReady = false;
+    try {
+        zentrive::TCommon::GetKeyConnectionForSSHClient(lClient, FSSHKeyFile->text().trimmed(), FSSHPassword->text());
+        lClient->PrivateKeyName = FSSHKeyFile->text().trimmed();
+        lClient->HostName = FSSHHost->text().trimmed();
+        lClient->Port = portOf(FSSHPort->text());
+        lClient->Password = FSSHPassword->text();
+        lClient->User = FSSHUser->text().trimmed();
+        lReady = true;
+    } catch (const std::exception &e) {
+        // A port that is no number ends the test like a failed connect.
+        ShowConnectException(QStringLiteral("TestSSHConnection"), e);
+    }
+    if (lReady)
+        TestSSHConnection(lClient);
+    TestSSHConnectionIsConnected(lClient);
     lClient->Disconnect();
     lClient.reset();
     Timer1->start();

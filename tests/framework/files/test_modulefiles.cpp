@@ -134,12 +134,15 @@ TEST_F(ModuleFilesTest, ModuleIDByNameTakesTheLastLine)
 TEST_F(ModuleFilesTest, CategoryTableAndGroups)
 {
     const IzentriveModuleFilesPtr f = zentriveModuleFiles(QStringLiteral("p7_geo_regions"));
-    // Without a constants file the groups cannot be read, the empty table still comes.
+    // Without a constants file neither the groups nor the category table come: the file error.
     EXPECT_THROW(f->GetGroupList(), kz::EkzException);
-    kz::IkzDatasetPtr lDS = f->GetCategoryDS();
-    ASSERT_NE(lDS, nullptr);
-    EXPECT_EQ(lDS->RecordCount(), 0);
-    EXPECT_EQ(lDS->Fieldnames(QStringLiteral(";")), QStringLiteral("catid;caption"));
+    try {
+        f->GetCategoryDS();
+        ADD_FAILURE() << "no error";
+    } catch (const kz::EkzException &e) {
+        EXPECT_TRUE(e.message().contains(root() + "/zentrive.constants")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("kann nicht gelesen werden"))) << e.message().toStdString();
+    }
 
     write("zentrive.constants",
           "{$REGION 'groups'}\n"
@@ -148,5 +151,8 @@ TEST_F(ModuleFilesTest, CategoryTableAndGroups)
           "   kein Gruppeneintrag\n"
           "{$ENDREGION}\n");
     EXPECT_EQ(f->GetGroupList(), (QStringList{"p7", "mgmt"}));
-    EXPECT_EQ(f->GetCategoryDS()->RecordCount(), 0);
+    kz::IkzDatasetPtr lDS = f->GetCategoryDS();
+    ASSERT_NE(lDS, nullptr);
+    EXPECT_EQ(lDS->RecordCount(), 0);
+    EXPECT_EQ(lDS->Fieldnames(QStringLiteral(";")), QStringLiteral("catid;caption"));
 }

@@ -115,6 +115,25 @@ TEST_F(GeneratorTest, OnlyTheGeneratorCreatesFolders)
     EXPECT_THROW(TzentriveModuleGenerator("grp_report"), kz::EkzException);
 }
 
+TEST_F(GeneratorTest, ModuleNameShortIsTheModuleNameAfterTheSecondUnderscore)
+{
+    struct
+    {
+        const char *name, *shortName;
+    } const lCases[] = {
+        {"p7_geo_regions", "regions"},
+        {"grp_cat_report|Berichte", "report"},
+        {"grp_cat_report|", "report"},
+        {"TST_Gen_Hello|Hallo", "Hello"},
+        {"grp_cat_|Leer", ""},
+    };
+    for (const auto &c : lCases) {
+        SCOPED_TRACE(c.name);
+        const TzentriveModuleGenerator g(QString::fromLatin1(c.name));
+        EXPECT_EQ(g.ModuleNameShort(), QString::fromLatin1(c.shortName));
+    }
+}
+
 TEST_F(GeneratorTest, CopyFromTemplate)
 {
     TzentriveModuleGenerator g("tst_gen_hello|Hallo");

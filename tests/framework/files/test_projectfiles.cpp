@@ -7,6 +7,7 @@
 #include "Common/base/kzexception.h"
 #include "Common/data/kzdataset.h"
 #include "Common/lists/kzslist.h"
+#include "Common/log/kzlog.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,6 +191,71 @@ TEST_F(ProjectFilesTest, ProjectFileElements)
     EXPECT_EQ(p->GetUnitSearchPath(), "");
     p->SetUnitSearchPath("c")->SaveToFile();
     EXPECT_FALSE(read(FDir.filePath("mod/two.zproj")).contains("<DCC_UnitSearchPath>c<"));
+}
+
+TEST_F(ProjectFilesTest, SubNodeWalksChildElementsByName)
+{
+    const IkzProjectFilePtr p = kzProjectFile(write("mod/tst_gen_hello.zproj", cProject));
+    const TkzProjectNode lProject = p->SubNode({}, "Project");
+    ASSERT_FALSE(lProject.IsNull());
+    EXPECT_EQ(lProject.Name(), "Project");
+    const TkzProjectNode lGroup = p->SubNode(lProject, "PropertyGroup");
+    const TkzProjectNode lBorland = p->SubNode(p->SubNode(lProject, "ProjectExtensions"), "BorlandProject");
+    const TkzProjectNode lPersonality = p->SubNode(lBorland, "Personality");
+    const TkzProjectNode lPlatform =
+        p->SubNode(p->SubNode(p->SubNode(lBorland, "Deployment"), "DeployFile"), "Platform");
+    struct
+    {
+        const char *name;
+        TkzProjectNode parent;
+        const char *child;
+        const char *found; // element name, nullptr for no node
+        const char *text;
+    } const lCases[] = {
+        {"first of several groups", lProject, "PropertyGroup", "PropertyGroup", ""},
+        {"element text", lGroup, "ProjectGuid", "ProjectGuid", "{00000000-0000-0000-0000-000000000000}"},
+        {"deeper down", lPersonality, "MainSource", "MainSource", "default_template.cpp"},
+        {"names are case-sensitive", lProject, "propertygroup", nullptr, ""},
+        {"only children, no grandchildren", lProject, "ProjectGuid", nullptr, ""},
+        {"missing name", lGroup, "DCC_UnitSearchPath", nullptr, ""},
+        {"below no node", TkzProjectNode(), "PropertyGroup", nullptr, ""},
+        {"first of several deploy files", lPlatform, "RemoteName", "RemoteName", "a.so"},
+        {"an attribute is no element", lPlatform, "Name", nullptr, ""},
+    };
+    for (const auto &c : lCases) {
+        SCOPED_TRACE(c.name);
+        const TkzProjectNode n = p->SubNode(c.parent, QString::fromLatin1(c.child));
+        EXPECT_EQ(n.IsNull(), c.found == nullptr);
+        EXPECT_EQ(n.Name(), QString::fromLatin1(c.found ? c.found : ""));
+        EXPECT_EQ(n.Text(), QString::fromLatin1(c.text));
+    }
+    // A missing file gives an empty document: no node at all.
+    EXPECT_TRUE(kzProjectFile(FDir.filePath("none.zproj"))->SubNode({}, "Project").IsNull());
+}
+
+TEST_F(ProjectFilesTest, OperationsThatDoNothing)
+{
+    const QString lFile = write("mod/tst_gen_hello.zproj", cProject);
+    const IkzProjectFilePtr p = kzProjectFile(lFile);
+    const TkzProjectNode lGroup = p->SubNode(p->SubNode({}, "Project"), "PropertyGroup");
+    EXPECT_TRUE(p->ChangeProjectFilename(FDir.filePath("mod/other.zproj")).IsNull());
+    EXPECT_TRUE(p->NodeByNameAttributeValue("Platform", "Name", "Win32").IsNull());
+    EXPECT_TRUE(p->NodeListByName("PropertyGroup").isEmpty());
+    EXPECT_TRUE(p->NodeListByNameWithoutAttribute("PropertyGroup", "Condition").isEmpty());
+    EXPECT_TRUE(p->NodeListByNameAndAttribute("Platform", "Name", "Win32").isEmpty());
+    EXPECT_TRUE(p->SetTextForSubNode(lGroup, "ProjectGuid", "{1}").IsNull());
+    EXPECT_TRUE(p->Test().isEmpty());
+    kz::TkzLogCapture lCapture;
+    p->Test2();
+    EXPECT_TRUE(lCapture.Contains("Test2")) << lCapture.Lines().join('\n').toStdString();
+    EXPECT_TRUE(lCapture.Contains("rtl;vcl")) << lCapture.Lines().join('\n').toStdString();
+    EXPECT_EQ(p->Filename(), lFile);
+    EXPECT_EQ(p->GetGUID(), "{00000000-0000-0000-0000-000000000000}");
+    // Saved as it was read: nothing changed the document or its file name.
+    p->SaveToFile();
+    EXPECT_FALSE(QFileInfo::exists(FDir.filePath("mod/other.zproj")));
+    EXPECT_EQ(kzProjectFile(lFile)->GetGUID(), "{00000000-0000-0000-0000-000000000000}");
+    EXPECT_EQ(kzProjectFile(lFile)->GetOutputDir(), "../../../moduledir");
 }
 
 TEST_F(ProjectFilesTest, OutputDirIsCreated)

@@ -6,10 +6,12 @@
 
 #include "Common/data/kzdataset.h"
 #include "Common/grid/kzgridview.h"
+#include "Common/json/kzjson.h"
 #include "Common/lists/kzslist.h"
 #include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
 #include "framework/files/zentrivemodulegenerator.h"
+#include "tests/framework/helpers/fakemodule.h"
 
 #include <QAction>
 #include <QApplication>
@@ -135,6 +137,41 @@ TEST_F(PlugbaseBuild, RegionLines)
     const kz::IkzSListPtr lOpen = kz::kzSListFromStrings({"{$REGION 'a'}", "old"});
     TzentriveModuleMethods::ReplaceRegion(lOpen, "a", kz::kzSListFromStrings({"new"}));
     EXPECT_EQ(lOpen->AsArray(), (QStringList{"{$REGION 'a'}", "old"}));
+}
+
+TEST_F(PlugbaseBuild, SourceFoldersFromTheFileName)
+{
+    const QString lRoot = QDir(F.Folder()).canonicalPath();
+    zt::test::FakeModule lModule;
+    lModule.FInfo.FFilename = "p7_post_consentmail";
+    TzentriveModuleMethods m(&lModule);
+    EXPECT_EQ(m.CurrentSourcePath(), lRoot + "/modules/p7/p7_post_consentmail");
+    EXPECT_EQ(m.ProjectFilename(), lRoot + "/modules/p7/p7_post_consentmail/p7_post_consentmail.zproj");
+    // The folder of a registry row is named by its file name up to the first ".".
+    struct
+    {
+        const char *filename, *folder, *project;
+    } const lCases[] = {
+        {"p7_post_consentmail", "modules/p7/p7_post_consentmail", "p7_post_consentmail.zproj"},
+        {"p7_post_consentmail.so", "modules/p7/p7_post_consentmail", "p7_post_consentmail.zproj"},
+        {"p7_post_consentmail.v2.so", "modules/p7/p7_post_consentmail", "p7_post_consentmail.v2.zproj"},
+        {"mgmt_hub_setupdesk.dll", "modules/mgmt/mgmt_hub_setupdesk", "mgmt_hub_setupdesk.zproj"},
+    };
+    const kz::IkzDatasetPtr lRows = kz::kzDSFromFieldDefs("s250_filename");
+    for (const auto &c : lCases) {
+        SCOPED_TRACE(c.filename);
+        lRows->Append()->SetS("filename", QString::fromLatin1(c.filename))->Post();
+        EXPECT_EQ(m.SourcePath(lRows), lRoot + "/" + c.folder);
+        EXPECT_EQ(m.ProjectFilename(lRows), lRoot + "/" + c.folder + "/" + c.project);
+    }
+}
+
+TEST_F(PlugbaseBuild, ToJsonIsTheObjectsOwnSerialisation)
+{
+    zt::test::FakeModule lModule;
+    lModule.FInfo.FFilename = "p7_post_consentmail";
+    EXPECT_EQ(TzentriveModuleMethods(&lModule).ToJson()->AsSO()->AsJson(), R"({"FModule":{}})");
+    EXPECT_EQ(TzentriveModuleMethods(nullptr).ToJson()->AsSO()->AsJson(), R"({"FModule":null})");
 }
 
 TEST_F(PlugbaseBuild, LoadAllModules)

@@ -135,6 +135,12 @@ TEST_F(PlugbaseHost, GridListsTheRegistryWithFooter)
     EXPECT_EQ(Grid->Value(Grid->RowIndex(2), "filename").toString(), QStringLiteral("p7_post_consentmail"));
     EXPECT_EQ(Grid->Value(Grid->RowIndex(1), "caption").toString(), QStringLiteral("Tabellen – Müller's Export"));
     EXPECT_EQ(Grid->SummaryText(Grid->FooterSummaries().front()), QStringLiteral("3 Module"));
+    EXPECT_EQ(Grid->ColumnByFieldName("caption")->Width(), 160);
+    EXPECT_EQ(Grid->ColumnByFieldName("filename")->Width(), 120);
+    // The "ID" column holds the row check box and the footer's count: both stay readable.
+    EXPECT_GE(Grid->ColumnByFieldName("id")->Width(), 24);
+    EXPECT_GT(Grid->ColumnByFieldName("id")->Width(),
+              Grid->fontMetrics().horizontalAdvance(QStringLiteral("3 Module")));
     EXPECT_EQ(Grid->ColumnByFieldName("id")->Caption(), QStringLiteral("ID"));
     EXPECT_EQ(Grid->ColumnByFieldName("filename")->Caption(), QStringLiteral("Modul"));
     EXPECT_FALSE(Grid->ColumnByFieldName("catid")->Visible());
@@ -172,6 +178,10 @@ TEST_F(PlugbaseHost, EmptyRegistryShowsZeroModules)
     action("dxBarButton1")->trigger();
     EXPECT_EQ(Grid->RowCount(), 0);
     EXPECT_EQ(Grid->SummaryText(Grid->FooterSummaries().front()), QStringLiteral("0 Module"));
+    // Switching without a row changes nothing, the host still reloads its tree.
+    const int lEvents = ListChanged;
+    action("dxBarButton4")->trigger();
+    EXPECT_EQ(ListChanged, lEvents + 1);
 }
 
 TEST_F(PlugbaseHost, ToggleHonoursNoclose)
@@ -187,7 +197,7 @@ TEST_F(PlugbaseHost, ToggleHonoursNoclose)
         qint64 id;
         const char *before, *after;
         int events;
-    } const lCases[] = {{2001, "1", "0", 1}, {2002, "0", "1", 1}, {2003, "", "1", 1}, {2004, "7", "7", 0}};
+    } const lCases[] = {{2001, "1", "0", 1}, {2002, "0", "1", 1}, {2003, "", "1", 1}, {2004, "7", "7", 1}};
     for (const auto &c : lCases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(active(c.id), QString::fromLatin1(c.before));
@@ -359,4 +369,37 @@ TEST_F(PlugbaseHost, TestButtonLogsGroupsAndCategories)
     EXPECT_TRUE(lCapture.Contains("admin\np7") || (lCapture.Contains("admin") && lCapture.Contains("p7")));
     EXPECT_TRUE(lCapture.Contains("cats"));
     EXPECT_EQ(ListChanged, 0);
+}
+
+TEST_F(PlugbaseHost, TestButtonEndsWithTheFileErrorWithoutConstantsFile)
+{
+    QFile::remove(F.File("zentrive.constants"));
+    ASSERT_NO_FATAL_FAILURE(open());
+    kz::TkzLogCapture lCapture;
+    TDialogAnswer lOk([](QWidget *w) { static_cast<QDialog *>(w)->accept(); });
+    action("dxBarButton2")->trigger();
+    ASSERT_EQ(lOk.Texts.size(), 1);
+    EXPECT_TRUE(lOk.Texts.first().contains(QStringLiteral("zentrive.constants"))) << lOk.Texts.first().toStdString();
+    EXPECT_TRUE(lOk.Texts.first().contains(QStringLiteral("kann nicht gelesen werden")))
+        << lOk.Texts.first().toStdString();
+    // Nothing was logged as if the file had been read.
+    EXPECT_FALSE(lCapture.Contains("cats")) << lCapture.Lines().join('\n').toStdString();
+}
+
+TEST_F(PlugbaseHost, FailedScanStillShowsTheTableAndTellsTheHost)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_EQ(Grid->RowCount(), 1);
+    // A row another program wrote meanwhile; the scan then fails on the module folder.
+    F.AddModule(2001, QStringLiteral("p7_post_consentmail"), 13, 0);
+    const QString lDir = F.File("moduledir");
+    QFile::setPermissions(lDir, QFile::permissions(lDir) | QFileDevice::WriteOther);
+    {
+        TDialogAnswer lOk([](QWidget *w) { static_cast<QDialog *>(w)->accept(); });
+        action("dxBarButton1")->trigger();
+        EXPECT_EQ(lOk.Texts.size(), 1);
+    }
+    QFile::setPermissions(lDir, QFile::permissions(lDir) & ~QFileDevice::WriteOther);
+    EXPECT_EQ(Grid->RowCount(), 2);
+    EXPECT_EQ(ListChanged, 1);
 }

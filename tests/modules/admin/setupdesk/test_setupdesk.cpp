@@ -3,6 +3,8 @@
 
 #include "Common/data/kzdbfield.h"
 #include "Common/grid/kztreelistview.h"
+#include "host/formmain.h"
+#include "host/modulemanager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,6 +64,29 @@ TEST(SetupdeskTree, EmptyTableShowsTheTwoRoots)
     EXPECT_EQ(lBed.Child<QLabel>(QStringLiteral("lblNothing"))->text(), QStringLiteral("nichts ausgewählt"));
     EXPECT_EQ(lBed.Current("id").toInt(), 1);
     EXPECT_EQ(lBed.Form->window(), lBed.Main);
+}
+
+TEST(SetupdeskTree, UnreadableTableShowsItsErrorAndTheRootsRefreshReadsAgain)
+{
+    TSetupdeskBed lBed;
+    lBed.AddSetting(5, "db:mysql:p7:fuenf", "Fünf", "db", dbJson("db:mysql:p7:fuenf", "Fünf"));
+    lBed.Fixture.Main();
+    lBed.Fixture.Exec(QStringLiteral("ALTER TABLE settings RENAME TO settings_weg"));
+    lBed.Reply(true);
+    lBed.Activate();
+    ASSERT_EQ(lBed.Asked.size(), 1);
+    EXPECT_TRUE(lBed.Asked[0].Text.startsWith(QStringLiteral("Die Einstellungen können nicht gelesen werden: ")))
+        << lBed.Asked[0].Text.toStdString();
+    EXPECT_TRUE(lBed.Asked[0].Text.contains(QStringLiteral("settings"))) << lBed.Asked[0].Text.toStdString();
+    EXPECT_EQ(lBed.Captions(), (QStringList{"Datenbanken", "SSH-Verbindungen"}));
+    EXPECT_EQ(lBed.Page(), 0);
+    // The activation went through: the module is active and its refresh reads the table again.
+    EXPECT_EQ(lBed.Main->Modules().State(1002), zentrive::host::TModuleState::Active);
+    lBed.Fixture.Exec(QStringLiteral("ALTER TABLE settings_weg RENAME TO settings"));
+    lBed.Action("bbRefresh")->trigger();
+    EXPECT_EQ(lBed.Captions(), (QStringList{"Datenbanken", "  Fünf", "SSH-Verbindungen"}));
+    EXPECT_EQ(lBed.Asked.size(), 1);
+    EXPECT_EQ(lBed.Unexpected, 0);
 }
 
 TEST(SetupdeskTree, RowsUnderTheirRootsBoldWhenActiveRootsNotFocusable)

@@ -156,6 +156,10 @@ TEST(SetupdeskConnect, SQLiteExistingAndMissingFile)
     ASSERT_TRUE(lBed.ClickNode("SQLite da"));
     lBed.Test("btnTestConnection");
     EXPECT_EQ(lBed.Status(), "successfully connected");
+    // A port that is no number is left out of the database test.
+    lBed.Type("ed_port", "keine Zahl");
+    lBed.Test("btnTestConnection");
+    EXPECT_EQ(lBed.Status(), "successfully connected") << lBed.StatusTip().toStdString();
 
     // A save that does not happen (the alias is taken and no other is given) tests nothing.
     lBed.Type("ed_alias", "db:sqlite:fehlt");
