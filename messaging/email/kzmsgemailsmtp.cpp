@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
+#include <QUuid>
 
 namespace kz {
 
@@ -165,9 +167,17 @@ QList<QByteArray> encodedWords(const QString &mText)
 
 QByteArray TkzMsgEmailSmtp::EncodeHeaderText(const QString &mText)
 {
-    if (isPlainAscii(mText) && mText.size() <= 900)
+    // "=?" as it stands would be decoded by the reader.
+    if (isPlainAscii(mText) && mText.size() <= 900 && !mText.contains(QLatin1String("=?")))
         return mText.toLatin1();
     return encodedWords(mText).join("\r\n ");
+}
+
+QByteArray TkzMsgEmailSmtp::NewMessageId(const QString &mFromEmail)
+{
+    const QByteArray lDomain = QUrl::toAce(mFromEmail.section(QLatin1Char('@'), 1));
+    return "<" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@" +
+           (lDomain.isEmpty() ? QByteArray("localhost") : lDomain) + ">";
 }
 
 QByteArray TkzMsgEmailSmtp::EncodeMailbox(const QString &mEmail, const QString &mName)

@@ -67,9 +67,11 @@ public:
     static void CheckAddress(const QString &mAddress);
     // The pieces of mList split at ";", trimmed, blank ones left out, each checked.
     static QStringList SplitRecipients(const QString &mList, bool mLogPieces);
-    // An unstructured header text: as it is when plain ASCII, else RFC 2047 encoded words
-    // (UTF-8, base64), folded between the words.
+    // An unstructured header text: as it is when plain ASCII (and nothing in it reads as an
+    // encoded word), else RFC 2047 encoded words (UTF-8, base64), folded between the words.
     static QByteArray EncodeHeaderText(const QString &mText);
+    // A new Message-ID, "<unique@domain>" with the domain of mFromEmail ("localhost" without one).
+    static QByteArray NewMessageId(const QString &mFromEmail);
     // "Name <address>" with the name quoted or encoded as needed; just the address without name.
     static QByteArray EncodeMailbox(const QString &mEmail, const QString &mName);
 

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
 
 #include <curl/curl.h>
 
@@ -95,13 +94,6 @@ QByteArray crlfText(const QString &mText)
     QByteArray lText = mText.toUtf8();
     lText.replace("\r\n", "\n").replace('\r', '\n').replace("\n", "\r\n");
     return lText;
-}
-
-QByteArray messageId(const QString &mFromEmail)
-{
-    const QString lDomain = mFromEmail.section(QLatin1Char('@'), 1);
-    return "<" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@" +
-           (lDomain.isEmpty() ? QByteArray("localhost") : lDomain.toUtf8()) + ">";
 }
 
 } // namespace
@@ -241,7 +233,7 @@ IkzMsgPtr TkzMsgEmailSmtpCl::Send()
         // Folded when long: a header line stays below the 998 characters SMTP allows.
         "To: " + lTo.join(lTo.join(", ").size() > 900 ? ",\r\n " : ", "),
         "Subject: " + EncodeHeaderText(FMessage.Subject),
-        "Message-ID: " + messageId(FMessage.FromEmail),
+        "Message-ID: " + NewMessageId(FMessage.FromEmail),
         "X-Mailer: " + FSmtp.MailAgent.toUtf8(),
     };
     for (const QByteArray &h : lHeaderLines)

@@ -272,12 +272,15 @@ IkzMsgPtr TkzMsgEmailSmtpIndy::Send()
         for (const QString &a : FMessage.To)
             lTo.appendAddress(vmime::make_shared<vmime::mailbox>(vmime::emailAddress(utf8(a))));
         lBuilder.setRecipients(lTo);
-        lBuilder.setSubject(vmime::text(utf8(FMessage.Subject), vmime::charsets::UTF_8));
+        // One word: encoded (and folded) as a whole where it needs encoding, so that no blank is
+        // doubled where plain and encoded words meet.
+        lBuilder.setSubject(vmime::text(vmime::word(utf8(FMessage.Subject), vmime::charsets::UTF_8)));
         lBuilder.getTextPart()->setCharset(vmime::charsets::UTF_8);
         lBuilder.getTextPart()->setText(vmime::make_shared<vmime::stringContentHandler>(crlfText(FMessage.Body)));
         vmime::shared_ptr<vmime::message> lMessage = lBuilder.construct();
         lMessage->getHeader()->appendField(
             vmime::headerFieldFactory::getInstance()->create("X-Mailer", utf8(FSmtp.MailAgent)));
+        lMessage->getHeader()->MessageId()->setValue(vmime::messageId(NewMessageId(FMessage.FromEmail).toStdString()));
 
         // The connection.
         vmime::shared_ptr<vmime::net::session> lSession = vmime::net::session::create();

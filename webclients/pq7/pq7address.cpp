@@ -52,10 +52,30 @@ void Tpq7ProfileAddress::AssignNewAndFreeOldObject(std::unique_ptr<ProfileAddres
         delete lOld;
 }
 
+QString pq7AddressSaveUnconfirmedMessage()
+{
+    return QStringLiteral("Der Pq7-Webservice hat das Speichern der Adresse nicht bestätigt.");
+}
+
+namespace {
+
+// The answer confirms the save: a record with a positive id, the sent record's own when it had one.
+bool SaveConfirmed(const ProfileAddress &mSent, const ProfileAddress *mAnswer)
+{
+    if (!mAnswer || !mAnswer->isIdSpecified() || mAnswer->id() <= 0)
+        return false;
+    return !(mSent.isIdSpecified() && mSent.id() > 0) || mAnswer->id() == mSent.id();
+}
+
+} // namespace
+
 void Tpq7ProfileAddress::SaveRecord(const ProfileAddress *mRecord)
 {
     std::unique_ptr<ProfileAddress> lSaved;
     FConnection->DoThreaded([&] { lSaved = FConnection->ProfileAddressPort()->saveProfileAddress(mRecord); });
+    // No answer, or one without the saved address: the held record stays.
+    if (!SaveConfirmed(*mRecord, lSaved.get()))
+        kz::kzRaise(pq7AddressSaveUnconfirmedMessage());
     AssignNewAndFreeOldObject(std::move(lSaved));
 }
 

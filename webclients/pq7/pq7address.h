@@ -2,7 +2,8 @@
 // ProfileAddress (fetch by id, new main postal or mobile address, save); Ipq7ProfileAddressList
 // loads a person's addresses by example (type, group, correspondence) into a list it owns.
 // Every call runs through the connection's DoThreaded; errors of the service raise, except
-// DeleteByID, which logs them and returns whether it deleted.
+// DeleteByID, which logs them and returns whether it deleted. A save that the service does not
+// answer with the saved address raises too.
 //
 //   auto lMain = kzweb::pq7::pq7MainIntf(false);
 //   auto lFacade = lMain->Connect();
@@ -57,6 +58,9 @@ public:
     // Holds mAddress; with mOwnObject the object takes it over and frees it.
     virtual Ipq7ProfileAddressPtr Init(ProfileAddress *mAddress, bool mOwnObject) = 0;
     // Saves the held record (raises without one); holds the service's version afterwards.
+    // A save counts only when the service answers with the saved address (an id, the same
+    // one when the record had one); otherwise it raises pq7AddressSaveUnconfirmedMessage()
+    // and the held record stays. MobileMainNew and PostalMainNew save the same way.
     virtual Ipq7ProfileAddressPtr Save() = 0;
     virtual Ipq7ProfileAddressPtr FindByID(int mAddressID) = 0;
     virtual Ipq7ProfileAddressPtr MobileMainNew(int mApid, const QString &mMobileNumber) = 0;
@@ -161,6 +165,9 @@ private:
     std::vector<std::unique_ptr<ProfileAddress>> FList;
     int FApid = 0;
 };
+
+// "Der Pq7-Webservice hat das Speichern der Adresse nicht bestätigt."
+ZT_WEBCLIENTS_EXPORT QString pq7AddressSaveUnconfirmedMessage();
 
 ZT_WEBCLIENTS_EXPORT Ipq7ProfileAddressPtr pq7ProfileAddress(const Ipq7ConnectionPtr &mConnection, int mAddressID);
 // Wraps mAddress; the caller keeps owning it.

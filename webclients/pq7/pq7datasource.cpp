@@ -142,7 +142,8 @@ bool Tpq7DataSource::FindEntityByID(int mID)
     try {
         FCurRec = FetchRow(mID);
     } catch (const std::exception &e) {
-        kz::TkzLog::SendException(QStringLiteral("FindEntityByID %1/%2").arg(FDataSourceID).arg(mID), e);
+        // Not a "not found": the row could not be fetched.
+        kz::TkzLog::SendException(QStringLiteral("FindEntityByID %1/%2: Abruf fehlgeschlagen").arg(FDataSourceID).arg(mID), e);
         EmptyCurRec();
     }
     return !FCurRec.empty();
@@ -176,14 +177,9 @@ Ipq7DataSourcePtr Tpq7DataSource::SetDomain(int mDomainID, int mID)
         SetValues(QStringLiteral("c_domain"), QString::number(mDomainID));
         return Self();
     }
-    // The other row goes into a record of its own: a failed fetch keeps the current one.
-    DataSourceEntity lRow;
-    try {
-        lRow = FetchRow(mID);
-    } catch (const std::exception &e) {
-        kz::TkzLog::SendException(QStringLiteral("SetDomain %1/%2").arg(FDataSourceID).arg(mID), e);
-        return Self();
-    }
+    // The other row goes into a record of its own: a failed fetch raises, a row the service
+    // does not know changes nothing, and both keep the current record.
+    DataSourceEntity lRow = FetchRow(mID);
     if (lRow.empty())
         return Self();
     FCurRec = std::move(lRow);

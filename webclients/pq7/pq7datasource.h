@@ -10,7 +10,8 @@
 //   if (lDS->LoadEntityByValue(lCampusDb, "profile_id", 108)) qDebug() << lDS->AsJson();
 //
 // Table and column names are accepted only as [A-Za-z0-9_]{1,64} and quoted; values are
-// bound. FindEntityByID swallows service errors (logging them) and returns False.
+// bound. FindEntityByID swallows service errors (logging them as failed fetches) and returns
+// False; SetDomain on another row passes them on.
 #pragma once
 
 #include "webclients/pq7/pq7connection.h"
@@ -61,6 +62,9 @@ public:
     virtual void SaveCurRec() = 0;
     virtual void SaveValue(const QString &mFieldname, const QString &mValue) = 0;
     virtual void SaveValue(const QString &mFieldname, int mValue) = 0;
+    // mID 0 or the current row: sets c_domain without saving. Another row: fetched, c_domain
+    // set and saved; a row the service does not know changes nothing; errors of the service
+    // (fetch or save) raise, and a failed fetch keeps the current record.
     virtual Ipq7DataSourcePtr SetDomain(int mDomainID, int mID) = 0;
     virtual QString Tablename(const kz::TkzConnectionPtr &mDB) = 0;
     virtual Ipq7DataSourcePtr Tablename(const QString &mTablename) = 0;

@@ -89,11 +89,12 @@ Ipq7ProfilePtr Tpq7Profile::GroupRemove(int mApid, int mGroupID)
     return shared_from_this();
 }
 
-void Tpq7Profile::UpdatePassword(int mApid, const QString &mUnsec)
+QString Tpq7Profile::UpdatePassword(int mApid, const QString &mUnsec)
 {
     QString lResult;
     FConnection->DoThreaded([&] { lResult = FConnection->ProfilePort()->updateProfilePassword(mApid, mUnsec); });
     kz::TkzLog::Send(QStringLiteral("Result von UpdateProfilePassword"), lResult);
+    return lResult;
 }
 
 Ipq7ProfilePtr pq7Profile(const Ipq7ConnectionPtr &mConnection, int mApid)

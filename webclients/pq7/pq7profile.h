@@ -8,6 +8,7 @@
 //   if (lProf->Data()) { lProf->Data()->setEmail("neu@example.org"); lProf->Save(); }
 //   kzweb::IkzImagePtr lPhoto = lProf->PhotoDownload(1001);          // empty image if none
 //   lProf->GroupAdd(1001, 5);                                        // ids <= 0: no call
+//   const QString lAnswer = lProf->UpdatePassword(1001, lNew);        // the service's text
 //   auto lStat = lMain->Connect()->GetUniversityStatistic(1001);
 //   if (lStat->Data()) { lStat->Data()->setLastExamMark(1.3f); lStat->Save(); }
 //
@@ -48,7 +49,8 @@ public:
     virtual Ipq7ProfilePtr GroupAdd(int mApid, int mGroupID) = 0;
     virtual Ipq7ProfilePtr GroupRemove(int mApid, int mGroupID) = 0;
     // mUnsec: the new password in plain text, as the service expects it; never logged.
-    virtual void UpdatePassword(int mApid, const QString &mUnsec) = 0;
+    // Returns the text the service answers with (also logged as "Result von UpdateProfilePassword").
+    virtual QString UpdatePassword(int mApid, const QString &mUnsec) = 0;
 };
 
 class ZT_WEBCLIENTS_EXPORT Tpq7Profile : public Ipq7Profile, public std::enable_shared_from_this<Tpq7Profile>
@@ -64,7 +66,7 @@ public:
     IkzImagePtr PhotoDownload(int mProfileID) override;
     Ipq7ProfilePtr GroupAdd(int mApid, int mGroupID) override;
     Ipq7ProfilePtr GroupRemove(int mApid, int mGroupID) override;
-    void UpdatePassword(int mApid, const QString &mUnsec) override;
+    QString UpdatePassword(int mApid, const QString &mUnsec) override;
 
 private:
     Ipq7ConnectionPtr FConnection;

@@ -1,5 +1,6 @@
 // One table of cases, run against both SMTP transports and the test SMTP server
-// (STARTTLS and implicit TLS, AUTH, its own CA), so the transports stay interchangeable.
+// (STARTTLS and implicit TLS, AUTH, its own CA, a listener without STARTTLS), so the
+// transports stay interchangeable.
 #include "messaging/email/kzmsgcontent.h"
 #include "messaging/email/kzmsgemailsmtp.h"
 #include "messaging/smtp/kzmsgemailpresets.h"
@@ -19,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -96,6 +98,7 @@ public:
 
     int StartTlsPort() const { return Env.value("STARTTLS_PORT").toInt(); }
     int TlsPort() const { return Env.value("TLS_PORT").toInt(); }
+    int NoTlsPort() const { return Env.value("NOTLS_PORT").toInt(); }
     QString Address(const QString &mLocal) const { return mLocal + "-" + Tag + "@example.org"; }
 
     // A sender with login, STARTTLS on the test server and the test CA.
@@ -141,6 +144,18 @@ public:
         return lResult;
     }
 
+    // The verbs the listener without STARTTLS received, in order (one per command).
+    QStringList Commands() const
+    {
+        QFile f(Env.value("COMMANDS"));
+        QStringList lVerbs;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &l : f.readAll().split('\n'))
+                if (!l.isEmpty())
+                    lVerbs << QString::fromLatin1(l).section(u' ', 1);
+        return lVerbs;
+    }
+
     // Send must raise; the message must contain mText.
     void ExpectSendError(const TkzMsgEmailSmtpPtr &mSender, const QString &mText) const
     {
@@ -173,7 +188,9 @@ void expectDelivered(const Ctx &c, int mPort)
     EXPECT_EQ(strings(m["rcpt_tos"]), QStringList({c.Address("a"), c.Address("b")}));
     EXPECT_EQ(strings(m["to"]), QStringList({c.Address("a"), c.Address("b")}));
     EXPECT_EQ(m["auth"].toString(), c.Env.value("USER"));
+    EXPECT_TRUE(m["tls"].toBool());
     EXPECT_EQ(m["subject"].toString(), kSubject);
+    EXPECT_TRUE(m["header_defects"].toArray().isEmpty()) << QJsonDocument(m).toJson().toStdString();
     EXPECT_EQ(m["from_name"].toString(), kSenderName);
     EXPECT_EQ(m["from_addr"].toString(), QStringLiteral("absender@example.org"));
     EXPECT_EQ(m["body"].toString(), kBody);
@@ -256,7 +273,44 @@ const Case kCases[] = {
          auto s = c.Sender();
          s->Content(c.Content())->Send();
          s->Send();
-         EXPECT_EQ(c.Received(2).size(), 2);
+         const auto got = c.Received(2);
+         ASSERT_EQ(got.size(), 2);
+         // Each message its own Message-ID.
+         EXPECT_NE(got[0]["message_ids"].toArray(), got[1]["message_ids"].toArray());
+     }},
+    {"LongSubjectsAndMessageIdPassAStrictDecoder",
+     [](const Ctx &c) {
+         // Folded and encoded, each must decode to exactly the text sent.
+         const QStringList subjects = {
+             QStringLiteral("Einladung zur Sitzung des Prüfungsausschusses am Montag, dem 3. März, "
+                            "mit Grüßen aus Köln und Düsseldorf an alle Beteiligten"),
+             QStringLiteral("Grüße aus Köln"),
+             QStringLiteral("Rückmeldung  zum   Wintersemester: Prüfungsämter in Göttingen, Würzburg, "
+                            "Lübeck, Saarbrücken, Tübingen und Jülich – Übersicht 😀 €"),
+             QStringLiteral("Zulassungsbescheid-für-das-Sommersemester-Überprüfung-Änderungsantrag-"
+                            "Größenordnungsäquivalenzübersicht-Kölner-Straße"),
+             QStringLiteral("A plain ASCII subject that is much longer than one header line of "
+                            "seventy-eight characters, with a \"quote\" and (parentheses)"),
+             QStringLiteral("Köln =?UTF-8?B?w7Y=?= Ende"),
+             QStringLiteral("ASCII mit =?UTF-8?B?w7Y=?= darin"),
+             QStringLiteral("ä€😀").repeated(30),
+         };
+         static const QRegularExpression messageId(QStringLiteral("^<[^<>@\\s]+@[^<>@\\s]+>$"));
+         for (const QString &subject : subjects) {
+             const Ctx one(c.FTransport); // fresh addresses for each subject
+             auto s = one.Sender();
+             s->Content(one.Content()->Subject(subject))->Send();
+             const auto got = one.Received();
+             ASSERT_EQ(got.size(), 1) << subject.toStdString();
+             const QJsonObject &m = got[0];
+             EXPECT_EQ(m["subject"].toString().toStdString(), subject.toStdString()) << m["subject_raw"].toString().toStdString();
+             EXPECT_TRUE(m["header_defects"].toArray().isEmpty()) << QJsonDocument(m).toJson().toStdString();
+             ASSERT_EQ(m["message_ids"].toArray().size(), 1) << QJsonDocument(m).toJson().toStdString();
+             const QString id = m["message_ids"].toArray()[0].toString();
+             EXPECT_TRUE(messageId.match(id).hasMatch()) << id.toStdString();
+             EXPECT_TRUE(id.endsWith(QStringLiteral("@example.org>"))) << id.toStdString();
+             EXPECT_LE(m["longest_line"].toInt(), 998);
+         }
      }},
     {"EmptyRecipientListRaisesAndOpensNoSocket",
      [](const Ctx &c) {
@@ -328,6 +382,38 @@ const Case kCases[] = {
          s->Content(c.Content());
          c.ExpectSendError(s, "Keine sichere Verbindung");
          EXPECT_TRUE(c.Received(1, 200).isEmpty());
+     }},
+    {"ServerWithoutStartTlsIsRefusedBeforeAuthOrMail",
+     [](const Ctx &c) {
+         // UseTls(True), with and without a login: nothing but the greeting exchange before the refusal.
+         for (const bool login : {true, false}) {
+             auto s = c.Sender();
+             if (!login)
+                 s->Auth("", "");
+             s->Port(c.NoTlsPort());
+             s->Content(c.Content());
+             const int before = c.Commands().size();
+             c.ExpectSendError(s, "Keine sichere Verbindung");
+             const QStringList verbs = c.Commands().mid(before);
+             EXPECT_FALSE(verbs.isEmpty()) << "the listener was reached";
+             for (const char *forbidden : {"AUTH", "MAIL", "RCPT", "DATA"})
+                 EXPECT_FALSE(verbs.contains(QLatin1String(forbidden))) << forbidden << " (login " << login << "): "
+                                                                        << verbs.join(' ').toStdString();
+         }
+         EXPECT_TRUE(c.Received(1, 200).isEmpty());
+     }},
+    {"WithoutTlsAndLoginTheMessageGoesOutInTheClear",
+     [](const Ctx &c) {
+         auto s = c.Sender();
+         s->Auth("", "")->UseTls(false);
+         s->Port(c.NoTlsPort());
+         s->Content(c.Content())->Send();
+         const auto got = c.Received();
+         ASSERT_EQ(got.size(), 1);
+         EXPECT_FALSE(got[0]["tls"].toBool());
+         EXPECT_EQ(got[0]["auth"].toString(), QString());
+         EXPECT_EQ(got[0]["subject"].toString(), kSubject);
+         EXPECT_EQ(got[0]["body"].toString(), kBody);
      }},
     {"PlainConnectionToStartTlsServerIsRefused",
      [](const Ctx &c) {

@@ -8,7 +8,8 @@ names and values of records, and the PHPSESSID cookie of a live login (all but l
 The data comes from a JSON seed and lives in memory.
 
 Control paths (tests): GET /__requests (the received requests as JSON), POST /__reset,
-POST /__inject {"op": name, "mode": "fault"|"http503"|"delay", "count": n, "seconds": s},
+POST /__inject {"op": name, "mode": "fault"|"http503"|"delay"|"nil"|"empty", "count": n, "seconds": s}
+("nil": an answer without a result, "empty": an empty result; neither runs the operation),
 POST /__config {"badLogin": "empty"|"fault", "root": namespace root}.
 
 Usage: campussoap.py --port-file F [--port 0] [--seed seed.json] [--tls CERT KEY] [--root URI]
@@ -583,6 +584,13 @@ def make_handler(service):
                     return self.send(503, 'Service Unavailable', 'text/plain')
                 elif injection and injection.get('mode') == 'fault':
                     raise Fault(injection.get('faultstring', 'Eingespeister Fehler'), 'SOAP-ENV:Server')
+                elif injection and injection.get('mode') in ('nil', 'empty'):
+                    empty = None
+                    if injection['mode'] == 'empty' and result is not None:
+                        empty = {} if result[0] in TYPES else [] if result[0] in ARRAYS else ''
+                    with service.lock:
+                        answer = service.answer(stem, op, result, empty)
+                    return self.send(200, answer)
                 with service.lock:
                     value = service.call(stem, op, args, token)
                     answer = service.answer(stem, op, result, value)

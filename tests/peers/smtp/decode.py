@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Decodes a message the test SMTP server stored (<n>.json) and prints its parts as JSON:
-port, mail_from, rcpt_tos, auth, subject, from_name, from_addr, to, x_mailer, content_type,
-body_type and charset of the text part, body (line breaks as LF), longest_line."""
+port, mail_from, rcpt_tos, auth, tls, subject (and subject_raw as it came), from_name,
+from_addr, to, x_mailer, message_ids (every Message-ID header), content_type, body_type and
+charset of the text part, body (line breaks as LF), longest_line, and header_defects (the
+headers the strict default policy of Python's email package finds fault with)."""
 import base64
 import email
 import email.policy
@@ -18,10 +20,13 @@ part = msg.get_body(("plain",)) if msg.is_multipart() else msg
 body = part.get_content()
 rec.update({
     "subject": str(msg.get("Subject", "")),
+    "subject_raw": next((v for k, v in msg.raw_items() if k.lower() == "subject"), ""),
     "from_name": name,
     "from_addr": addr,
     "to": [a for _, a in email.utils.getaddresses([str(v) for v in msg.get_all("To", [])])],
     "x_mailer": str(msg.get("X-Mailer", "")),
+    "message_ids": [str(v) for v in msg.get_all("Message-ID", [])],
+    "header_defects": sorted({k for k, v in msg.items() if getattr(v, "defects", None)}),
     "content_type": msg.get_content_type(),
     "body_type": part.get_content_type(),
     "charset": part.get_content_charset() or "",

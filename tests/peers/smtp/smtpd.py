@@ -1,11 +1,14 @@
 #!/usr/bin/python3
-"""SMTP server for the tests: two listeners on 127.0.0.1.
+"""SMTP server for the tests: four listeners on 127.0.0.1.
 
 STARTTLS_PORT requires STARTTLS before anything else; TLS_PORT speaks TLS from the first byte;
 TLS11_PORT speaks TLS 1.0/1.1 only (from the first byte), which clients must refuse.
-AUTH (PLAIN/LOGIN) is offered only over TLS, accepts one user and is required for sending.
-Recipients whose address starts with "reject-" are refused (550). Every accepted message is
-written to MAILDIR as <n>.json: {"port", "mail_from", "rcpt_tos", "auth", "content_b64"}.
+On these AUTH (PLAIN/LOGIN) is offered only over TLS, accepts one user and is required for
+sending. NOTLS_PORT offers no STARTTLS at all, but AUTH in the clear, and takes mail without
+a login. Recipients whose address starts with "reject-" are refused (550). Every accepted
+message is written to MAILDIR as <n>.json: {"port", "mail_from", "rcpt_tos", "auth", "tls",
+"content_b64"}. Every command the NOTLS_PORT listener receives is appended to COMMANDS as one
+line "<client port> <verb>" before it is handled.
 """
 import argparse
 import base64
@@ -18,7 +21,7 @@ import threading
 import warnings
 
 from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult, LoginPassword
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 def main():
@@ -26,6 +29,8 @@ def main():
     p.add_argument("--starttls-port", type=int, required=True)
     p.add_argument("--tls-port", type=int, required=True)
     p.add_argument("--tls11-port", type=int, required=True)
+    p.add_argument("--notls-port", type=int, required=True)
+    p.add_argument("--commands", required=True)
     p.add_argument("--cert", required=True)
     p.add_argument("--key", required=True)
     p.add_argument("--maildir", required=True)
@@ -64,6 +69,7 @@ def main():
                 "mail_from": envelope.mail_from,
                 "rcpt_tos": envelope.rcpt_tos,
                 "auth": login,
+                "tls": server.transport.get_extra_info("ssl_object") is not None,
                 "content_b64": base64.b64encode(envelope.original_content or b"").decode("ascii"),
             }
             tmp = os.path.join(a.maildir, ".%d.tmp" % n)
@@ -89,6 +95,23 @@ def main():
         ctx.load_cert_chain(a.cert, a.key)
         return ctx
 
+    class RecordingSMTP(SMTP):
+        # Writes each command's verb before it is handled.
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, **kwargs)
+            self._smtp_methods = {verb: self._recorded(verb, m) for verb, m in self._smtp_methods.items()}
+
+        def _recorded(self, verb, method):
+            async def run(arg):
+                with lock, open(a.commands, "a", encoding="ascii") as f:
+                    f.write("%d %s\n" % (self.session.peer[1], verb))
+                return await method(arg)
+            return run
+
+    class RecordingController(Controller):
+        def factory(self):
+            return RecordingSMTP(self.handler, **self.SMTP_kwargs)
+
     starttls = Controller(Handler(a.starttls_port), hostname="127.0.0.1", port=a.starttls_port,
                           tls_context=context(), require_starttls=True,
                           authenticator=authenticator, auth_require_tls=True, auth_required=True)
@@ -100,8 +123,11 @@ def main():
     old = Controller(Handler(a.tls11_port), hostname="127.0.0.1", port=a.tls11_port,
                      ssl_context=old_context(), authenticator=authenticator,
                      auth_require_tls=False, auth_required=True)
+    notls = RecordingController(Handler(a.notls_port), hostname="127.0.0.1", port=a.notls_port,
+                                authenticator=authenticator, auth_require_tls=False, auth_required=False)
     starttls.start()
     implicit.start()
+    notls.start()
     # The controller's own start-up check connects with TLS 1.2+ and fails here; the
     # listener is up all the same.
     try:
@@ -115,7 +141,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
     stop.wait()
-    for c in (old, implicit, starttls):
+    for c in (notls, old, implicit, starttls):
         try:
             c.stop()
         except Exception:

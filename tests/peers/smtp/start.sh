@@ -2,8 +2,9 @@
 # Starts the test SMTP server (smtpd.py, python3-aiosmtpd) with its own CA made here:
 # 127.0.0.1, STARTTLS required on one free port, TLS from the first byte on another.
 # The server certificate names "localhost" only (so 127.0.0.1 is a host-name mismatch).
-# A third listener speaks only TLS 1.0/1.1. Writes <peers>/smtp.env: HOST HOST_MISMATCH
-# STARTTLS_PORT TLS_PORT TLS11_PORT CA_FILE USER PASSWORD MAILDIR.
+# A third listener speaks only TLS 1.0/1.1, a fourth offers no STARTTLS (its commands are
+# logged to COMMANDS). Writes <peers>/smtp.env: HOST HOST_MISMATCH STARTTLS_PORT TLS_PORT
+# TLS11_PORT NOTLS_PORT CA_FILE USER PASSWORD MAILDIR COMMANDS.
 set -euo pipefail
 PEERS=${1:?peers folder}
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -40,8 +41,13 @@ TLS_PORT=$(free_port)
 while [ "$TLS_PORT" = "$STARTTLS_PORT" ]; do TLS_PORT=$(free_port); done
 TLS11_PORT=$(free_port)
 while [ "$TLS11_PORT" = "$STARTTLS_PORT" ] || [ "$TLS11_PORT" = "$TLS_PORT" ]; do TLS11_PORT=$(free_port); done
+NOTLS_PORT=$(free_port)
+while [ "$NOTLS_PORT" = "$STARTTLS_PORT" ] || [ "$NOTLS_PORT" = "$TLS_PORT" ] || [ "$NOTLS_PORT" = "$TLS11_PORT" ]; do
+  NOTLS_PORT=$(free_port)
+done
 
 nohup /usr/bin/python3 "$HERE/smtpd.py" --starttls-port "$STARTTLS_PORT" --tls-port "$TLS_PORT" --tls11-port "$TLS11_PORT" \
+  --notls-port "$NOTLS_PORT" --commands "$BASE/commands.log" \
   --cert "$BASE/server.pem" --key "$BASE/server.key" --maildir "$BASE/mail" \
   --user "$USER_NAME" --password-file "$BASE/password" --ready "$BASE/ready" \
   </dev/null >"$BASE/smtpd.log" 2>&1 &
@@ -61,11 +67,13 @@ HOST_MISMATCH=127.0.0.1
 STARTTLS_PORT=$STARTTLS_PORT
 TLS_PORT=$TLS_PORT
 TLS11_PORT=$TLS11_PORT
+NOTLS_PORT=$NOTLS_PORT
 CA_FILE=$BASE/ca.pem
 USER=$USER_NAME
 PASSWORD=$PASSWORD
 MAILDIR=$BASE/mail
+COMMANDS=$BASE/commands.log
 ENV
 )
 mv "$ENVFILE.tmp" "$ENVFILE"
-echo "smtp ready on 127.0.0.1:$STARTTLS_PORT (STARTTLS) and :$TLS_PORT (TLS)"
+echo "smtp ready on 127.0.0.1:$STARTTLS_PORT (STARTTLS), :$TLS_PORT (TLS) and :$NOTLS_PORT (no TLS)"

@@ -321,7 +321,7 @@ TEST_F(Pq7Objects, AccessGroupsAndPassword)
     EXPECT_THROW(lProf->GroupRemove(1001, 7), EPq7SoapFault) << "already removed";
 
     kz::TkzLogCapture lLog;
-    lProf->UpdatePassword(1001, "neu'Kennwört");
+    EXPECT_EQ(lProf->UpdatePassword(1001, "neu'Kennwört"), "Passwort geändert") << "the service's answer reaches the caller";
     EXPECT_TRUE(lLog.Contains("Result von UpdateProfilePassword"));
     EXPECT_TRUE(lLog.Contains("Passwort geändert"));
     EXPECT_FALSE(lLog.Contains("neu'Kennwört"));
@@ -454,6 +454,33 @@ TEST_F(Pq7Objects, AWrappedRecordIsUntouchedBySave)
     EXPECT_EQ(Count("saveProfileAddress"), lSaves);
 }
 
+TEST_F(Pq7Objects, AnAddressSaveCountsOnlyWhenTheServiceAnswersWithTheAddress)
+{
+    auto lFacade = pq7MainIntf(false)->Connect();
+    for (const char *lMode : {"nil", "empty"}) {
+        SCOPED_TRACE(lMode);
+        Ipq7ProfileAddressPtr lAddr = lFacade->GetProfileAddress(11);
+        ASSERT_NE(lAddr->Data(), nullptr);
+        ProfileAddress *lHeld = lAddr->Data();
+        lHeld->setStatisticDistrictSignature("05315");
+        Inject("saveProfileAddress", lMode);
+        EXPECT_EQ(ErrorOf([&] { lAddr->Save(); }), pq7AddressSaveUnconfirmedMessage());
+        // The object keeps its own record, edit included.
+        ASSERT_EQ(lAddr->Data(), lHeld);
+        EXPECT_EQ(lAddr->Data()->statisticDistrictSignature(), "05315");
+        EXPECT_EQ(lAddr->Data()->id(), 11);
+        // The answer of a real save confirms it.
+        lAddr->Save();
+        EXPECT_EQ(lAddr->Data()->id(), 11);
+        EXPECT_EQ(lFacade->GetProfileAddress(11)->Data()->statisticDistrictSignature(), "05315");
+
+        // A new address without a confirmed id is no saved address either.
+        Inject("saveProfileAddress", lMode);
+        EXPECT_EQ(ErrorOf([&] { pq7ProfileAddress(lFacade->Connection(), 0)->MobileMainNew(1002, "+49 170 7654321"); }),
+                  pq7AddressSaveUnconfirmedMessage());
+    }
+}
+
 TEST_F(Pq7Objects, DeleteByIdReportsAndLogsFailures)
 {
     auto lMain = pq7MainIntf(false);
@@ -534,11 +561,19 @@ TEST_F(Pq7Objects, DataSourceSaveAndFindSwallowingFaults)
     EXPECT_TRUE(lMain->GetDataSource(3, 8, lDS));
     EXPECT_EQ(lDS->GetValues("titel"), "O'Briens neue Gärten");
 
+    // A row the service does not know: False, and nothing logged as a failure.
     kz::TkzLogCapture lLog;
-    Inject("fetchDataSourceRowById", "fault");
-    EXPECT_FALSE(lDS->FindEntityByID(7));
-    EXPECT_EQ(lDS->GetValues("id"), "");
-    EXPECT_TRUE(lLog.Contains("FindEntityByID"));
+    EXPECT_FALSE(lDS->FindEntityByID(99));
+    EXPECT_FALSE(lLog.Contains("FindEntityByID"));
+    // A failed fetch: False too, logged as the failure it is.
+    for (const char *lMode : {"fault", "http503"}) {
+        SCOPED_TRACE(lMode);
+        EXPECT_TRUE(lDS->FindEntityByID(7));
+        Inject("fetchDataSourceRowById", lMode);
+        EXPECT_FALSE(lDS->FindEntityByID(7));
+        EXPECT_EQ(lDS->GetValues("id"), "");
+        EXPECT_TRUE(lLog.Contains("FindEntityByID 3/7: Abruf fehlgeschlagen"));
+    }
     Inject("saveEntityByDataSource", "http503");
     EXPECT_TRUE(lDS->FindEntityByID(7));
     EXPECT_THROW(lDS->SaveValue("note", "1,0"), kz::EkzException);
@@ -546,7 +581,7 @@ TEST_F(Pq7Objects, DataSourceSaveAndFindSwallowingFaults)
     EXPECT_FALSE(lMain->GetDataSource(77, 7, lDS));
 }
 
-TEST_F(Pq7Objects, SetDomainOnTheCurrentRowAnotherRowAndAFailedFetch)
+TEST_F(Pq7Objects, SetDomainOnTheCurrentRowAnotherRowAnUnknownRowAndAFailedFetch)
 {
     auto lMain = pq7MainIntf(false);
     Ipq7DataSourcePtr lDS = lMain->GetDataSource(3, 7);
@@ -562,15 +597,19 @@ TEST_F(Pq7Objects, SetDomainOnTheCurrentRowAnotherRowAndAFailedFetch)
     EXPECT_EQ(Count("saveEntityByDataSource"), 1);
     EXPECT_EQ(lMain->GetDataSource(3, 8)->GetValues("c_domain"), "3");
     EXPECT_EQ(lMain->GetDataSource(3, 7)->GetValues("c_domain"), "0") << "row 7 was never saved";
-    // 3. a row that cannot be fetched: nothing saved, unsaved edits kept.
+    // 3. a row the service does not know: nothing saved, unsaved edits kept.
     Ipq7DataSourcePtr lEdit = lMain->GetDataSource(3, 7);
     lEdit->SetValues("titel", "ungespeichert");
-    lEdit->SetDomain(5, 99);
+    EXPECT_NO_THROW(lEdit->SetDomain(5, 99));
+    // 4. a fetch that fails raises: the domain was not set; nothing saved, unsaved edits kept.
     Inject("fetchDataSourceRowById", "fault");
-    lEdit->ResetDomain(8);
+    EXPECT_THROW(lEdit->ResetDomain(8), EPq7SoapFault);
+    Inject("fetchDataSourceRowById", "http503");
+    EXPECT_THROW(lEdit->SetDomain(6, 8), kz::EkzException);
     EXPECT_EQ(lEdit->GetValues("id"), "7");
     EXPECT_EQ(lEdit->GetValues("titel"), "ungespeichert");
     EXPECT_EQ(Count("saveEntityByDataSource"), 1);
+    EXPECT_EQ(lMain->GetDataSource(3, 8)->GetValues("c_domain"), "3");
     // ResetDomain on another row writes "0".
     lEdit->ResetDomain(8);
     EXPECT_EQ(lMain->GetDataSource(3, 8)->GetValues("c_domain"), "0");

@@ -1,13 +1,14 @@
 // regionroll loaded from moduledir on the campus database, with the address web service on
 // profil_adresse, the postal-code and the statistics-office stand-ins: host tables, the list,
 // the directory import and the completion run end to end (requests counted, saves visible
-// after a reload, stop, a save fault, Cancel, a missing table).
+// after a reload, stop, a save fault, a save the service does not confirm, Cancel, a missing table).
 #include "tests/support/campustestbed.h"
 
 
 #include "framework/forms/zentrivedialogs.h"
 
 #include "webclients/http/kzhttpclient.h"
+#include "webclients/pq7/pq7address.h"
 
 #include "Common/data/kzdataset.h"
 #include "Common/data/kzsqlquery.h"
@@ -129,6 +130,14 @@ protected:
         QWidget *lForm = FModule->ConfigForm();
         lForm->setProperty("Today", QDate(2024, 3, 15));
         QMetaObject::invokeMethod(lForm, "LoadStatTable");
+    }
+
+    // A control request to the address web service (its /__reset, /__inject ...).
+    void SoapControl(const QString &mPath, const QByteArray &mJson = "{}")
+    {
+        auto c = kzweb::kzHttpClient(FSoap.value("URL") + mPath);
+        c->ContentTypeJson()->Data(mJson)->Post();
+        ASSERT_EQ(c->ResponseCode(), 200) << mPath.toStdString();
     }
 
     QMap<QString, QString> FSoap, FHttp;
@@ -284,6 +293,38 @@ TEST_F(RegionrollTest, SaveFaultKeepsEarlierSavesAndRestoresTheControls)
     EXPECT_FALSE(Action("bbStop")->isEnabled());
     EXPECT_EQ(kz::TkzSystem::HourglassDepth(), 0);
     EXPECT_TRUE(Pfids().contains(7001)); // no reload asked for
+}
+
+TEST_F(RegionrollTest, ASaveTheServiceDoesNotConfirmCountsAsNotSaved)
+{
+    Start();
+    Import();
+    QWidget *lForm = FModule->ConfigForm();
+    FAnswers.insert(QStringLiteral("Daten aktualisieren"), false);
+    // No saved address in the answer (none at all, or an empty one): not saved, and the run says so.
+    for (const char *lMode : {"nil", "empty"}) {
+        SCOPED_TRACE(lMode);
+        ASSERT_NO_FATAL_FAILURE(SoapControl("/__reset"));
+        ASSERT_NO_FATAL_FAILURE(SoapControl(
+            "/__inject", QByteArray("{\"op\":\"saveProfileAddress\",\"mode\":\"") + lMode + "\",\"count\":1}"));
+        Select({7001});
+        FAsked.clear();
+        QMetaObject::invokeMethod(lForm, "CompleteAddress");
+        EXPECT_EQ(lForm->property("saved").toInt(), 0);
+        EXPECT_EQ(Codes(7001), QStringLiteral("NULL/NULL"));
+        bool lTold = false;
+        for (const TAsked &a : FAsked)
+            lTold |= a.Caption == QStringLiteral("Fehler") && a.Text.contains(QStringLiteral("7001")) &&
+                     a.Text.contains(kzweb::pq7::pq7AddressSaveUnconfirmedMessage()) &&
+                     a.Text.contains(QStringLiteral("0 Adressen wurden gespeichert"));
+        EXPECT_TRUE(lTold);
+        EXPECT_TRUE(Action("bbComplete")->isEnabled());
+    }
+    // The service answers again: the same address is saved and counted.
+    Select({7001});
+    QMetaObject::invokeMethod(lForm, "CompleteAddress");
+    EXPECT_EQ(lForm->property("saved").toInt(), 1);
+    EXPECT_EQ(Codes(7001), QStringLiteral("09162/09"));
 }
 
 TEST_F(RegionrollTest, StopLeavesTheRowsNotReached)
