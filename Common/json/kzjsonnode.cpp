@@ -1389,35 +1389,8 @@ void putUnit(TkzUtf16Sink &mOut, char32_t mCode)
     }
 }
 
-void putUnit(TkzUtf8Sink &mOut, char32_t mCode)
-{
-    char *&p = mOut.FPos;
-    if (mCode < 0x80) {
-        *p++ = char(mCode);
-    } else if (mCode < 0x800) {
-        *p++ = char(0xC0 | (mCode >> 6));
-        *p++ = char(0x80 | (mCode & 0x3F));
-    } else if (mCode < 0x10000) {
-        *p++ = char(0xE0 | (mCode >> 12));
-        *p++ = char(0x80 | ((mCode >> 6) & 0x3F));
-        *p++ = char(0x80 | (mCode & 0x3F));
-    } else {
-        *p++ = char(0xF0 | (mCode >> 18));
-        *p++ = char(0x80 | ((mCode >> 12) & 0x3F));
-        *p++ = char(0x80 | ((mCode >> 6) & 0x3F));
-        *p++ = char(0x80 | (mCode & 0x3F));
-    }
-}
-
 // A run of characters that need no escape.
 void putRun(TkzUtf16Sink &mOut, const char16_t *mText, std::size_t mCount) { mOut.PutUnits(mText, mCount); }
-
-void putRun(TkzUtf8Sink &mOut, const char16_t *mText, std::size_t mCount)
-{
-    mOut.Need(mCount * 3);
-    for (std::size_t i = 0; i < mCount; ++i)
-        putUnit(mOut, mText[i]);
-}
 
 template <typename TSink>
 void putString(TSink &mOut, QStringView mText, bool mEscape)

@@ -449,8 +449,9 @@ TEST(KzJsonNode, Utf8PrinterWritesTheSameText)
         lNode->Append(lObject);
         for (bool lEscape : {false, true}) {
             EXPECT_EQ(lNode->AsJsonUtf8(lEscape), lNode->AsJson(lEscape).toUtf8()) << lEscape;
-            if (lText != lLone)
+            if (lText != lLone) {
                 EXPECT_EQ(TkzJsonNode::Parse(lNode->AsJsonUtf8(lEscape))->At(0)->AsString(), lText) << lEscape;
+            }
         }
     }
     // A lone surrogate half is written as an escape, never as broken UTF-8.

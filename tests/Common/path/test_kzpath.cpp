@@ -260,7 +260,7 @@ TEST_F(PathTest, MasksWithTwoDotsAreRefusedWithAWarning)
     touch("d/..x.txt");
     touch("d/a.txt");
     const QString lDir = FDir.filePath("d");
-    for (const QString lMask : {QStringLiteral(".."), QStringLiteral("..*"), QStringLiteral("*.."), QStringLiteral("a.txt;..")}) {
+    for (const QString &lMask : {QStringLiteral(".."), QStringLiteral("..*"), QStringLiteral("*.."), QStringLiteral("a.txt;..")}) {
         SCOPED_TRACE(lMask.toStdString());
         QStringList lLines;
         TkzLog::SetTestSink([&](const QString &mLine) { lLines << mLine; });

@@ -390,8 +390,9 @@ TEST(MainWindow, GridPageMarksTheFocusedRowInItsRowIndicator)
         EXPECT_EQ(lMarker.height(), lTree->visualRect(lGrid->RowIndex(lRow)).height());
     }
     const QByteArray lShots = qgetenv("ZT_SHOT_DIR");
-    if (!lShots.isEmpty())
+    if (!lShots.isEmpty()) {
         EXPECT_TRUE(lMain.grab().save(QString::fromLocal8Bit(lShots) + "/host-grid-rowindicator.png"));
+    }
     // No focused row, no marker.
     lGrid->Tree()->selectionModel()->clearCurrentIndex();
     EXPECT_TRUE(lGrid->RowIndicatorMarker().isEmpty());
