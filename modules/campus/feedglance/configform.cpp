@@ -242,7 +242,7 @@ void TformConfigForm::cxDBTreeList1FocusedNodeChanged()
             lDetail->SetS(QStringLiteral("tablename"), lTable);
             lDetail->Post();
         } else {
-            lDetail->SetS(QStringLiteral("tablename"), lTable, true);
+            lDetail->Edit();
         }
         FDetailDS = lDetail;
         FDetailID = lID;

@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -79,6 +80,11 @@ TformConfigForm::TformConfigForm(zentrive::IzentriveModuleP7 *mModule) : TformCa
     connect(bbComplete, &QAction::triggered, this, [this] { CompleteAddress(); });
     connect(bbStop, &QAction::triggered, this, [this] { bStopProcessing = true; });
     connect(bbLoadPLZ, &QAction::triggered, this, [this] { LoadStatTable(); });
+    // The help button also names the module in the log.
+    connect(RzToolButtonMain1, &QToolButton::clicked, this, [this] {
+        if (FModule)
+            kz::TkzLog::Send(QStringLiteral("data"), FModule->ModuleName());
+    });
 
     LabelCaption = new QLabel(QStringLiteral("Adresseinträge mit fehlenden Landkreis/Bundesland"), this);
     LabelCaption->setObjectName(QStringLiteral("LabelCaption"));
@@ -274,13 +280,14 @@ void TformConfigForm::CompleteAddress()
     }
     setProperty("saved", lResult.Saved);
     setProperty("requests", lResult.Requests);
-    if (!lResult.Error.isEmpty())
+    if (!lResult.Error.isEmpty()) {
+        // A run that failed ends with its message; the list is reloaded by hand.
         Inform(QStringLiteral("Fehler"),
                QStringLiteral("%1\n%2 Adressen wurden gespeichert.").arg(lResult.Error).arg(lResult.Saved), true);
-    else
-        StatusBar1->showMessage(lResult.Stopped
-                                    ? QStringLiteral("Abgebrochen: %1 Adressen gespeichert.").arg(lResult.Saved)
-                                    : QStringLiteral("%1 Adressen gespeichert.").arg(lResult.Saved));
+        return;
+    }
+    StatusBar1->showMessage(lResult.Stopped ? QStringLiteral("Abgebrochen: %1 Adressen gespeichert.").arg(lResult.Saved)
+                                            : QStringLiteral("%1 Adressen gespeichert.").arg(lResult.Saved));
     if (ask(this, QStringLiteral("Daten aktualisieren"),
             QStringLiteral("Wollen Sie die angezeigte Liste aktualisieren?\r\n(Sie können das auch über \"Daten "
                            "aktualisieren\" manuell machen, nachdem Sie das Ergebnis überprüft haben.)"),
