@@ -4,6 +4,7 @@
 #include "modules/admin/setupdesk/editorbinding.h"
 #include "modules/admin/setupdesk/settingstree.h"
 
+#include "framework/files/zentriveprivatefile.h"
 #include "framework/forms/zentrivedialogs.h"
 
 #include "Common/base/kzexception.h"
@@ -226,17 +227,8 @@ void TformConfigForm::KeepDatabaseFilePrivate()
 {
     // zentrive.db holds the passwords of the rows written here: owner only.
     const kz::TkzConnectionPtr lDb = Db();
-    if (!lDb->isSQLite() || !QFileInfo(lDb->Database).isFile())
-        return;
-    const QFileDevice::Permissions lOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (QFile::permissions(lDb->Database) & lOthers) {
-        if (QFile::setPermissions(lDb->Database, cOwnerOnly))
-            kz::TkzLog::SendWarning(QStringLiteral("zentrive.db war für andere lesbar und ist jetzt nur für den "
-                                                   "Besitzer lesbar: ") + lDb->Database);
-        else
-            kz::TkzLog::SendWarning(QStringLiteral("zentrive.db ist für andere lesbar: ") + lDb->Database);
-    }
+    if (lDb->isSQLite())
+        zentrive::zentriveKeepFilePrivate(lDb->Database);
 }
 
 // ---- save ----------------------------------------------------------------------------------
