@@ -7,6 +7,7 @@
 #include "Common/grid/kzgridview.h"
 #include "Common/log/kzlog.h"
 #include "framework/ssh/zentriveprogramfolder.h"
+#include "Common/system/kzmessagebox.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -89,7 +90,7 @@ void TCommon::ExportGridToExcel(kz::TkzGridView *mGrid)
         kz::kzGrid(mGrid)->ExportToExcel(lFile);
     } catch (const kz::EkzException &e) {
         kz::TkzLog::SendError(e.message());
-        QMessageBox::warning(mGrid, QStringLiteral("Export"), e.message());
+        kz::kzMessageBox(mGrid, QMessageBox::Warning, QStringLiteral("Export"), e.message());
     }
 }
 

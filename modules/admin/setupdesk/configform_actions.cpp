@@ -15,6 +15,7 @@
 #include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
 #include "Common/strings/kzstr.h"
+#include "Common/system/kzmessagebox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,11 +111,10 @@ bool askQuestion(QWidget *mParent, const QString &mCaption, const QString &mText
     lRequest.Caption = mCaption;
     lRequest.Text = mText;
     return TzentriveDialogs::Ask(lRequest, [&] {
-               QMessageBox lBox(mWarning ? QMessageBox::Warning : QMessageBox::Question, mCaption, mText,
-                                mWarning ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No,
-                                mParent);
-               lBox.setDefaultButton(mWarning ? QMessageBox::Cancel : QMessageBox::No);
-               const int lAnswer = lBox.exec();
+               const int lAnswer = kz::kzMessageBox(
+                   mParent, mWarning ? QMessageBox::Warning : QMessageBox::Question, mCaption, mText,
+                   mWarning ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No,
+                   mWarning ? QMessageBox::Cancel : QMessageBox::No);
                return TzentriveDialogReply{lAnswer == QMessageBox::Ok || lAnswer == QMessageBox::Yes, {}, -1};
            })
         .Accepted;

@@ -103,6 +103,7 @@ TformConfigForm::TformConfigForm(zentrive::IzentriveModuleP7 *mModule) : TformCa
     dxBarDockControl1->setObjectName(QStringLiteral("dxBarDockControl1"));
     LabelTitle = new QLabel(lRight);
     LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
+    LabelTitle->setTextFormat(Qt::PlainText); // the course title from Pq7
     LabelTitle->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: palette(window); "
                                              "background-color: #6495ed; padding: 3px; }"));
     cxGridLog = newGrid(lRight, QStringLiteral("cxGridLog"));

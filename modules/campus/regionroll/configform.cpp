@@ -18,6 +18,7 @@
 #include "Common/grid/kzgridview.h"
 #include "Common/log/kzlog.h"
 #include "Common/system/kzsystem.h"
+#include "Common/system/kzmessagebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,12 +48,10 @@ bool ask(QWidget *mParent, const QString &mCaption, const QString &mText, bool m
     lRequest.Caption = mCaption;
     lRequest.Text = mText;
     return zentrive::TzentriveDialogs::Ask(lRequest, [&] {
-               QMessageBox lBox(mWarning ? QMessageBox::Warning : QMessageBox::Question, mCaption, mText,
-                                mWarning ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No,
-                                mParent);
-               if (mWarning)
-                   lBox.setDefaultButton(QMessageBox::Cancel);
-               const int lAnswer = lBox.exec();
+               const int lAnswer = kz::kzMessageBox(
+                   mParent, mWarning ? QMessageBox::Warning : QMessageBox::Question, mCaption, mText,
+                   mWarning ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No,
+                   mWarning ? QMessageBox::Cancel : QMessageBox::NoButton);
                return zentrive::TzentriveDialogReply{lAnswer == QMessageBox::Ok || lAnswer == QMessageBox::Yes, {}, -1};
            })
         .Accepted;
@@ -206,10 +205,7 @@ void TformConfigForm::Inform(const QString &mCaption, const QString &mText, bool
     lRequest.Caption = mCaption;
     lRequest.Text = mText;
     zentrive::TzentriveDialogs::Ask(lRequest, [&] {
-        if (mWarning)
-            QMessageBox::warning(this, mCaption, mText);
-        else
-            QMessageBox::information(this, mCaption, mText);
+        kz::kzMessageBox(this, mWarning ? QMessageBox::Warning : QMessageBox::Information, mCaption, mText);
         return zentrive::TzentriveDialogReply{true, {}, -1};
     });
 }

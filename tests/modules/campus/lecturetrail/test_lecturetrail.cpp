@@ -415,6 +415,28 @@ TEST_F(LecturetrailTest, SqlFilesAreReadFromTheSqlFolderOnly)
     EXPECT_EQ(f.log->RowCount(), 0);
 }
 
+TEST_F(LecturetrailTest, TheServersErrorTextIsShownAsItStands)
+{
+    TCampusTestBed lBed;
+    // The server's syntax error quotes the text after the fault: markup and a link.
+    {
+        QFile lFile(lBed.Folder() + "/sql/p7_hist_lecturetrail_2.sql");
+        ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lFile.write("SELECT kid FROM <b>fett</b> <a href=\"https://example.invalid/\">hier</a>");
+    }
+    const IzentriveModulePtr m = lBed.Load(cModule);
+    const TForm f = formOf(m);
+    m->Init();
+    auto *lLabel = f.form->findChild<QLabel *>(QStringLiteral("MessageLabel"));
+    ASSERT_NE(lLabel, nullptr);
+    EXPECT_TRUE(f.message().startsWith(QStringLiteral("Fehler beim Lesen aus Pq7"))) << f.message().toStdString();
+    EXPECT_TRUE(f.message().contains(QStringLiteral("<b>fett</b> <a href=\"https://example.invalid/\">")))
+        << f.message().toStdString();
+    EXPECT_EQ(lLabel->textFormat(), Qt::PlainText);
+    // Course titles from Pq7 in the title label are plain as well.
+    EXPECT_EQ(f.title->textFormat(), Qt::PlainText);
+}
+
 TEST_F(LecturetrailTest, SemesterWithoutCoursesAndAServerThatIsGone)
 {
     {
