@@ -37,13 +37,20 @@ TEST(KzMessageBox, ModalBoxShowsThePlainTextAndReturnsTheButton)
     Qt::TextFormat lShownFormat = Qt::RichText;
     QString lShownText;
     QTimer::singleShot(0, [&] {
-        auto *lBox = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        ASSERT_NE(lBox, nullptr);
-        if (QLabel *lLabel = textLabel(lBox)) {
-            lShownFormat = lLabel->textFormat();
-            lShownText = lLabel->text();
+        // The open box answers Yes; any other box still closes, so that a failure never hangs.
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *lBox = qobject_cast<QMessageBox *>(w);
+            if (!lBox || !lBox->isVisible())
+                continue;
+            if (QLabel *lLabel = textLabel(lBox)) {
+                lShownFormat = lLabel->textFormat();
+                lShownText = lLabel->text();
+            }
+            if (QAbstractButton *lYes = lBox->button(QMessageBox::Yes))
+                lYes->click();
+            else
+                lBox->done(QMessageBox::Cancel);
         }
-        lBox->button(QMessageBox::Yes)->click();
     });
     const QMessageBox::StandardButton lAnswer =
         kz::kzMessageBox(nullptr, QMessageBox::Question, QStringLiteral("Frage"), cServerText,
