@@ -37,10 +37,10 @@ TEST(KzMessageBox, ModalBoxShowsThePlainTextAndReturnsTheButton)
     Qt::TextFormat lShownFormat = Qt::RichText;
     QString lShownText;
     QTimer::singleShot(0, [&] {
-        // The open box answers Yes; any other box still closes, so that a failure never hangs.
+        // The box of this test answers Yes (or closes), so that a failure never hangs.
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *lBox = qobject_cast<QMessageBox *>(w);
-            if (!lBox || !lBox->isVisible())
+            if (!lBox || !lBox->isVisible() || lBox->windowTitle() != QStringLiteral("Frage"))
                 continue;
             if (QLabel *lLabel = textLabel(lBox)) {
                 lShownFormat = lLabel->textFormat();
