@@ -4,6 +4,7 @@
 #include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
 #include "Common/log/kzlogviewer.h"
+#include "Common/system/kzmessagebox.h"
 #include "host/datagrid.h"
 #include "host/datamodule.h"
 #include "host/formmodules.h"
@@ -15,7 +16,6 @@
 #include "host/tmain.h"
 #include "framework/base/zentriveconstants.h"
 #include "framework/helpers/tcommon.h"
-#include "Common/system/kzmessagebox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // Zentrive: the host program.
 #include "Common/log/kzlog.h"
 #include "Common/system/kzhugepages.h"
+#include "Common/system/kzmessagebox.h"
 #include "host/formmain.h"
 #include "host/formmodulegroups.h"
 #include "host/hostapplication.h"
-#include "Common/system/kzmessagebox.h"
 
 #include <QMainWindow>
 #include <QMessageBox>

@@ -6,8 +6,8 @@
 #include "Common/grid/kzgrid.h"
 #include "Common/grid/kzgridview.h"
 #include "Common/log/kzlog.h"
-#include "framework/ssh/zentriveprogramfolder.h"
 #include "Common/system/kzmessagebox.h"
+#include "framework/ssh/zentriveprogramfolder.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -6,8 +6,8 @@
 #include "Common/grid/kzdatasetmodel.h"
 #include "Common/grid/kzgridview.h"
 #include "Common/log/kzlog.h"
-#include "framework/helpers/tcommon.h"
 #include "Common/system/kzmessagebox.h"
+#include "framework/helpers/tcommon.h"
 
 #include <QAction>
 #include <QApplication>
