@@ -17,7 +17,8 @@ TzentrivePrivateFile zentriveKeepFilePrivate(const QString &mFilename)
     const QFileDevice::Permissions lMode = QFile::permissions(mFilename);
     if (!(lMode & lOthers))
         return TzentrivePrivateFile::Private;
-    if (QFile::setPermissions(mFilename, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    const QFileDevice::Permissions lOwner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (QFile::setPermissions(mFilename, lMode & lOwner)) {
         kz::TkzLog::SendWarning(QStringLiteral("%1 war für andere zugänglich und ist jetzt nur für den Besitzer "
                                                "lesbar.")
                                     .arg(lInfo.absoluteFilePath()));

@@ -14,8 +14,8 @@ enum class TzentrivePrivateFile {
     Missing    // no such file
 };
 
-// Makes an existing file 0600 when group or others have any bit on it; the warning names
-// only the file.
+// Takes every group and other bit off an existing file (0644 becomes 0600); the warning
+// names only the file.
 ZENTRIVE_API TzentrivePrivateFile zentriveKeepFilePrivate(const QString &mFilename);
 
 } // namespace zentrive
