@@ -55,7 +55,8 @@ TEST(PrivateFile, GroupOrOtherBitsAreTakenOffWithAWarning)
         EXPECT_FALSE(lLog.Contains(QStringLiteral("Geheim-42")));
     }
     kz::TkzLogCapture lLog;
-    EXPECT_EQ(zentrive::zentriveKeepFilePrivate(lDir.filePath(QStringLiteral("fehlt.db"))), TzentrivePrivateFile::Missing);
+    EXPECT_EQ(zentrive::zentriveKeepFilePrivate(lDir.filePath(QStringLiteral("fehlt.db"))),
+              TzentrivePrivateFile::Missing);
     EXPECT_EQ(zentrive::zentriveKeepFilePrivate(lDir.path()), TzentrivePrivateFile::Missing);
     EXPECT_TRUE(lLog.Lines().isEmpty());
 }
