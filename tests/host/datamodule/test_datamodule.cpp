@@ -354,8 +354,9 @@ TEST(DataModule, SettingsRowsAgainstRealServers)
 
     // Nothing secret reached the log.
     EXPECT_FALSE(lCapture.All().contains(cSecret));
-    if (!lDb["PASSWORD"].isEmpty())
+    if (!lDb["PASSWORD"].isEmpty()) {
         EXPECT_FALSE(lCapture.All().contains(lDb["PASSWORD"]));
+    }
 
     // Shutdown: registry emptied, holders and cached tables freed.
     std::weak_ptr<IzentriveConnection> lSshHolder = lReg->Value("ssh:test");
