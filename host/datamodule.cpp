@@ -5,6 +5,7 @@
 #include "Common/data/kzsqlquery.h"
 #include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
+#include "framework/files/zentriveprivatefile.h"
 #include "framework/helpers/tcommon.h"
 #include "host/startuplog.h"
 
@@ -227,6 +228,8 @@ void Tdm::OpenHostDatabase(TformInit *mLog)
         const QFileInfo lInfo(FDatabasePath);
         if (!lInfo.exists() || !lInfo.isFile())
             kz::kzRaise(QStringLiteral("%1: %2").arg(QString::fromUtf8(cHostDBMissing), FDatabasePath));
+        // It holds the connection passwords: a file others may read is made the owner's only.
+        zentriveKeepFilePrivate(lInfo.absoluteFilePath());
 
         kz::TkzConnectionPtr lConn = kz::TkzConnection::Create();
         lConn->ProviderName = QStringLiteral("SQLite");

@@ -135,6 +135,7 @@ TkzLayoutItem::TkzLayoutItem(QWidget *mParent, const QString &mCaption) : QWidge
     FBox->setSpacing(2);
     FCaption = new QLabel(mCaption, this);
     FCaption->setObjectName("caption");
+    FCaption->setTextFormat(Qt::PlainText); // a form's title as it stands
     FCaption->setVisible(!mCaption.isEmpty());
     FBox->addWidget(FCaption);
 }

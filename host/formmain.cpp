@@ -4,6 +4,7 @@
 #include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
 #include "Common/log/kzlogviewer.h"
+#include "Common/system/kzmessagebox.h"
 #include "host/datagrid.h"
 #include "host/datamodule.h"
 #include "host/formmodules.h"
@@ -385,8 +386,10 @@ void TformMain::BuildHeader(QWidget *mRight)
     FModuleCaption = new QLabel(FHeader);
     FModuleCaption->setObjectName(QStringLiteral("lblModuleCaption"));
     FModuleCaption->setFont(zentriveHeaderFont());
+    FModuleCaption->setTextFormat(Qt::PlainText); // captions are the rows' texts
     FModuleFilename = new QLabel(FHeader);
     FModuleFilename->setObjectName(QStringLiteral("lblModuleFilename"));
+    FModuleFilename->setTextFormat(Qt::PlainText);
     FModuleFilename->setStyleSheet(QStringLiteral("QLabel { color: #7fb2ff; text-decoration: underline; }"));
     FModuleFilename->setCursor(Qt::PointingHandCursor);
     FModuleFilename->installEventFilter(this);
@@ -1096,8 +1099,9 @@ void TformMain::BetaRemoveEverything()
     const QString lCaption = QStringLiteral("Alle Datenbankeinträge zurücksetzen");
     const QString lText = QStringLiteral("Sollen wirklich alle gespeicherten Verbindungseinstellungen gelöscht werden?");
     const bool lOk = ConfirmSink() ? ConfirmSink()(this, lCaption, lText)
-                                   : QMessageBox::question(this, lCaption, lText, QMessageBox::Ok | QMessageBox::Cancel,
-                                                           QMessageBox::Cancel) == QMessageBox::Ok;
+                                   : kz::kzMessageBox(this, QMessageBox::Question, lCaption, lText,
+                                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+                                         == QMessageBox::Ok;
     if (!lOk)
         return;
     try {
@@ -1136,7 +1140,7 @@ void TformMain::OnFilenameClicked()
     if (MessageSink())
         MessageSink()(this, lMessage);
     else
-        QMessageBox::information(this, QStringLiteral("Zentrive"), lMessage);
+        kz::kzMessageBox(this, QMessageBox::Information, QStringLiteral("Zentrive"), lMessage);
 }
 
 void TformMain::OnGridPopup(const QPoint &mPos)
@@ -1233,7 +1237,7 @@ void TformMain::ShowError(const QString &mMessage)
     if (ErrorSink())
         ErrorSink()(mMessage);
     else
-        QMessageBox::critical(this, QStringLiteral("Zentrive"), mMessage);
+        kz::kzMessageBox(this, QMessageBox::Critical, QStringLiteral("Zentrive"), mMessage);
 }
 
 } // namespace zentrive::host

@@ -4,6 +4,7 @@
 
 #include "Common/base/kzexception.h"
 #include "Common/log/kzlog.h"
+#include "Common/system/kzmessagebox.h"
 
 #include <QDateTime>
 #include <QInputDialog>
@@ -73,8 +74,9 @@ bool confirm(QWidget *mOwner, const QString &mCaption, const QString &mText)
 {
     if (TformMain::ConfirmSink())
         return TformMain::ConfirmSink()(mOwner, mCaption, mText);
-    return QMessageBox::question(mOwner, mCaption, mText, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
-           QMessageBox::Ok;
+    return kz::kzMessageBox(mOwner, QMessageBox::Question, mCaption, mText, QMessageBox::Ok | QMessageBox::Cancel,
+                            QMessageBox::Cancel)
+           == QMessageBox::Ok;
 }
 
 } // namespace

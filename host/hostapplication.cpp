@@ -1,6 +1,7 @@
 #include "host/hostapplication.h"
 
 #include "Common/log/kzlog.h"
+#include "Common/system/kzmessagebox.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -31,7 +32,8 @@ bool TzentriveApplication::notify(QObject *mReceiver, QEvent *mEvent)
         return QApplication::notify(mReceiver, mEvent);
     } catch (const std::exception &lError) {
         kz::TkzLog::SendException(QStringLiteral("Fehler"), lError);
-        QMessageBox::critical(activeWindow(), QStringLiteral("Zentrive"), QString::fromUtf8(lError.what()));
+        kz::kzMessageBox(activeWindow(), QMessageBox::Critical, QStringLiteral("Zentrive"),
+                         QString::fromUtf8(lError.what()));
     }
     return false;
 }

@@ -1,6 +1,7 @@
 // Zentrive: the host program.
 #include "Common/log/kzlog.h"
 #include "Common/system/kzhugepages.h"
+#include "Common/system/kzmessagebox.h"
 #include "host/formmain.h"
 #include "host/formmodulegroups.h"
 #include "host/hostapplication.h"
@@ -18,7 +19,7 @@ int main(int argc, char **argv)
         lMain->InitializeWindow();
     } catch (const std::exception &lError) {
         kz::TkzLog::SendException(QStringLiteral("Start"), lError);
-        QMessageBox::critical(nullptr, QStringLiteral("Zentrive"), QString::fromUtf8(lError.what()));
+        kz::kzMessageBox(nullptr, QMessageBox::Critical, QStringLiteral("Zentrive"), QString::fromUtf8(lError.what()));
         return 1;
     }
     // Created at start and never shown.

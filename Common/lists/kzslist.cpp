@@ -5,6 +5,7 @@
 #include "Common/encode/kztextfile.h"
 #include "Common/log/kzlog.h"
 #include "Common/strings/kzstr.h"
+#include "Common/system/kzmessagebox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -179,7 +180,7 @@ public:
         if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
             QGuiApplication::clipboard()->setText(Join(mDelim));
         if (!mText.isEmpty() && qobject_cast<QApplication *>(QCoreApplication::instance()))
-            QMessageBox::information(nullptr, QCoreApplication::applicationName(), mText);
+            kzMessageBox(nullptr, QMessageBox::Information, QCoreApplication::applicationName(), mText);
         return self();
     }
 

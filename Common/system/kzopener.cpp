@@ -1,6 +1,7 @@
 #include "Common/system/kzopener.h"
 
 #include "Common/log/kzlog.h"
+#include "Common/system/kzmessagebox.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -95,8 +96,8 @@ void TkzOpener::ReportFailure(const QString &mLogText, const QString &mMessage)
     auto *lApp = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!lApp || QThread::currentThread() != lApp->thread())
         return;
-    auto *lBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Adresse öffnen"), mMessage, QMessageBox::Ok,
-                                 QApplication::activeWindow());
+    QMessageBox *lBox =
+        kzNewMessageBox(QApplication::activeWindow(), QMessageBox::Warning, QStringLiteral("Adresse öffnen"), mMessage);
     lBox->setAttribute(Qt::WA_DeleteOnClose);
     lBox->open();
 }

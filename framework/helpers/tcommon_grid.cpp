@@ -6,6 +6,7 @@
 #include "Common/grid/kzgrid.h"
 #include "Common/grid/kzgridview.h"
 #include "Common/log/kzlog.h"
+#include "Common/system/kzmessagebox.h"
 #include "framework/ssh/zentriveprogramfolder.h"
 
 #include <QFileDialog>
@@ -89,7 +90,7 @@ void TCommon::ExportGridToExcel(kz::TkzGridView *mGrid)
         kz::kzGrid(mGrid)->ExportToExcel(lFile);
     } catch (const kz::EkzException &e) {
         kz::TkzLog::SendError(e.message());
-        QMessageBox::warning(mGrid, QStringLiteral("Export"), e.message());
+        kz::kzMessageBox(mGrid, QMessageBox::Warning, QStringLiteral("Export"), e.message());
     }
 }
 

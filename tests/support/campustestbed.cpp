@@ -49,14 +49,8 @@ void campusExec(const kz::TkzConnectionPtr &mConnection, const QString &mSql)
 TCampusTestBed::TCampusTestBed(bool mWithP7)
 {
     kz::TkzPath::SetProgramDirForTests(FFolder.path());
-    QFile::remove(FFolder.file(QStringLiteral("zentrive.db")));
-    QFile lSchema(sourceDir() + QStringLiteral("/host/schema/zentrive.sql"));
-    if (!lSchema.open(QIODevice::ReadOnly))
-        kz::kzRaise(QStringLiteral("Schema fehlt"));
-    int lExit = -1;
-    runProgram(QStringLiteral("sqlite3"), {FFolder.file(QStringLiteral("zentrive.db"))}, &lExit, lSchema.readAll());
-    if (lExit != 0)
-        kz::kzRaise(QStringLiteral("sqlite3 fehlgeschlagen"));
+    if (const QString lError = createZentriveDb(FFolder.file(QStringLiteral("zentrive.db"))); !lError.isEmpty())
+        kz::kzRaise(lError);
     QDir().mkpath(FFolder.file(QStringLiteral("data/_main")));
     QFile::remove(FFolder.file(QStringLiteral("data/_main/ActiveConnectionStrByIndex.sql")));
     QFile::copy(sourceDir() + QStringLiteral("/host/data/_main/ActiveConnectionStrByIndex.sql"),

@@ -20,13 +20,8 @@ THostFixture::THostFixture()
     QDir(File(QStringLiteral("moduledir"))).removeRecursively();
     QDir().mkpath(File(QStringLiteral("moduledir")));
     QDir().mkpath(File(QStringLiteral("data/_main")));
-    const QString lSchema = sourceDir() + QStringLiteral("/host/schema/zentrive.sql");
-    QProcess lSqlite;
-    lSqlite.setStandardInputFile(lSchema);
-    lSqlite.start(QStringLiteral("sqlite3"), {File(QStringLiteral("zentrive.db"))});
-    lSqlite.waitForFinished(30000);
-    if (lSqlite.exitCode() != 0)
-        kz::kzRaise(QStringLiteral("sqlite3: ") + QString::fromUtf8(lSqlite.readAllStandardError()));
+    if (const QString lError = createZentriveDb(File(QStringLiteral("zentrive.db"))); !lError.isEmpty())
+        kz::kzRaise(lError);
     // The tree's SQL files as the program ships them.
     const QDir lMainSql(sourceDir() + QStringLiteral("/host/data/_main"));
     for (const QString &lName : lMainSql.entryList({QStringLiteral("*.sql")}, QDir::Files)) {

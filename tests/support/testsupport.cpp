@@ -75,4 +75,19 @@ QString runProgram(const QString &mProgram, const QStringList &mArgs, int *mExit
     return QString::fromUtf8(lProc.readAllStandardOutput());
 }
 
+QString createZentriveDb(const QString &mPath)
+{
+    QFile lSchema(sourceDir() + "/host/schema/zentrive.sql");
+    if (!lSchema.open(QIODevice::ReadOnly))
+        return "schema: " + lSchema.errorString();
+    QFile::remove(mPath);
+    QFile lDb(mPath);
+    if (!lDb.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return mPath + ": " + lDb.errorString();
+    lDb.close();
+    int lExit = -1;
+    runProgram("sqlite3", {mPath}, &lExit, lSchema.readAll());
+    return lExit == 0 ? QString() : QStringLiteral("sqlite3 ended with %1").arg(lExit);
+}
+
 } // namespace zt::test

@@ -33,6 +33,11 @@ private:
 // Copies a folder tree (files and sub-folders).
 bool copyTree(const QString &mFrom, const QString &mTo);
 
+// Creates mPath from the shipped schema (host/schema/zentrive.sql), mode 0600 from the
+// first byte as the installation makes it; an existing file is replaced. Empty on success,
+// else what went wrong.
+QString createZentriveDb(const QString &mPath);
+
 // Runs a program and returns its standard output; fills mExitCode when given.
 QString runProgram(const QString &mProgram, const QStringList &mArgs, int *mExitCode = nullptr,
                    const QByteArray &mStdin = {}, int mTimeoutMs = 60000);

@@ -6,6 +6,7 @@
 #include "Common/grid/kzdatasetmodel.h"
 #include "Common/grid/kzgridview.h"
 #include "Common/log/kzlog.h"
+#include "Common/system/kzmessagebox.h"
 #include "framework/helpers/tcommon.h"
 
 #include <QAction>
@@ -222,7 +223,7 @@ qint64 TformConfigForm::CurrentModuleID() const
 
 void TformConfigForm::showInfo(const QString &mText)
 {
-    QMessageBox::information(this, QString(), mText, QMessageBox::Ok);
+    kz::kzMessageBox(this, QMessageBox::Information, QString(), mText);
 }
 
 void TformConfigForm::moduleListChanged()
@@ -292,7 +293,7 @@ void TformConfigForm::dxBarButton1Click()
         zentrive::TCommon::ScanForNewModules(FMain->shared_from_this());
     } catch (const std::exception &e) {
         kz::TkzLog::SendException(QStringLiteral("ScanForNewModules"), e);
-        QMessageBox::warning(this, QString(), QString::fromUtf8(e.what()), QMessageBox::Ok);
+        kz::kzMessageBox(this, QMessageBox::Warning, QString(), QString::fromUtf8(e.what()));
     }
     // Also after an error: the grid and the host show what the scan registered before it.
     LoadModulesFromDB();
@@ -306,7 +307,7 @@ void TformConfigForm::dxBarButton2Click()
         lCats->ToCodeSite(QStringLiteral("cats"));
     } catch (const std::exception &e) {
         kz::TkzLog::SendException(QStringLiteral("Test"), e);
-        QMessageBox::warning(this, QString(), QString::fromUtf8(e.what()), QMessageBox::Ok);
+        kz::kzMessageBox(this, QMessageBox::Warning, QString(), QString::fromUtf8(e.what()));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Common/json/kzjson.h"
 #include "Common/log/kzlog.h"
 #include "Common/strings/kzstr.h"
+#include "Common/system/kzmessagebox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -108,6 +109,7 @@ TGlyphStatus::TGlyphStatus(QWidget *mParent) : QWidget(mParent), FGlyph(new QLab
     FGlyph->setObjectName(QStringLiteral("RzGlyphStatus1Glyph"));
     FText->setObjectName(QStringLiteral("RzGlyphStatus1Text"));
     FGlyph->setFixedSize(12, 12);
+    FText->setTextFormat(Qt::PlainText); // connection errors come from the servers
     auto *lLayout = new QHBoxLayout(this);
     lLayout->setContentsMargins(4, 0, 4, 0);
     lLayout->setSpacing(4);
@@ -703,7 +705,7 @@ void TformConfigForm::ShowError(const QString &mText)
     lRequest.Caption = QStringLiteral("Einstellungen");
     lRequest.Text = mText;
     zentrive::TzentriveDialogs::Ask(lRequest, [&] {
-        QMessageBox::warning(this, lRequest.Caption, mText);
+        kz::kzMessageBox(this, QMessageBox::Warning, lRequest.Caption, mText);
         return zentrive::TzentriveDialogReply{true, {}, -1};
     });
 }

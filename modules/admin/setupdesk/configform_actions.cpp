@@ -4,6 +4,7 @@
 #include "modules/admin/setupdesk/editorbinding.h"
 #include "modules/admin/setupdesk/settingstree.h"
 
+#include "framework/files/zentriveprivatefile.h"
 #include "framework/forms/zentrivedialogs.h"
 
 #include "Common/base/kzexception.h"
@@ -14,6 +15,7 @@
 #include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
 #include "Common/strings/kzstr.h"
+#include "Common/system/kzmessagebox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,11 +111,10 @@ bool askQuestion(QWidget *mParent, const QString &mCaption, const QString &mText
     lRequest.Caption = mCaption;
     lRequest.Text = mText;
     return TzentriveDialogs::Ask(lRequest, [&] {
-               QMessageBox lBox(mWarning ? QMessageBox::Warning : QMessageBox::Question, mCaption, mText,
-                                mWarning ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No,
-                                mParent);
-               lBox.setDefaultButton(mWarning ? QMessageBox::Cancel : QMessageBox::No);
-               const int lAnswer = lBox.exec();
+               const int lAnswer = kz::kzMessageBox(
+                   mParent, mWarning ? QMessageBox::Warning : QMessageBox::Question, mCaption, mText,
+                   mWarning ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No,
+                   mWarning ? QMessageBox::Cancel : QMessageBox::No);
                return TzentriveDialogReply{lAnswer == QMessageBox::Ok || lAnswer == QMessageBox::Yes, {}, -1};
            })
         .Accepted;
@@ -226,17 +227,8 @@ void TformConfigForm::KeepDatabaseFilePrivate()
 {
     // zentrive.db holds the passwords of the rows written here: owner only.
     const kz::TkzConnectionPtr lDb = Db();
-    if (!lDb->isSQLite() || !QFileInfo(lDb->Database).isFile())
-        return;
-    const QFileDevice::Permissions lOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (QFile::permissions(lDb->Database) & lOthers) {
-        if (QFile::setPermissions(lDb->Database, cOwnerOnly))
-            kz::TkzLog::SendWarning(QStringLiteral("zentrive.db war für andere lesbar und ist jetzt nur für den "
-                                                   "Besitzer lesbar: ") + lDb->Database);
-        else
-            kz::TkzLog::SendWarning(QStringLiteral("zentrive.db ist für andere lesbar: ") + lDb->Database);
-    }
+    if (lDb->isSQLite())
+        zentrive::zentriveKeepFilePrivate(lDb->Database);
 }
 
 // ---- save ----------------------------------------------------------------------------------

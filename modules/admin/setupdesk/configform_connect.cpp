@@ -222,6 +222,7 @@ void TformConfigForm::TestSSHConnection(const zentrive::TzentriveSSHClientPtr &m
             const bool lConfirmed = zentrive::TzentriveDialogs::Ask(lRequest, [&] {
                                         QMessageBox lBox(QMessageBox::Warning, lRequest.Caption, lRequest.Text,
                                                          QMessageBox::Yes | QMessageBox::No, this);
+                                        lBox.setTextFormat(Qt::PlainText);
                                         lBox.setDefaultButton(QMessageBox::No);
                                         return zentrive::TzentriveDialogReply{lBox.exec() == QMessageBox::Yes, {}, -1};
                                     }).Accepted;

@@ -70,6 +70,7 @@ TformConfigForm::TformConfigForm(zentrive::IzentriveModuleP7 *mModule) : TformCa
     auto *lDetail = new QVBoxLayout(GroupDetail);
     LabelCaption = new QLabel(GroupDetail);
     LabelCaption->setObjectName(QStringLiteral("LabelCaption"));
+    LabelCaption->setTextFormat(Qt::PlainText); // the data source's name and table from Pq7
     LabelCaption->setStyleSheet(QStringLiteral(
         "QLabel { font-weight: bold; font-size: 16px; color: palette(window); background-color: #6495ED; padding: 4px; }"));
     lDetail->addWidget(LabelCaption);
@@ -242,7 +243,7 @@ void TformConfigForm::cxDBTreeList1FocusedNodeChanged()
             lDetail->SetS(QStringLiteral("tablename"), lTable);
             lDetail->Post();
         } else {
-            lDetail->SetS(QStringLiteral("tablename"), lTable, true);
+            lDetail->Edit();
         }
         FDetailDS = lDetail;
         FDetailID = lID;

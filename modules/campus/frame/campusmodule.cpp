@@ -85,6 +85,8 @@ TformCampusP7::TformCampusP7(IzentriveModuleP7 *mModule) : TformModuleP7(mModule
     MessageLabel = new QLabel(this);
     MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
     MessageLabel->setWordWrap(true);
+    // The messages carry the servers' error texts: shown as they stand, never as markup.
+    MessageLabel->setTextFormat(Qt::PlainText);
     MessageLabel->setStyleSheet(QStringLiteral("QLabel { color: #8a1c1c; padding: 4px; }"));
     MessageLabel->hide();
     ContentLayout->addWidget(MessageLabel);

@@ -14,7 +14,9 @@ QWidget *CaptionedGridPane(QWidget *mParent, QLabel *&mCaption, kz::TkzGridView 
     auto *lPane = new QWidget(mParent);
     auto *lLayout = new QVBoxLayout(lPane);
     lLayout->setContentsMargins(0, 0, 0, 0);
-    mCaption = new QLabel(mCaptionText, lPane);
+    mCaption = new QLabel(lPane);
+    mCaption->setTextFormat(Qt::PlainText); // captions name campus data (rooms, courses)
+    mCaption->setText(mCaptionText);
     QFont lBold = mCaption->font();
     lBold.setBold(true);
     mCaption->setFont(lBold);

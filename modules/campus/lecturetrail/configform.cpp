@@ -1,8 +1,8 @@
 #include "modules/campus/lecturetrail/configform.h"
 #include "modules/campus/lecturetrail/trailmodel.h"
 
-#include "framework/helpers/tcommon.h"
 #include "framework/p7/zentrivemenup7.h"
+#include "framework/ssh/zentriveprogramfolder.h"
 
 #include "Common/data/kzdataset.h"
 #include "Common/data/kzsqlstr.h"
@@ -24,8 +24,14 @@
 namespace lecturetrail {
 
 namespace {
-const QString cCoursesSql = QStringLiteral("p7_hist_lecturetrail_2");
-const QString cLogSql = QStringLiteral("p7_hist_lecturetrail_1");
+const QString cCoursesSql = QStringLiteral("SQL/p7_hist_lecturetrail_2.sql");
+const QString cLogSql = QStringLiteral("SQL/p7_hist_lecturetrail_1.sql");
+
+// The module's SQL files lie in the folder "SQL" of the program folder, and only there.
+kz::IkzSqlStrPtr sqlFile(const QString &mName)
+{
+    return kz::kzSqlStr()->LoadFromFile(zentrive::zentriveResolveInFolder(zentrive::zentriveProgramFolder(), mName));
+}
 
 // The hourglass while the log loads, restored on every way out.
 struct TWaitCursor
@@ -97,6 +103,7 @@ TformConfigForm::TformConfigForm(zentrive::IzentriveModuleP7 *mModule) : TformCa
     dxBarDockControl1->setObjectName(QStringLiteral("dxBarDockControl1"));
     LabelTitle = new QLabel(lRight);
     LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
+    LabelTitle->setTextFormat(Qt::PlainText); // the course title from Pq7
     LabelTitle->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: palette(window); "
                                              "background-color: #6495ed; padding: 3px; }"));
     cxGridLog = newGrid(lRight, QStringLiteral("cxGridLog"));
@@ -221,7 +228,7 @@ void TformConfigForm::LoadCoursesBySemester(const zentrive::IkzSemesterPtr &mSem
 {
     QString lSql;
     try {
-        lSql = zentrive::TCommon::Sql(FModule ? FModule->ModuleName() : QString(), cCoursesSql)
+        lSql = sqlFile(cCoursesSql)
                    ->Param(QStringLiteral("%jahr%"), mSem->Jahr())
                    ->Param(QStringLiteral("%term%"), mSem->Term())
                    ->AsString();
@@ -287,7 +294,7 @@ kz::IkzDatasetPtr TformConfigForm::LoadLog()
         return FDSLog;
     TWaitCursor lWait;
     try {
-        const QString lSql = zentrive::TCommon::Sql(FModule ? FModule->ModuleName() : QString(), cLogSql)
+        const QString lSql = sqlFile(cLogSql)
                                  ->Param(QStringLiteral("%courseid%"), FSelectedCourseID)
                                  ->AsString();
         const kz::IkzDatasetPtr lLog = kz::kzDSFromSQL(lDB, lSql, true);

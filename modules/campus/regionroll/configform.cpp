@@ -18,6 +18,7 @@
 #include "Common/grid/kzgridview.h"
 #include "Common/log/kzlog.h"
 #include "Common/system/kzsystem.h"
+#include "Common/system/kzmessagebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -46,12 +48,10 @@ bool ask(QWidget *mParent, const QString &mCaption, const QString &mText, bool m
     lRequest.Caption = mCaption;
     lRequest.Text = mText;
     return zentrive::TzentriveDialogs::Ask(lRequest, [&] {
-               QMessageBox lBox(mWarning ? QMessageBox::Warning : QMessageBox::Question, mCaption, mText,
-                                mWarning ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No,
-                                mParent);
-               if (mWarning)
-                   lBox.setDefaultButton(QMessageBox::Cancel);
-               const int lAnswer = lBox.exec();
+               const int lAnswer = kz::kzMessageBox(
+                   mParent, mWarning ? QMessageBox::Warning : QMessageBox::Question, mCaption, mText,
+                   mWarning ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No,
+                   mWarning ? QMessageBox::Cancel : QMessageBox::NoButton);
                return zentrive::TzentriveDialogReply{lAnswer == QMessageBox::Ok || lAnswer == QMessageBox::Yes, {}, -1};
            })
         .Accepted;
@@ -79,6 +79,11 @@ TformConfigForm::TformConfigForm(zentrive::IzentriveModuleP7 *mModule) : TformCa
     connect(bbComplete, &QAction::triggered, this, [this] { CompleteAddress(); });
     connect(bbStop, &QAction::triggered, this, [this] { bStopProcessing = true; });
     connect(bbLoadPLZ, &QAction::triggered, this, [this] { LoadStatTable(); });
+    // The help button also names the module in the log.
+    connect(RzToolButtonMain1, &QToolButton::clicked, this, [this] {
+        if (FModule)
+            kz::TkzLog::Send(QStringLiteral("data"), FModule->ModuleName());
+    });
 
     LabelCaption = new QLabel(QStringLiteral("Adresseinträge mit fehlenden Landkreis/Bundesland"), this);
     LabelCaption->setObjectName(QStringLiteral("LabelCaption"));
@@ -200,10 +205,7 @@ void TformConfigForm::Inform(const QString &mCaption, const QString &mText, bool
     lRequest.Caption = mCaption;
     lRequest.Text = mText;
     zentrive::TzentriveDialogs::Ask(lRequest, [&] {
-        if (mWarning)
-            QMessageBox::warning(this, mCaption, mText);
-        else
-            QMessageBox::information(this, mCaption, mText);
+        kz::kzMessageBox(this, mWarning ? QMessageBox::Warning : QMessageBox::Information, mCaption, mText);
         return zentrive::TzentriveDialogReply{true, {}, -1};
     });
 }
@@ -274,13 +276,14 @@ void TformConfigForm::CompleteAddress()
     }
     setProperty("saved", lResult.Saved);
     setProperty("requests", lResult.Requests);
-    if (!lResult.Error.isEmpty())
+    if (!lResult.Error.isEmpty()) {
+        // A run that failed ends with its message; the list is reloaded by hand.
         Inform(QStringLiteral("Fehler"),
                QStringLiteral("%1\n%2 Adressen wurden gespeichert.").arg(lResult.Error).arg(lResult.Saved), true);
-    else
-        StatusBar1->showMessage(lResult.Stopped
-                                    ? QStringLiteral("Abgebrochen: %1 Adressen gespeichert.").arg(lResult.Saved)
-                                    : QStringLiteral("%1 Adressen gespeichert.").arg(lResult.Saved));
+        return;
+    }
+    StatusBar1->showMessage(lResult.Stopped ? QStringLiteral("Abgebrochen: %1 Adressen gespeichert.").arg(lResult.Saved)
+                                            : QStringLiteral("%1 Adressen gespeichert.").arg(lResult.Saved));
     if (ask(this, QStringLiteral("Daten aktualisieren"),
             QStringLiteral("Wollen Sie die angezeigte Liste aktualisieren?\r\n(Sie können das auch über \"Daten "
                            "aktualisieren\" manuell machen, nachdem Sie das Ergebnis überprüft haben.)"),

@@ -95,11 +95,7 @@ protected:
         QDir().mkpath(FDir.path() + "/data/_main");
         ASSERT_TRUE(QFile::copy(zt::test::sourceDir() + "/host/data/_main/ActiveConnectionStrByIndex.sql",
                                 FDir.path() + "/data/_main/ActiveConnectionStrByIndex.sql"));
-        QFile lSchema(zt::test::sourceDir() + "/host/schema/zentrive.sql");
-        ASSERT_TRUE(lSchema.open(QIODevice::ReadOnly));
-        int lExit = -1;
-        zt::test::runProgram(QStringLiteral("sqlite3"), {FDir.path() + "/zentrive.db"}, &lExit, lSchema.readAll());
-        ASSERT_EQ(lExit, 0);
+        ASSERT_EQ(zt::test::createZentriveDb(FDir.path() + "/zentrive.db"), QString());
         FZentrive = kz::TkzConnection::Create();
         FZentrive->ProviderName = QStringLiteral("SQLite");
         FZentrive->Database = FDir.path() + "/zentrive.db";

@@ -84,11 +84,7 @@ protected:
     }
     kz::TkzConnectionPtr database()
     {
-        QFile lSchema(zt::test::sourceDir() + "/host/schema/zentrive.sql");
-        EXPECT_TRUE(lSchema.open(QIODevice::ReadOnly));
-        int lCode = -1;
-        zt::test::runProgram("sqlite3", {file("zentrive.db")}, &lCode, lSchema.readAll());
-        EXPECT_EQ(lCode, 0);
+        EXPECT_EQ(zt::test::createZentriveDb(file("zentrive.db")), QString());
         auto lDb = kz::TkzConnection::Create();
         lDb->ProviderName = "SQLite";
         lDb->Database = file("zentrive.db");

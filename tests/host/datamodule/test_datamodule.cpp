@@ -68,12 +68,7 @@ public:
 
     void CreateDatabase()
     {
-        QFile lSchema(zt::test::sourceDir() + "/host/schema/zentrive.sql");
-        ASSERT_TRUE(lSchema.open(QIODevice::ReadOnly));
-        int lExit = -1;
-        zt::test::runProgram("sqlite3", {Db()}, &lExit, lSchema.readAll());
-        ASSERT_EQ(lExit, 0);
-        QFile::setPermissions(Db(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_EQ(zt::test::createZentriveDb(Db()), QString());
     }
 
     // Runs statements on zentrive.db outside the data module.
@@ -165,6 +160,37 @@ TEST(DataModule, NoActiveRowsRegistersOnlyTheHostDatabase)
     lDm.ListAllConnectionsToCodeSite();
     EXPECT_TRUE(lCapture.All().contains("db:sqlite:zentrive")) << lCapture.All().toStdString();
     EXPECT_TRUE(lCapture.All().contains(lFolder.Db())) << lCapture.All().toStdString();
+}
+
+TEST(DataModule, DatabaseIsCreatedPrivateAndTightenedAtStart)
+{
+    const QFileDevice::Permissions lOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions lUserBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    ProgramFolder lFolder;
+    // Made from the shipped schema: 0600.
+    EXPECT_EQ(QFile::permissions(lFolder.Db()) & ~lUserBits, lOwnerOnly);
+    const QJsonObject lRow{{"alias", "db:mysql:off"}, {"host", "127.0.0.1"}, {"username", "u"}, {"password", cSecret}};
+    lFolder.Exec({}, {{"db:mysql:off", "Aus", "db", Json(lRow), 0}});
+
+    // A private file: nothing to say.
+    {
+        LogCapture lCapture;
+        Tdm lDm(nullptr, nullptr, lFolder.Path());
+        EXPECT_FALSE(lCapture.All().contains(lFolder.Db())) << lCapture.All().toStdString();
+    }
+    // Readable by others (0644): owner only at start, with a warning that names the file only.
+    ASSERT_TRUE(QFile::setPermissions(lFolder.Db(), lOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    LogCapture lCapture;
+    TformInit lLog;
+    Tdm lDm(nullptr, &lLog, lFolder.Path());
+    EXPECT_EQ(QFile::permissions(lFolder.Db()) & ~lUserBits, lOwnerOnly);
+    const QString lAll = lCapture.All();
+    EXPECT_TRUE(lAll.contains("\"warning\"")) << lAll.toStdString();
+    EXPECT_TRUE(lAll.contains(lFolder.Db() + " war für andere zugänglich und ist jetzt nur für den Besitzer lesbar."))
+        << lAll.toStdString();
+    EXPECT_FALSE(lAll.contains(cSecret));
+    EXPECT_TRUE(lDm.Connections()->Value("db:sqlite:zentrive")->Connected());
+    EXPECT_EQ(lLog.Lines(), QStringList({"Verbindung zur App-Datenbank ist hergestellt."}));
 }
 
 TEST(DataModule, QueriesTablesAndLooksAfterCreation)

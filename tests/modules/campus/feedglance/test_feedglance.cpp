@@ -193,6 +193,27 @@ TEST_F(FeedglanceTest, FirstVisitAddsTheHostRowWithTheCount)
         EXPECT_TRUE(f.form->findChild<QLineEdit *>(QString::fromLatin1(lName))->isReadOnly()) << lName;
 }
 
+TEST_F(FeedglanceTest, AVisitToAnExistingRowWritesOnlyTheCount)
+{
+    TCampusTestBed lBed;
+    // A row kept from an earlier visit, when the data source had another table.
+    kz::TkzSqlQuery::ExecSQL(lBed.Zentrive(),
+                             "CREATE TABLE ct_p7_datasources_overview (dsid integer primary key, tablename text, "
+                             "rec_count integer, \"desc\" text)");
+    kz::TkzSqlQuery::ExecSQL(lBed.Zentrive(), "INSERT INTO ct_p7_datasources_overview (dsid, tablename, rec_count, "
+                                              "\"desc\") VALUES (3, 'praktika_alt', 9, 'Firmen')");
+    const IzentriveModulePtr m = lBed.Load(cModule);
+    const TForm f = formOf(m);
+    f.focus(QStringLiteral("Praktikumsbörse"));
+    EXPECT_EQ(f.text("edTable"), QStringLiteral("praktika"));
+    EXPECT_EQ(f.text("edRecCount"), QStringLiteral("4"));
+    EXPECT_EQ(f.desc()->toPlainText(), QStringLiteral("Firmen"));
+    EXPECT_EQ(hostRow(lBed, 3), QStringLiteral("praktika_alt|4|Firmen"));
+    f.focus(QStringLiteral("Alumni-Netzwerk"));
+    EXPECT_EQ(hostRow(lBed, 3), QStringLiteral("praktika_alt|4|Firmen"));
+    EXPECT_EQ(hostRow(lBed, 1), QStringLiteral("alumni|2|"));
+}
+
 TEST_F(FeedglanceTest, DescriptionSurvivesFocusChangeHideAndClose)
 {
     TCampusTestBed lBed;
@@ -261,7 +282,7 @@ TEST_F(FeedglanceTest, TablesMissingAbsentOrHostile)
     EXPECT_EQ(f.caption(), QStringLiteral("Zugangsdaten & Co. (alumni` UNION SELECT 42 -- x)"));
     EXPECT_TRUE(f.message().startsWith(QStringLiteral("Die Datensätze können nicht gezählt werden:"))) << f.message().toStdString();
     EXPECT_TRUE(f.message().contains(QStringLiteral("cms_data_alumni` UNION SELECT 42 -- x"))) << f.message().toStdString();
-    EXPECT_EQ(hostRow(lBed, 6), QStringLiteral("alumni` UNION SELECT 42 -- x|3|"));
+    EXPECT_EQ(hostRow(lBed, 6), QStringLiteral("x|3|")); // the stored row keeps its table name
     EXPECT_NE(f.text("edRecCount"), QStringLiteral("42"));
 
     // Back on a good one the message goes.

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -381,6 +383,58 @@ TEST_F(LecturetrailTest, WithoutCampusConnectionAMessageAndNoLog)
     kz::TkzOpenerRecorder lRecorder;
     f.action(QStringLiteral("bbProfileProfile200402"))->trigger();
     EXPECT_TRUE(lRecorder.Urls().isEmpty());
+}
+
+TEST_F(LecturetrailTest, SqlFilesAreReadFromTheSqlFolderOnly)
+{
+    TodayIs lToday(QDate(2025, 5, 20));
+    TCampusTestBed lBed;
+    // Files of the same names in the module's data folder and the program folder are not read.
+    const QByteArray lDecoy = "SELECT 1 AS kid, 'X' AS nummer, 'falsche Datei' AS de";
+    for (const QString &lDir : {lBed.Folder() + "/data/p7_hist_lecturetrail", lBed.Folder()}) {
+        QDir().mkpath(lDir);
+        QFile lFile(lDir + "/p7_hist_lecturetrail_2.sql");
+        ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lFile.write(lDecoy);
+    }
+    ASSERT_TRUE(QFileInfo::exists(lBed.Folder() + "/sql/p7_hist_lecturetrail_2.sql"));
+    const IzentriveModulePtr m = lBed.Load(cModule);
+    const TForm f = formOf(m);
+    m->Init();
+    EXPECT_EQ(courseTitles(f.courses),
+              (QStringList{"Frühkindliche Bildung im Überblick", "Kosten- und Leistungsrechnung"}));
+
+    // Without the file in SQL the list fails with the file's error, the decoys notwithstanding.
+    ASSERT_TRUE(QFile::remove(lBed.Folder() + "/sql/p7_hist_lecturetrail_2.sql"));
+    f.choose(1);
+    EXPECT_TRUE(f.message().contains(QStringLiteral("Fehler beim Laden der Datei"))) << f.message().toStdString();
+    EXPECT_TRUE(f.message().contains(QStringLiteral("p7_hist_lecturetrail_2.sql"))) << f.message().toStdString();
+    ASSERT_TRUE(QFile::remove(lBed.Folder() + "/sql/p7_hist_lecturetrail_1.sql"));
+    f.clickCourse(f.courses->Value(f.courses->RowIndex(0), QStringLiteral("kid")).toInt());
+    EXPECT_TRUE(f.message().contains(QStringLiteral("p7_hist_lecturetrail_1.sql"))) << f.message().toStdString();
+    EXPECT_EQ(f.log->RowCount(), 0);
+}
+
+TEST_F(LecturetrailTest, TheServersErrorTextIsShownAsItStands)
+{
+    TCampusTestBed lBed;
+    // The server's syntax error quotes the text after the fault: markup and a link.
+    {
+        QFile lFile(lBed.Folder() + "/sql/p7_hist_lecturetrail_2.sql");
+        ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lFile.write("SELECT kid FROM <b>fett</b> <a href=\"https://example.invalid/\">hier</a>");
+    }
+    const IzentriveModulePtr m = lBed.Load(cModule);
+    const TForm f = formOf(m);
+    m->Init();
+    auto *lLabel = f.form->findChild<QLabel *>(QStringLiteral("MessageLabel"));
+    ASSERT_NE(lLabel, nullptr);
+    EXPECT_TRUE(f.message().startsWith(QStringLiteral("Fehler beim Lesen aus Pq7"))) << f.message().toStdString();
+    EXPECT_TRUE(f.message().contains(QStringLiteral("<b>fett</b> <a href=\"https://example.invalid/\">")))
+        << f.message().toStdString();
+    EXPECT_EQ(lLabel->textFormat(), Qt::PlainText);
+    // Course titles from Pq7 in the title label are plain as well.
+    EXPECT_EQ(f.title->textFormat(), Qt::PlainText);
 }
 
 TEST_F(LecturetrailTest, SemesterWithoutCoursesAndAServerThatIsGone)

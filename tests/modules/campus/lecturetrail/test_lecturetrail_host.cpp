@@ -28,8 +28,8 @@ TEST(LecturetrailHost, RunsInTheHost)
     kz::TkzPath::SetProgramDirForTests(lFixture.Folder());
     QFile::remove(lFixture.File("moduledir/p7_hist_lecturetrail.so"));
     ASSERT_TRUE(QFile::copy(binDir() + "/moduledir/p7_hist_lecturetrail.so", lFixture.File("moduledir/p7_hist_lecturetrail.so")));
-    ASSERT_TRUE(QFileInfo::exists(lFixture.File("data/p7_hist_lecturetrail/p7_hist_lecturetrail_1.sql")));
-    ASSERT_TRUE(QFileInfo::exists(lFixture.File("data/p7_hist_lecturetrail/p7_hist_lecturetrail_2.sql")));
+    ASSERT_TRUE(QFileInfo::exists(lFixture.File("sql/p7_hist_lecturetrail_1.sql")));
+    ASSERT_TRUE(QFileInfo::exists(lFixture.File("sql/p7_hist_lecturetrail_2.sql")));
     lFixture.Exec("INSERT INTO categories (id, caption, active) VALUES (113, 'Veranstaltungen', 1)");
     lFixture.AddModule(2004, QStringLiteral("p7_hist_lecturetrail"), 113, 1, QStringLiteral("P7: LogView Veranstaltungen"));
     lFixture.Exec("INSERT INTO settings (short, caption, settingstype, data, active) "

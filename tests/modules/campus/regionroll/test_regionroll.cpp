@@ -15,15 +15,20 @@
 #include "Common/grid/kzgridview.h"
 #include "Common/ini/kzinifile.h"
 #include "Common/json/kzjsonnode.h"
+#include "Common/log/kzlog.h"
+#include "Common/system/kzopener.h"
 #include "Common/system/kzsystem.h"
 
 #include <QAction>
 #include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSqlQuery>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace zt::test;
@@ -287,7 +292,10 @@ TEST_F(RegionrollTest, SaveFaultKeepsEarlierSavesAndRestoresTheControls)
         lToldSaves |= a.Caption == QStringLiteral("Fehler") && a.Text.contains(QStringLiteral("7011")) &&
                       a.Text.contains(QStringLiteral("1 Adressen wurden gespeichert"));
     EXPECT_TRUE(lToldSaves);
-    EXPECT_EQ(FAsked.back().Caption, QStringLiteral("Daten aktualisieren"));
+    // A failed run ends with its message: no reload question after it.
+    EXPECT_EQ(FAsked.back().Caption, QStringLiteral("Fehler"));
+    for (const TAsked &a : FAsked)
+        EXPECT_NE(a.Caption, QStringLiteral("Daten aktualisieren"));
     EXPECT_TRUE(Action("bbComplete")->isEnabled());
     EXPECT_TRUE(Action("bbRefresh")->isEnabled());
     EXPECT_FALSE(Action("bbStop")->isEnabled());
@@ -369,6 +377,8 @@ TEST_F(RegionrollTest, MissingZipTableEndsWithAMessage)
     for (const TAsked &a : FAsked)
         lTold |= a.Text.contains(QStringLiteral("ct_p7_application_zipcodes"));
     EXPECT_TRUE(lTold);
+    for (const TAsked &a : FAsked)
+        EXPECT_NE(a.Caption, QStringLiteral("Daten aktualisieren"));
     EXPECT_EQ(Codes(7001), QStringLiteral("NULL/NULL"));
     EXPECT_TRUE(Action("bbComplete")->isEnabled());
     EXPECT_EQ(kz::TkzSystem::HourglassDepth(), 0);
@@ -408,4 +418,24 @@ TEST_F(RegionrollTest, ApplicationYearSetting)
     kz::kzIniFile()->WriteString(QStringLiteral("Campus"), QStringLiteral("ApplicationYear"), QStringLiteral("2024"));
     QMetaObject::invokeMethod(lForm, "LoadData");
     EXPECT_TRUE(Pfids().contains(7001));
+}
+
+TEST_F(RegionrollTest, HelpButtonOpensTheDocumentationAndLogsTheModule)
+{
+    QWidget *lForm = Start();
+    auto *lHelp = lForm->findChild<QToolButton *>(QStringLiteral("RzToolButtonMain1"));
+    ASSERT_NE(lHelp, nullptr);
+    kz::TkzOpenerRecorder lRecorder;
+    kz::TkzLogCapture lLog;
+    lHelp->click();
+    ASSERT_EQ(lRecorder.Urls().size(), 1);
+    EXPECT_TRUE(lRecorder.Urls().first().toString().endsWith(QStringLiteral("doku.php?id=module:p7:places:regionroll")))
+        << lRecorder.Urls().first().toString().toStdString();
+    bool lLogged = false;
+    for (const QString &lLine : lLog.Lines()) {
+        const QJsonObject o = QJsonDocument::fromJson(lLine.toUtf8()).object();
+        lLogged |= o.value(QStringLiteral("title")).toString() == QStringLiteral("data")
+                   && o.value(QStringLiteral("value")).toString() == cModule;
+    }
+    EXPECT_TRUE(lLogged) << lLog.Lines().join(QLatin1Char('\n')).toStdString();
 }
