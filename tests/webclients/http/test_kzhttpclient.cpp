@@ -222,14 +222,16 @@ TEST_F(HttpTest, CrossOriginRedirectDropsCredentials)
     EXPECT_TRUE(c->FullUrl().startsWith(base2()));
 
     auto bearer = kzHttpClient(base("/redirect?to=") + QUrl::toPercentEncoding(base2("/echo")));
-    bearer->JWT("abcdefgh")->Authorization("Token x")->Get();
+    bearer->JWT("abcdefgh")->Authorization("Token x")->AddHeader("Proxy-Authorization", "Basic cHJveHk6cA==")->Get();
     EXPECT_EQ(headerCount(echo(bearer), "Authorization"), 0);
+    EXPECT_EQ(headerCount(echo(bearer), "Proxy-Authorization"), 0);
 
     // The same origin keeps them; a later request starts a new chain with them again.
     auto same = kzHttpClient(base("/redirect?to=/echo"));
-    same->BasicAuth("u", "p")->SetCookies("sid=1")->Get();
+    same->BasicAuth("u", "p")->SetCookies("sid=1")->AddHeader("Proxy-Authorization", "Basic cHJveHk6cA==")->Get();
     EXPECT_EQ(headerCount(echo(same), "Authorization"), 1);
     EXPECT_EQ(header(echo(same), "Cookie"), "sid=1");
+    EXPECT_EQ(header(echo(same), "Proxy-Authorization"), "Basic cHJveHk6cA==");
 }
 
 TEST_F(HttpTest, HttpsToHttpRedirectIsRefused)
@@ -461,18 +463,98 @@ TEST_F(HttpTest, DumpsMaskCredentials)
         EXPECT_FALSE(all.contains(secret)) << secret.toStdString() << "\n" << all.toStdString();
 }
 
-TEST_F(HttpTest, BasicOverPlainHttpWarnsOutsideLoopback)
+TEST_F(HttpTest, CredentialsOverPlainHttpWarnOutsideLoopback)
 {
+    struct Case
+    {
+        const char *kind;
+        std::function<void(const IkzHttpClientPtr &)> set;
+        const char *header;
+    } cases[] = {
+        {"basic", [](const IkzHttpClientPtr &c) { c->BasicAuth("u", "p"); }, "Authorization"},
+        {"bearer", [](const IkzHttpClientPtr &c) { c->JWT("jwt-value"); }, "Authorization"},
+        {"cookie", [](const IkzHttpClientPtr &c) { c->SetCookies("sid=1"); }, "Cookie"},
+        {"by hand", [](const IkzHttpClientPtr &c) { c->Authorization("Token t"); }, "Authorization"},
+        {"header", [](const IkzHttpClientPtr &c) { c->AddHeader("cookie", "a=1"); }, "cookie"},
+        {"proxy", [](const IkzHttpClientPtr &c) { c->AddHeader("Proxy-Authorization", "Basic eDp5"); }, "Proxy-Authorization"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.kind);
+        {
+            kz::TkzLogCapture log;
+            auto c = kzHttpClient(base("/echo"));
+            k.set(c);
+            c->Get();
+            EXPECT_FALSE(log.Contains("unverschlüsseltes"));
+        }
+        kz::TkzLogCapture log;
+        auto c = kzHttpClient("http://192.0.2.1:9/echo"); // documentation network: never answers
+        k.set(c);
+        c->Timeout(300);
+        EXPECT_THROW(c->Get(), kz::EkzException);
+        EXPECT_TRUE(log.Contains(QString("Anmeldedaten (%1) über unverschlüsseltes http an 192.0.2.1").arg(k.header)))
+            << log.Lines().join('\n').toStdString();
+        EXPECT_FALSE(log.Contains("jwt-value") || log.Contains("sid=1") || log.Contains("Token t") || log.Contains("eDp5"));
+    }
+    // Without credentials no warning.
+    kz::TkzLogCapture log;
+    auto plain = kzHttpClient("http://192.0.2.1:9/echo");
+    EXPECT_THROW(plain->Timeout(300)->Get(), kz::EkzException);
+    EXPECT_FALSE(log.Contains("unverschlüsseltes"));
+}
+
+TEST_F(HttpTest, RedirectTargetsAreLoggedWithoutTheirQuery)
+{
+    const QStringList secrets = {"f00dfeed", "c0ffee", "plain-query-text"};
+    auto none = [&](const kz::TkzLogCapture &mLog) {
+        const QString all = mLog.Lines().join('\n');
+        for (const QString &secret : secrets)
+            EXPECT_FALSE(all.contains(secret)) << secret.toStdString() << "\n" << all.toStdString();
+    };
     {
         kz::TkzLogCapture log;
-        kzHttpClient(base("/echo"))->BasicAuth("u", "p")->Get();
-        EXPECT_FALSE(log.Contains("unverschlüsseltes"));
+        auto c = kzHttpClient(base("/signed"));
+        c->Get();
+        EXPECT_EQ(c->AsSO()->Get("name")->AsString(), "Zentrive");
+        EXPECT_TRUE(c->FullUrl().contains("state=plain-query-text")); // followed whole
+        EXPECT_TRUE(log.Contains(base("/json"))) << log.Lines().join('\n').toStdString();
+        none(log);
     }
+    {
+        // With the dumps on: the Location header, the redirect entry and the next request.
+        kz::TkzLogCapture log;
+        auto c = kzHttpClient(base("/signed"));
+        c->Debug(true)->Get();
+        EXPECT_TRUE(c->ResponseCodeOk());
+        EXPECT_TRUE(log.Contains("HttpRequest"));
+        EXPECT_TRUE(log.Contains("Location: /json\\r\\n")) << log.Lines().join(QChar(10)).toStdString();
+        none(log);
+    }
+    {
+        // A chain that ends at its fourth redirect lists the headers of the last answer.
+        kz::TkzLogCapture log;
+        auto c = kzHttpClient(base("/chain/4"));
+        c->Get();
+        EXPECT_TRUE(log.Contains("redirect reset"));
+    }
+    if (tls().isEmpty())
+        return;
+    // A refused redirect names its target without the query, in the error and in the log.
     kz::TkzLogCapture log;
-    auto c = kzHttpClient("http://192.0.2.1:9/echo"); // documentation network: never answers
-    c->BasicAuth("u", "p")->Timeout(300);
-    EXPECT_THROW(c->Get(), kz::EkzException);
-    EXPECT_TRUE(log.Contains("unverschlüsseltes"));
+    auto refused = kzHttpClient(tls("/redirect?to=") + QUrl::toPercentEncoding(base("/echo?sig=c0ffee&state=plain-query-text")));
+    refused->CAFile(ca());
+    try {
+        refused->Get();
+        FAIL() << "redirect to http followed";
+    } catch (const kz::EkzException &e) {
+        EXPECT_TRUE(e.message().contains(base("/echo"))) << e.what();
+        EXPECT_FALSE(e.message().contains("plain-query-text")) << e.what();
+    }
+    EXPECT_TRUE(log.Contains("abgelehnt"));
+    for (const QString &line : log.Lines())
+        if (line.contains("abgelehnt")) {
+            EXPECT_FALSE(line.contains("plain-query-text")) << line.toStdString();
+        }
 }
 
 TEST_F(HttpTest, TransportErrors)
