@@ -120,6 +120,14 @@ TEST(HttpClientOffline, HeaderValuesWithLineBreaksAreRefused)
     EXPECT_THROW(c->AddHeader("X-A", "1\r\nX-Injected: 2"), kz::EkzException);
     EXPECT_THROW(c->SetCookies("a=1\nb"), kz::EkzException);
     EXPECT_THROW(c->AddHeader("Bad:Name", "1"), kz::EkzException);
+    for (const char *name : {"", "  "}) {
+        try {
+            c->AddHeader(name, "1");
+            ADD_FAILURE() << "empty header name taken";
+        } catch (const kz::EkzException &e) {
+            EXPECT_TRUE(e.message().startsWith("Ungültiger Header-Name")) << e.what();
+        }
+    }
 }
 
 TEST_F(HttpTest, JsonBodyIsSentCompactAndEscaped)
