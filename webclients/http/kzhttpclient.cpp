@@ -41,6 +41,7 @@ constexpr long DefaultTimeoutMs = 120000;
 
 using TkzHeader = QPair<QString, QString>;
 
+// The test seam of kzhttptestseam.h.
 std::function<void(qint64)> &reserveHook()
 {
     static std::function<void(qint64)> lHook;
