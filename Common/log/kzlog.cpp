@@ -90,6 +90,10 @@ QString maskText(const QString &mText)
     static const QRegularExpression lXml(QStringLiteral("(<(?:\\w+:)?(%1)\\b[^>]*>)[^<]*(</)").arg(lKey), ci);
     // scheme://user:password@host
     static const QRegularExpression lUserInfo(QStringLiteral("(://[^/\\s:@]*):[^@\\s/]*@"));
+    // Query parameters of signed or one-time addresses (only after "?" or "&": "code" or "key"
+    // elsewhere are ordinary words).
+    static const QRegularExpression lQuery(
+        QStringLiteral("([?&](?:sig|signature|key|code|credential|session|sid|auth|x-amz-[A-Za-z0-9_\\-]*)=)[^&#\\s\"'<>]*"), ci);
 
     QString lOut = mText;
     lOut.replace(lHeader, QStringLiteral("\\1\\2") + kMask);
@@ -99,6 +103,7 @@ QString maskText(const QString &mText)
     lOut.replace(lPair, QStringLiteral("\\1\\2") + kMask);
     lOut.replace(lXml, QStringLiteral("\\1") + kMask + QStringLiteral("\\3"));
     lOut.replace(lUserInfo, QStringLiteral("\\1:") + kMask + QStringLiteral("@"));
+    lOut.replace(lQuery, QStringLiteral("\\1") + kMask);
     return lOut;
 }
 

@@ -1,4 +1,5 @@
 #include "webclients/http/kzhttpclient.h"
+#include "webclients/http/kzhttptestseam.h"
 
 #include "Common/base/kzexception.h"
 #include "Common/base/kzformat.h"
@@ -27,7 +28,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <new>
 
 namespace kzweb {
 
@@ -38,22 +41,44 @@ constexpr long DefaultTimeoutMs = 120000;
 
 using TkzHeader = QPair<QString, QString>;
 
+// The test seam of kzhttptestseam.h.
+std::function<void(qint64)> &reserveHook()
+{
+    static std::function<void(qint64)> lHook;
+    return lHook;
+}
+
 void initCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool isSecretHeader(const QString &mName)
+// Request headers that carry credentials: never logged, dropped when a redirect leaves the origin.
+bool isCredentialHeader(const QString &mName)
 {
     return mName.compare("Authorization", Qt::CaseInsensitive) == 0 || mName.compare("Cookie", Qt::CaseInsensitive) == 0
-           || mName.compare("Set-Cookie", Qt::CaseInsensitive) == 0
            || mName.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0;
+}
+
+bool isSecretHeader(const QString &mName)
+{
+    return isCredentialHeader(mName) || mName.compare("Set-Cookie", Qt::CaseInsensitive) == 0;
+}
+
+// Scheme, host, port and path: the query of a redirect target may hold a signature or a code.
+QString addressForLog(const QString &mUrl)
+{
+    return QUrl(mUrl).toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
 QString headerLine(const TkzHeader &mHeader)
 {
-    return QString("%1: %2").arg(mHeader.first, isSecretHeader(mHeader.first) ? QString("***") : mHeader.second);
+    if (isSecretHeader(mHeader.first))
+        return QString("%1: ***").arg(mHeader.first);
+    if (mHeader.first.compare("Location", Qt::CaseInsensitive) == 0)
+        return QString("%1: %2").arg(mHeader.first, addressForLog(mHeader.second));
+    return QString("%1: %2").arg(mHeader.first, mHeader.second);
 }
 
 bool isLoopbackHost(const QString &mHost)
@@ -95,6 +120,8 @@ void preferHugePages(QByteArray &mBuffer)
     if (to > from)
         ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
+
+enum class TkzFailure { None, TooLarge, TooLong, NoMemory, Callback };
 
 struct TkzResponse
 {
@@ -284,6 +311,7 @@ public:
     IkzHttpClientPtr Get() override
     {
         FCrossOrigin = false;
+        FRedirected = false;
         FChainOrigin = originOf(QUrl(FUri->FullUrl()));
         for (;;) {
             send("GET", false);
@@ -303,6 +331,7 @@ public:
     IkzHttpClientPtr Delete() override
     {
         FCrossOrigin = false;
+        FRedirected = false;
         send("DELETE", true);
         return self();
     }
@@ -431,6 +460,12 @@ public:
         return self();
     }
     QString ErrorText() const override { return FError; }
+    IkzHttpClientPtr BodyLimit(qint64 mBytes) override
+    {
+        FBodyLimit = std::max<qint64>(0, mBytes);
+        return self();
+    }
+    qint64 BodyLimit() const override { return FBodyLimit; }
 
 private:
     IkzHttpClientPtr self() { return shared_from_this(); }
@@ -466,7 +501,7 @@ private:
         const QUrl from(FUri->FullUrl());
         const QUrl to(FRedirect);
         if (from.scheme().compare("https", Qt::CaseInsensitive) == 0 && to.scheme().compare("https", Qt::CaseInsensitive) != 0) {
-            const QString target = kz::TkzLog::Mask(FRedirect);
+            const QString target = addressForLog(FRedirect);
             clearResponse();
             FError = QString("Weiterleitung von https auf %1 abgelehnt: %2").arg(to.scheme(), target);
             kz::TkzLog::SendWarning(FError);
@@ -474,12 +509,14 @@ private:
         }
         if (originOf(to) != FChainOrigin)
             FCrossOrigin = true;
+        FRedirected = true;
         FUri->Parse(FRedirect);
     }
 
     IkzHttpClientPtr sendSwallowing(const char *mMethod)
     {
         FCrossOrigin = false;
+        FRedirected = false;
         try {
             send(mMethod, true);
         } catch (const std::exception &e) {
@@ -500,7 +537,10 @@ private:
         FBytes.clear();
         FRedirect.clear();
         FError.clear();
-        FOverflow = false;
+        FFailure = TkzFailure::None;
+        FCallbackError.clear();
+        FDeclared = -1;
+        FHeadersDone = false;
     }
 
     QList<TkzHeader> requestHeaders() const
@@ -529,50 +569,76 @@ private:
         if (FCrossOrigin) {
             QList<TkzHeader> kept;
             for (const TkzHeader &h : headers)
-                if (h.first.compare("Authorization", Qt::CaseInsensitive) != 0 && h.first.compare("Cookie", Qt::CaseInsensitive) != 0)
+                if (!isCredentialHeader(h.first))
                     kept.append(h);
             headers = kept;
         }
         return headers;
     }
 
-    static size_t onBody(char *mData, size_t mSize, size_t mCount, void *mSelf)
+    // No exception may cross libcurl: a callback records what went wrong and returns 0, which
+    // ends the transfer; send() raises afterwards.
+    template <class F>
+    static size_t guarded(TkzHttpClientSparkle *mSelf, F &&mWork) noexcept
     {
-        auto *self = static_cast<TkzHttpClientSparkle *>(mSelf);
-        const size_t n = mSize * mCount;
-        if (self->FBodyLimit >= 0 && qint64(self->FBytes.size()) + qint64(n) > self->FBodyLimit) {
-            self->FOverflow = true;
-            return 0;
+        try {
+            return mWork();
+        } catch (const std::bad_alloc &) {
+            mSelf->FFailure = TkzFailure::NoMemory;
+        } catch (const std::exception &e) {
+            mSelf->FFailure = TkzFailure::Callback;
+            mSelf->FCallbackError = QString::fromUtf8(e.what());
+        } catch (...) {
+            mSelf->FFailure = TkzFailure::Callback;
         }
-        self->FBytes.append(mData, qsizetype(n));
-        return n;
+        return 0;
     }
 
-    static size_t onHeader(char *mData, size_t mSize, size_t mCount, void *mSelf)
+    static size_t onBody(char *mData, size_t mSize, size_t mCount, void *mSelf) noexcept
     {
         auto *self = static_cast<TkzHttpClientSparkle *>(mSelf);
-        const size_t n = mSize * mCount;
-        const QString line = QString::fromLatin1(mData, qsizetype(n)).trimmed();
-        if (line.startsWith("HTTP/", Qt::CaseInsensitive)) {
-            // A new status line (after 100 Continue, say) starts the header list again.
-            self->FResponse = TkzResponse();
-            self->FResponse.Present = true;
-            const QStringList parts = line.split(' ');
-            self->FResponse.Status = parts.value(1).toInt();
-            self->FResponse.Reason = parts.mid(2).join(' ');
-        } else if (!line.isEmpty()) {
-            const int colon = line.indexOf(':');
-            if (colon > 0)
-                self->FResponse.Headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-        } else {
-            self->prepareBody();
-        }
-        return n;
+        return guarded(self, [&]() -> size_t {
+            const size_t n = mSize * mCount;
+            if (qint64(self->FBytes.size()) + qint64(n) > self->FBodyLimit) {
+                self->FFailure = TkzFailure::TooLong;
+                return 0;
+            }
+            self->FBytes.append(mData, qsizetype(n));
+            return n;
+        });
     }
 
-    // Sizes the body before its first byte: a known length (not compressed) is reserved at
-    // once, an unknown one is capped.
-    void prepareBody()
+    static size_t onHeader(char *mData, size_t mSize, size_t mCount, void *mSelf) noexcept
+    {
+        auto *self = static_cast<TkzHttpClientSparkle *>(mSelf);
+        return guarded(self, [&]() -> size_t {
+            const size_t n = mSize * mCount;
+            const QString line = QString::fromLatin1(mData, qsizetype(n)).trimmed();
+            if (line.startsWith("HTTP/", Qt::CaseInsensitive)) {
+                // A new status line (after 100 Continue, say) starts the header list again.
+                self->FResponse = TkzResponse();
+                self->FResponse.Present = true;
+                self->FHeadersDone = false;
+                const QStringList parts = line.split(' ');
+                self->FResponse.Status = parts.value(1).toInt();
+                self->FResponse.Reason = parts.mid(2).join(' ');
+            } else if (!line.isEmpty()) {
+                const int colon = line.indexOf(':');
+                if (colon > 0 && !self->FHeadersDone)
+                    self->FResponse.Headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+            } else if (!self->FHeadersDone) {
+                // The end of the headers (the blank line after trailers is not).
+                self->FHeadersDone = true;
+                if (!self->prepareBody())
+                    return 0;
+            }
+            return n;
+        });
+    }
+
+    // Before the first byte of the body: a declared length above the limit is refused; a known
+    // length (not compressed) is reserved at once. False ends the transfer.
+    bool prepareBody()
     {
         FResponse.ContentLength = -1;
         const QString length = FResponse.Header("Content-Length");
@@ -583,29 +649,54 @@ private:
         const bool encoded = FResponse.HasHeader("Content-Encoding")
                              && FResponse.Header("Content-Encoding").compare("identity", Qt::CaseInsensitive) != 0;
         FBytes.clear();
-        if (FResponse.ContentLength >= 0 && !encoded) {
-            FBodyLimit = -1;
-            if (FResponse.ContentLength <= UnknownResponseSize * 40) {
-                FBytes.reserve(qsizetype(FResponse.ContentLength));
-                preferHugePages(FBytes);
-            }
-        } else {
-            FBodyLimit = MaxUnknownLengthBody;
+        if (FResponse.ContentLength < 0 || encoded)
+            return true;
+        FDeclared = FResponse.ContentLength;
+        if (FDeclared > FBodyLimit) {
+            FFailure = TkzFailure::TooLarge;
+            return false;
         }
+        if (reserveHook())
+            reserveHook()(FDeclared);
+        FBytes.reserve(qsizetype(FDeclared));
+        preferHugePages(FBytes);
+        return true;
+    }
+
+    // The German text of a failure that a callback recorded.
+    QString failureText(const QString &mUrlForLog) const
+    {
+        switch (FFailure) {
+        case TkzFailure::TooLarge:
+            return QString("Die Antwort von %1 kündigt %2 Bytes an, erlaubt sind höchstens %3 Bytes; sie wurde nicht gelesen.")
+                .arg(mUrlForLog)
+                .arg(FDeclared)
+                .arg(FBodyLimit);
+        case TkzFailure::TooLong:
+            return QString("Die Antwort von %1 ist größer als %2 Bytes und wurde verworfen.").arg(mUrlForLog).arg(FBodyLimit);
+        case TkzFailure::NoMemory:
+            return FDeclared >= 0
+                       ? QString("Für die Antwort von %1 (%2 Bytes) reicht der Arbeitsspeicher nicht.").arg(mUrlForLog).arg(FDeclared)
+                       : QString("Für die Antwort von %1 reicht der Arbeitsspeicher nicht.").arg(mUrlForLog);
+        case TkzFailure::Callback:
+            return QString("Die Antwort von %1 konnte nicht verarbeitet werden: %2")
+                .arg(mUrlForLog, FCallbackError.isEmpty() ? QString("unbekannter Fehler") : kz::TkzLog::Mask(FCallbackError));
+        case TkzFailure::None: break;
+        }
+        return QString();
     }
 
     void send(const char *mMethod, bool mWithBody)
     {
         clearResponse();
         const QString url = FUri->FullUrl();
-        const QString urlForLog = FUri->FullUrlForLog();
+        // After a redirect the address is the server's: its query stays out of the log.
+        const QString urlForLog = FRedirected ? addressForLog(url) : FUri->FullUrlForLog();
         const QList<TkzHeader> headers = requestHeaders();
         const QByteArray body = FData.toUtf8();
         const bool sendBody = mWithBody && (qstrcmp(mMethod, "DELETE") != 0 || !body.isEmpty());
 
-        if (!FBasicAuth.isEmpty() && !FCrossOrigin && QUrl(url).scheme().compare("http", Qt::CaseInsensitive) == 0
-            && !isLoopbackHost(QUrl(url).host()))
-            kz::TkzLog::SendWarning(QString("Basic-Anmeldung über unverschlüsseltes http an %1").arg(QUrl(url).host()));
+        warnPlainCredentials(url, headers);
         if (FDebug)
             dumpRequest(mMethod, urlForLog, headers, sendBody ? body : QByteArray(), sendBody);
 
@@ -667,13 +758,11 @@ private:
         curl_slist_free_all(list);
         FStream.setBuffer(&FBytes);
 
-        if (rc != CURLE_OK) {
-            if (FOverflow) {
+        if (FFailure != TkzFailure::None || rc != CURLE_OK) {
+            if (FFailure != TkzFailure::None) {
                 FBytes.clear();
                 FBytes.squeeze();
-                FError = QString("Die Antwort von %1 ist größer als %2 Bytes und wurde verworfen.")
-                             .arg(urlForLog)
-                             .arg(MaxUnknownLengthBody);
+                FError = failureText(urlForLog);
             } else {
                 const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
                 FError = QString("HTTP-Anfrage %1 %2 fehlgeschlagen: %3").arg(mMethod, urlForLog, kz::TkzLog::Mask(detail));
@@ -700,7 +789,7 @@ private:
                 curl_easy_getinfo(FClient, CURLINFO_REDIRECT_URL, &target);
                 const QString address = target ? QString::fromUtf8(target) : FResponse.Header("location");
                 Redirect(address);
-                kz::TkzLog::Send("redirect", address);
+                kz::TkzLog::Send("redirect", addressForLog(address));
             } else {
                 QStringList lines;
                 for (const TkzHeader &h : FResponse.Headers)
@@ -713,6 +802,21 @@ private:
         }
         if (status == 204)
             FBytes.clear();
+    }
+
+    // Every kind of credential (Basic, bearer token, cookie, a header set by hand) alike.
+    static void warnPlainCredentials(const QString &mUrl, const QList<TkzHeader> &mHeaders)
+    {
+        const QUrl url(mUrl);
+        if (url.scheme().compare("http", Qt::CaseInsensitive) != 0 || isLoopbackHost(url.host()))
+            return;
+        QStringList kinds;
+        for (const TkzHeader &h : mHeaders)
+            if (isCredentialHeader(h.first) && !kinds.contains(h.first, Qt::CaseInsensitive))
+                kinds << h.first;
+        if (!kinds.isEmpty())
+            kz::TkzLog::SendWarning(
+                QString("Anmeldedaten (%1) über unverschlüsseltes http an %2").arg(kinds.join(", "), url.host()));
     }
 
     void dumpRequest(const char *mMethod, const QString &mUrl, const QList<TkzHeader> &mHeaders, const QByteArray &mBody,
@@ -811,9 +915,14 @@ private:
     int FTimeoutMs = 0;
     QString FCAFile;
     QString FError;
-    bool FOverflow = false;
-    qint64 FBodyLimit = -1;
+    qint64 FBodyLimit = DefaultBodyLimit;
+    // What a callback recorded during the current transfer.
+    TkzFailure FFailure = TkzFailure::None;
+    QString FCallbackError;
+    qint64 FDeclared = -1;
+    bool FHeadersDone = false;
     bool FCrossOrigin = false;
+    bool FRedirected = false;
     QString FChainOrigin;
 };
 
@@ -827,5 +936,7 @@ IkzHttpClientPtr kzHttpClientSparkle(const QString &mUri)
 }
 
 IkzHttpClientPtr kzHttpClient(const QString &mUri) { return kzHttpClientSparkle(mUri); }
+
+void SetHttpReserveHook(std::function<void(qint64)> mHook) { reserveHook() = std::move(mHook); }
 
 } // namespace kzweb

@@ -6,11 +6,13 @@
 // `Get()`, `Post()`, `Put()`, `Patch()`, `Delete()` or `Execute("POST")`; read `ResponseCode()`,
 // `ResponseCodeOk()` (200/201/202 and no failure), `ErrorText()`, `ResponseHeaders()`,
 // `AsString()`, `AsBytes()`, `AsSO()` (JSON) or `SaveToFile(path)`. GET follows up to three
-// 301/302 redirects (relative targets resolved; credentials and cookies dropped when the origin
-// changes; https -> http refused). GET and DELETE raise kz::EkzException on transport failures;
+// 301/302 redirects (relative targets resolved; Authorization, Proxy-Authorization and Cookie
+// dropped when the origin changes; https -> http refused). GET and DELETE raise kz::EkzException on transport failures;
 // POST, PUT and PATCH log them and keep the text in ErrorText() with ResponseCode() 0.
 // Certificates and host names are always checked. `Debug(true)` dumps requests and responses to
-// the log with Authorization, Cookie and Set-Cookie masked.
+// the log with Authorization, Cookie and Set-Cookie masked. Answers above `BodyLimit()` (100 MB
+// unless set) fail. Credentials sent over plain http to a host that is not loopback are
+// logged as a warning; redirect targets are logged by scheme, host and path only.
 #pragma once
 
 #include "webclients/webclientsexport.h"
@@ -39,8 +41,8 @@ using IkzHttpClientPtr = std::shared_ptr<IkzHttpClient>;
 class ZT_WEBCLIENTS_EXPORT IkzHttpClient
 {
 public:
-    // An answer of unknown length above this size is a failure, never a cut body.
-    static constexpr qint64 MaxUnknownLengthBody = 10000000;
+    // The body limit of a new client (see BodyLimit).
+    static constexpr qint64 DefaultBodyLimit = 100000000;
     // ResponseSize when the length is unknown.
     static constexpr qint64 UnknownResponseSize = 100000000;
     static constexpr int MaxRedirects = 3;
@@ -125,6 +127,11 @@ public:
     // Total time of one request in milliseconds (default 120000); connecting takes at most 30 s.
     virtual IkzHttpClientPtr Timeout(int mMSeconds) = 0;
 
+    // Largest answer body in bytes, counted after decoding (gzip, deflate); the same for every
+    // method and answer. A declared length above it is refused before the body is read, a body
+    // that grows beyond it stops the transfer; both fail the request, never cut the body.
+    virtual IkzHttpClientPtr BodyLimit(qint64 mBytes) = 0;
+    virtual qint64 BodyLimit() const = 0;
     // PEM file of the certificate authorities to trust instead of the system's (tests, private CAs).
     virtual IkzHttpClientPtr CAFile(const QString &mFilename) = 0;
     // Why the last request failed (transport error, refused redirect, oversized answer); empty when it did not.

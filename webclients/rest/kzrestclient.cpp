@@ -8,8 +8,10 @@
 #include "Common/json/kzjsonnode.h"
 #include "Common/lists/kzilist.h"
 #include "Common/lists/kzslist.h"
+#include "Common/log/kzlog.h"
 #include "webclients/http/kzhttpclient.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QUrl>
 
@@ -18,6 +20,17 @@ namespace kzweb {
 namespace {
 
 constexpr int MaxTextFieldLength = 4000;
+
+// The settings file holds the password in clear text: say so when others may read it, as the
+// other readers of passwords do.
+void warnWhenReadable(const QString &mFile)
+{
+    const QFileInfo info(mFile);
+    if (info.exists() && (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+        kz::TkzLog::SendWarning(QStringLiteral("Die Einstellungsdatei %1 enthält ein Kennwort und ist für Gruppe oder andere "
+                                               "lesbar (empfohlen: chmod 600).")
+                                    .arg(mFile));
+}
 const QString EmptyTableDefs = QStringLiteral("i_id");
 
 // Texts become percent-encoded so that an argument cannot change the address around it.
@@ -163,6 +176,8 @@ public:
             kz::kzRaise("Keine Einstellungsdatei für die Anmeldung angegeben.");
         const QString password = mIniFile->ReadString(mSection, "PassWord", QString());
         const QString user = mIniFile->ReadString(mSection, "UserName", QString());
+        if (!password.isEmpty() && mIniFile->Obj())
+            warnWhenReadable(mIniFile->Obj()->FileName());
         return BasicAuth(user, password);
     }
     IkzRestClientPtr ContentType(const QString &mValue) override

@@ -45,11 +45,16 @@ void TPq7RequestWriter::Scalar(const TPq7ParamInfo &mParam, const QString &mText
     FOut->writeStartElement(QName(mParam));
     if (mParam.Ns != TPq7ElementNs::None)
         FOut->writeAttribute(QStringLiteral("xmlns:NS2"), FOp.NamespaceOf(mParam.Ns, FRoot));
-    FOut->writeCharacters(mText);
+    TPq7Xml::WriteText(*FOut, mText);
     FOut->writeEndElement();
 }
 
-void TPq7RequestWriter::Param(const TPq7ParamInfo &mParam, const QString &mValue) { Scalar(mParam, mValue); }
+void TPq7RequestWriter::Param(const TPq7ParamInfo &mParam, const QString &mValue)
+{
+    if (TPq7Xml::InvalidCharAt(mValue) >= 0)
+        TPq7Xml::CheckText(mValue, FOp.WireName + QLatin1Char('.') + mParam.Element);
+    Scalar(mParam, mValue);
+}
 void TPq7RequestWriter::Param(const TPq7ParamInfo &mParam, qint32 mValue) { Scalar(mParam, QString::number(mValue)); }
 void TPq7RequestWriter::Param(const TPq7ParamInfo &mParam, qint64 mValue) { Scalar(mParam, QString::number(mValue)); }
 void TPq7RequestWriter::Param(const TPq7ParamInfo &mParam, bool mValue)
@@ -104,6 +109,8 @@ QByteArray TPq7RequestWriter::Finish()
     FOut->writeEndElement();  // Body
     FOut->writeEndElement();  // Envelope
     FOut->writeEndDocument();
+    if (FOut->hasError())
+        kz::kzRaise(QStringLiteral("Die Anfrage „%1“ an den Pq7-Webservice konnte nicht geschrieben werden.").arg(FOp.WireName));
     return FBody;
 }
 

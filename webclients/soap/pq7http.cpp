@@ -53,7 +53,7 @@ private:
     void Renew()
     {
         FClient = kzHttpClient();
-        FClient->Debug(false)->Timeout(FSettings.CallTimeout * 1000);
+        FClient->Debug(false)->Timeout(FSettings.CallTimeout * 1000)->BodyLimit(FSettings.BodyLimit);
         if (!FSettings.CaFile.isEmpty())
             FClient->CAFile(FSettings.CaFile);
         FCalls = 0;

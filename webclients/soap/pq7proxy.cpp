@@ -28,7 +28,7 @@ TPq7PortProxy::TPq7PortProxy(const TPq7PortInfo &mPort, std::shared_ptr<TPq7Sess
     : FPort(mPort), FSession(mSession ? std::move(mSession) : TPq7Session::Process()),
       FRoot(TPq7Catalogue::DefaultNamespaceRoot())
 {
-    FTransport = Pq7NewHttpTransport({FSession->CaFile(), FSession->CallTimeout()});
+    FTransport = Pq7NewHttpTransport({FSession->CaFile(), FSession->CallTimeout(), FSession->BodyLimit()});
 }
 
 TPq7PortProxy::~TPq7PortProxy() = default;

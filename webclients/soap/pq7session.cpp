@@ -72,6 +72,18 @@ void TPq7Session::SetCallTimeout(int mSeconds)
     FCallTimeout = mSeconds;
 }
 
+qint64 TPq7Session::BodyLimit() const
+{
+    std::lock_guard lGuard(FLock);
+    return FBodyLimit;
+}
+
+void TPq7Session::SetBodyLimit(qint64 mBytes)
+{
+    std::lock_guard lGuard(FLock);
+    FBodyLimit = mBytes;
+}
+
 QString Pq7BaseAddress() { return TPq7Session::Process()->BaseAddress(); }
 void SetPq7BaseAddress(const QString &mBaseAddress) { TPq7Session::Process()->SetBaseAddress(mBaseAddress); }
 QString Pq7LoginToken() { return TPq7Session::Process()->LoginToken(); }

@@ -13,6 +13,7 @@
 // factories use it when they get no session.
 #pragma once
 
+#include "webclients/http/kzhttpclient.h"
 #include "webclients/webclientsexport.h"
 
 #include <QString>
@@ -42,6 +43,9 @@ public:
     // Whole call in seconds (connecting takes at most 30 s).
     int CallTimeout() const;
     void SetCallTimeout(int mSeconds);
+    // Largest answer in bytes (the HTTP client's limit; default IkzHttpClient::DefaultBodyLimit).
+    qint64 BodyLimit() const;
+    void SetBodyLimit(qint64 mBytes);
 
 private:
     mutable std::mutex FLock;
@@ -49,6 +53,7 @@ private:
     QString FLoginToken;
     QString FCaFile;
     int FCallTimeout = 120;
+    qint64 FBodyLimit = IkzHttpClient::DefaultBodyLimit;
 };
 
 // The process-wide values (the process session's base address and token, and the debug

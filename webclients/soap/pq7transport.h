@@ -5,6 +5,7 @@
 //   kzweb::pq7::TPq7HttpReply r = lHttp->Send({"POST", lUrl, lHeaders, lBody});
 #pragma once
 
+#include "webclients/http/kzhttpclient.h"
 #include "webclients/webclientsexport.h"
 
 #include <QByteArray>
@@ -36,6 +37,7 @@ struct TPq7TransportSettings
 {
     QString CaFile;         // empty = the system's certificate authorities
     int CallTimeout = 120;  // seconds for the whole call; connecting at most 30 s
+    qint64 BodyLimit = IkzHttpClient::DefaultBodyLimit;  // largest answer in bytes (WSDL or SOAP)
 };
 
 class ZT_WEBCLIENTS_EXPORT IPq7HttpTransport

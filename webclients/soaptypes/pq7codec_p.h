@@ -71,7 +71,9 @@ struct TPq7ElementCodec
     static constexpr TPq7Kind Kind = TPq7Scalar<T>::Kind;
     static void Write(const T &mValue, QXmlStreamWriter &mOut, const TPq7FieldInfo &mField, bool)
     {
-        mOut.writeTextElement(mField.XmlName, TPq7Scalar<T>::ToText(mValue));
+        mOut.writeStartElement(mField.XmlName);
+        TPq7Xml::WriteText(mOut, TPq7Scalar<T>::ToText(mValue));
+        mOut.writeEndElement();
     }
     static void Read(T &mValue, QXmlStreamReader &mIn, const TPq7FieldInfo &, bool)
     {

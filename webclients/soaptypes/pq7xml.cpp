@@ -20,7 +20,62 @@ const QString cXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance
     kz::kzRaise(QStringLiteral("Ungültiger Wert „%1“ für den XML-Typ %2.").arg(mText.left(60).toString(), QLatin1String(mKind)));
 }
 
+QString fieldName(const TPq7TypeInfo &mType, const TPq7FieldInfo &mField)
+{
+    return mType.XmlName + QLatin1Char('.') + mField.XmlName;
+}
+
 } // namespace
+
+qsizetype TPq7Xml::InvalidCharAt(QStringView mText)
+{
+    const qsizetype lSize = mText.size();
+    for (qsizetype i = 0; i < lSize; ++i) {
+        const char16_t c = mText[i].unicode();
+        if (c >= 0x20 && c < 0xD800)
+            continue;
+        if (c == 0x9 || c == 0xA || c == 0xD || (c >= 0xE000 && c <= 0xFFFD))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < lSize && QChar::isLowSurrogate(mText[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
+void TPq7Xml::CheckText(QStringView mText, const QString &mField)
+{
+    const qsizetype lAt = InvalidCharAt(mText);
+    if (lAt < 0)
+        return;
+    const char16_t c = mText[lAt].unicode();
+    const QString lCode = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    kz::kzRaise(QStringLiteral("Der Wert von „%1“ enthält an Stelle %2 ein Zeichen, das XML nicht übertragen kann (%3); "
+                               "die Anfrage wird nicht gesendet.")
+                    .arg(mField)
+                    .arg(lAt + 1)
+                    .arg(QChar::isSurrogate(c) ? QStringLiteral("einzelnes Ersatzzeichen ") + lCode : lCode));
+}
+
+void TPq7Xml::WriteText(QXmlStreamWriter &mOut, const QString &mText)
+{
+    qsizetype lCr = mText.indexOf(u'\r');
+    if (lCr < 0) {
+        mOut.writeCharacters(mText);
+        return;
+    }
+    qsizetype lFrom = 0;
+    for (; lCr >= 0; lCr = mText.indexOf(u'\r', lFrom)) {
+        if (lCr > lFrom)
+            mOut.writeCharacters(mText.mid(lFrom, lCr - lFrom));
+        mOut.writeEntityReference(QStringLiteral("#13"));
+        lFrom = lCr + 1;
+    }
+    if (lFrom < mText.size())
+        mOut.writeCharacters(mText.mid(lFrom));
+}
 
 QString TPq7FieldInfo::ExternalName(const QString &mName)
 {
@@ -81,14 +136,24 @@ void TPq7Xml::WriteRecord(QXmlStreamWriter &mOut, const TPq7Record &mRec, const 
     mOut.writeStartElement(mQName);
     if (!mNsPrefix.isEmpty())
         mOut.writeAttribute(QStringLiteral("xmlns:") + mNsPrefix, mNs);
-    if (lInfo.Attributes) {
-        for (const TPq7FieldInfo &lField : lInfo.Fields)
-            if (lField.IsSpecified(mRec))
-                mOut.writeAttribute(lField.XmlName, lField.ToText(mRec));
-    } else {
-        for (const TPq7FieldInfo &lField : lInfo.Fields)
-            if (lField.IsSpecified(mRec))
-                lField.WriteElements(mRec, mOut, lField, lInfo.InlineArrays);
+    // Attribute values have CR, LF and TAB escaped by the writer; element texts through WriteText.
+    for (const TPq7FieldInfo &lField : lInfo.Fields) {
+        if (!lField.IsSpecified(mRec))
+            continue;
+        if (!lField.IsScalar()) {
+            lField.WriteElements(mRec, mOut, lField, lInfo.InlineArrays);
+            continue;
+        }
+        const QString lText = lField.ToText(mRec);
+        if (InvalidCharAt(lText) >= 0)
+            CheckText(lText, fieldName(lInfo, lField));
+        if (lInfo.Attributes) {
+            mOut.writeAttribute(lField.XmlName, lText);
+        } else {
+            mOut.writeStartElement(lField.XmlName);
+            WriteText(mOut, lText);
+            mOut.writeEndElement();
+        }
     }
     mOut.writeEndElement();
 }
@@ -132,6 +197,8 @@ QByteArray TPq7Xml::ToXml(const TPq7Record &mRec, const QString &mElementName)
     lOut.writeStartDocument();
     WriteRecord(lOut, mRec, mElementName);
     lOut.writeEndDocument();
+    if (lOut.hasError())
+        kz::kzRaise(QStringLiteral("Der Datensatz „%1“ konnte nicht als XML geschrieben werden.").arg(mRec.TypeInfo().XmlName));
     return lXml;
 }
 

@@ -28,6 +28,14 @@ public:
     // Whether the current element carries xsi:nil="true".
     static bool IsNil(const QXmlStreamReader &mIn);
 
+    // Texts on the wire: the index of the first code unit outside the XML 1.0 character set
+    // (control characters, U+FFFE, U+FFFF, a lone surrogate), -1 when there is none.
+    static qsizetype InvalidCharAt(QStringView mText);
+    // Raises, naming mField (never the value), when mText cannot travel unchanged.
+    static void CheckText(QStringView mText, const QString &mField);
+    // Element text with CR as "&#13;" (a parser would read a raw CR as LF).
+    static void WriteText(QXmlStreamWriter &mOut, const QString &mText);
+
     // A record as a stand-alone document, and back (the root element's name is not checked).
     static QByteArray ToXml(const TPq7Record &mRec, const QString &mElementName);
     static void FromXml(const QByteArray &mXml, TPq7Record &mRec);

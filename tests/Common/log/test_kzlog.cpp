@@ -46,7 +46,13 @@ INSTANTIATE_TEST_SUITE_P(Table, LogMask, ::testing::Values(
     MaskCase{"{\"ssh\":{\"keys\":[{\"passphrase\":\"p\",\"file\":\"k\"}]},\"note\":\"secret=s\"}",
              "{\"note\":\"secret=***\",\"ssh\":{\"keys\":[{\"file\":\"k\",\"passphrase\":\"***\"}]}}"},
     MaskCase{"[{\"api_token\":5}]", "[{\"api_token\":\"***\"}]"},
-    MaskCase{"ClientSecret=abc", "ClientSecret=***"}));
+    MaskCase{"ClientSecret=abc", "ClientSecret=***"},
+    // Signed and one-time addresses: the parameters by name, the rest of the query kept.
+    MaskCase{"https://s3.example/b/o?X-Amz-Credential=AK%2F1&X-Amz-Signature=ab12&X-Amz-Expires=60&part=1",
+             "https://s3.example/b/o?X-Amz-Credential=***&X-Amz-Signature=***&X-Amz-Expires=***&part=1"},
+    MaskCase{"/cb?code=4/0Ae&state=x&sig=s1&signature=s2&key=k&credential=c&session=a&sid=b&auth=z#f",
+             "/cb?code=***&state=x&sig=***&signature=***&key=***&credential=***&session=***&sid=***&auth=***#f"},
+    MaskCase{"Localities?postalCode=80331&keyword=a&page=1 code=7", "Localities?postalCode=80331&keyword=a&page=1 code=7"}));
 
 
 QStringList captured;

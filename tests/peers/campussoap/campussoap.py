@@ -7,7 +7,8 @@ namespace of the operation wrapper, the namespaces of registered parameters, the
 names and values of records, and the PHPSESSID cookie of a live login (all but login).
 The data comes from a JSON seed and lives in memory.
 
-Control paths (tests): GET /__requests (the received requests as JSON), POST /__reset,
+Control paths (tests): GET /__requests (the received requests as JSON; posts with
+method, path, host, clientPort, soapAction, cookie, contentType, body, operation), POST /__reset,
 POST /__inject {"op": name, "mode": "fault"|"http503"|"delay"|"nil"|"empty", "count": n, "seconds": s}
 ("nil": an answer without a result, "empty": an empty result; neither runs the operation),
 POST /__config {"badLogin": "empty"|"fault", "root": namespace root}.
@@ -63,7 +64,9 @@ def ns_of(tag):
 
 
 def esc(text):
-    return html.escape(str(text), quote=True)
+    # CR, LF and TAB as references: a parser reads them back unchanged, in attributes too.
+    return (html.escape(str(text), quote=True)
+            .replace('\r', '&#13;').replace('\n', '&#10;').replace('\t', '&#9;'))
 
 
 def all_fields(type_name):
@@ -557,7 +560,8 @@ def make_handler(service):
                 return self.send(404, 'not found', 'text/plain')
             stem = self.path[len('/soap/'):]
             cookie_header = self.headers.get('Cookie')
-            entry = {'method': 'POST', 'path': self.path, 'clientPort': self.client_address[1],
+            entry = {'method': 'POST', 'path': self.path, 'host': self.headers.get('Host'),
+                     'clientPort': self.client_address[1],
                      'soapAction': self.headers.get('SOAPAction'),
                      'cookie': cookie_header, 'contentType': self.headers.get('Content-Type'),
                      'body': body.decode('utf-8', 'replace')}

@@ -15,6 +15,11 @@ Paths (the same on every listener):
   /text?size=N          N bytes of text with a Content-Length
   /chunked?size=N       N bytes of text in chunks (no Content-Length); default a short text
   /gzip                 a gzip-encoded text with the compressed Content-Length
+  /gzip?size=N          N bytes "z" gzip-encoded, with the compressed Content-Length
+  /declare?size=N&ms=T  headers with Content-Length N, then T ms (default 20000) before the body
+  /endless[?gzip=1]     a chunked body without end (gzip-encoded zeros with gzip=1) until the
+                        client hangs up
+  /signed               302 to /json with a signed query (X-Amz-Signature, sig, state)
   /gzipchunked?size=N   N bytes gzip-encoded, chunked
   /latin1?charset=ISO-8859-1   "Grüße aus Köln" encoded ISO-8859-1 with that charset
   /png                  a 2x2 PNG image
@@ -172,12 +177,48 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.send_chunked(200, [b"y" * min(65536, size - i) for i in range(0, size, 65536)])
             return self.send_chunked(200, [b"first,", b"second,", b"third"])
         if path == "/gzip":
-            data = ("gepackter Text äöü " * 2000).encode()
+            data = b"z" * size if size else ("gepackter Text äöü " * 2000).encode()
             return self.send_body(200, gzip.compress(data), headers=[("Content-Encoding", "gzip")])
         if path == "/gzipchunked":
             data = gzip.compress(b"z" * size)
             return self.send_chunked(200, [data[i:i + 65536] for i in range(0, len(data), 65536)],
                                      headers=[("Content-Encoding", "gzip")])
+        if path == "/declare":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(int(q.get("ms", "20000")) / 1000.0)
+            try:
+                left = size
+                while left > 0:
+                    piece = BLOCK[: min(left, len(BLOCK))]
+                    self.wfile.write(piece)
+                    left -= len(piece)
+            except OSError:
+                pass
+            return
+        if path == "/endless":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            if q.get("gzip"):
+                self.send_header("Content-Encoding", "gzip")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            packer = zlib.compressobj(9, zlib.DEFLATED, 31) if q.get("gzip") else None
+            zeros = bytes(1 << 20)
+            try:
+                for _ in range(1 << 14):  # 16 GiB decoded at most
+                    piece = packer.compress(zeros) + packer.flush(zlib.Z_SYNC_FLUSH) if packer else BLOCK
+                    self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+            except OSError:
+                pass
+            self.close_connection = True
+            return
+        if path == "/signed":
+            target = "/json?X-Amz-Signature=f00dfeed&sig=c0ffee&state=plain-query-text"
+            return self.send_body(302, b"moved", headers=[("Location", target)])
         if path == "/latin1":
             cs = q.get("charset", "ISO-8859-1")
             return self.send_body(200, "Grüße aus Köln".encode("iso-8859-1"), "text/plain; charset=" + cs)

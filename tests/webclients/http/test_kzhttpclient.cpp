@@ -1,5 +1,6 @@
 // The HTTP client against the HTTP stand-in (tests/peers/httpstandin).
 #include "webclients/http/kzhttpclient.h"
+#include "webclients/http/kzhttptestseam.h"
 
 #include "Common/base/kzexception.h"
 #include "Common/encode/kzencode.h"
@@ -18,6 +19,10 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 using namespace kzweb;
 
@@ -115,6 +120,14 @@ TEST(HttpClientOffline, HeaderValuesWithLineBreaksAreRefused)
     EXPECT_THROW(c->AddHeader("X-A", "1\r\nX-Injected: 2"), kz::EkzException);
     EXPECT_THROW(c->SetCookies("a=1\nb"), kz::EkzException);
     EXPECT_THROW(c->AddHeader("Bad:Name", "1"), kz::EkzException);
+    for (const char *name : {"", "  "}) {
+        try {
+            c->AddHeader(name, "1");
+            ADD_FAILURE() << "empty header name taken";
+        } catch (const kz::EkzException &e) {
+            EXPECT_TRUE(e.message().startsWith("Ungültiger Header-Name")) << e.what();
+        }
+    }
 }
 
 TEST_F(HttpTest, JsonBodyIsSentCompactAndEscaped)
@@ -217,14 +230,16 @@ TEST_F(HttpTest, CrossOriginRedirectDropsCredentials)
     EXPECT_TRUE(c->FullUrl().startsWith(base2()));
 
     auto bearer = kzHttpClient(base("/redirect?to=") + QUrl::toPercentEncoding(base2("/echo")));
-    bearer->JWT("abcdefgh")->Authorization("Token x")->Get();
+    bearer->JWT("abcdefgh")->Authorization("Token x")->AddHeader("Proxy-Authorization", "Basic cHJveHk6cA==")->Get();
     EXPECT_EQ(headerCount(echo(bearer), "Authorization"), 0);
+    EXPECT_EQ(headerCount(echo(bearer), "Proxy-Authorization"), 0);
 
     // The same origin keeps them; a later request starts a new chain with them again.
     auto same = kzHttpClient(base("/redirect?to=/echo"));
-    same->BasicAuth("u", "p")->SetCookies("sid=1")->Get();
+    same->BasicAuth("u", "p")->SetCookies("sid=1")->AddHeader("Proxy-Authorization", "Basic cHJveHk6cA==")->Get();
     EXPECT_EQ(headerCount(echo(same), "Authorization"), 1);
     EXPECT_EQ(header(echo(same), "Cookie"), "sid=1");
+    EXPECT_EQ(header(echo(same), "Proxy-Authorization"), "Basic cHJveHk6cA==");
 }
 
 TEST_F(HttpTest, HttpsToHttpRedirectIsRefused)
@@ -321,32 +336,116 @@ TEST_F(HttpTest, BodiesByEncoding)
     EXPECT_EQ(png->AsStream()->pos(), 0);
 }
 
-TEST_F(HttpTest, OversizedAnswerOfUnknownLengthFails)
+TEST_F(HttpTest, OneBodyLimitForEveryAnswer)
 {
-    QTemporaryDir dir;
-    auto c = kzHttpClient(base("/chunked?size=10000001"));
-    kz::TkzLogCapture log;
-    EXPECT_THROW(c->Get(), kz::EkzException);
-    EXPECT_EQ(c->ResponseCode(), 200);
-    EXPECT_FALSE(c->ResponseCodeOk());
-    EXPECT_TRUE(c->ErrorText().contains("10000000")) << c->ErrorText().toStdString();
-    EXPECT_TRUE(c->AsBytes().isEmpty());
-    EXPECT_TRUE(log.Contains("10000000"));
-    EXPECT_THROW(c->SaveToFile(dir.filePath("cut.bin")), kz::EkzException);
-    EXPECT_FALSE(QFile::exists(dir.filePath("cut.bin")));
+    EXPECT_EQ(kzHttpClient()->BodyLimit(), IkzHttpClient::DefaultBodyLimit);
+    constexpr qint64 limit = 1000000;
+    struct Case
+    {
+        QString path;
+        bool gzip;
+        bool ok;
+        QString errorPart;  // what the error text names
+    } cases[] = {
+        {"/text?size=1000000", false, true, ""},         // exactly the limit, declared
+        {"/chunked?size=1000000", false, true, ""},      // exactly the limit, unknown length
+        {"/text?size=1000001", false, false, "kündigt 1000001 Bytes an"},
+        {"/chunked?size=1000001", false, false, "größer als 1000000 Bytes"},
+        {"/endless", false, false, "größer als 1000000 Bytes"},
+        // Compressed answers count decoded bytes, with and without a declared length.
+        {"/gzip?size=1000000", true, true, ""},
+        {"/gzip?size=1000001", true, false, "größer als 1000000 Bytes"},
+        {"/gzipchunked?size=1000001", true, false, "größer als 1000000 Bytes"},
+        {"/endless?gzip=1", true, false, "größer als 1000000 Bytes"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.path.toStdString());
+        QTemporaryDir dir;
+        kz::TkzLogCapture log;
+        auto c = kzHttpClient(base(k.path));
+        c->BodyLimit(limit);
+        if (k.gzip)
+            c->AcceptEncodingGZip();
+        if (k.ok) {
+            c->Get();
+            EXPECT_TRUE(c->ResponseCodeOk()) << c->ErrorText().toStdString();
+            EXPECT_EQ(c->AsBytes().size(), limit);
+            continue;
+        }
+        EXPECT_THROW(c->Get(), kz::EkzException);
+        EXPECT_EQ(c->ResponseCode(), 200);
+        EXPECT_FALSE(c->ResponseCodeOk());
+        EXPECT_TRUE(c->ErrorText().contains(k.errorPart)) << c->ErrorText().toStdString();
+        EXPECT_TRUE(c->AsBytes().isEmpty());
+        EXPECT_TRUE(log.Contains(k.errorPart));
+        EXPECT_THROW(c->SaveToFile(dir.filePath("cut.bin")), kz::EkzException);
+        EXPECT_FALSE(QFile::exists(dir.filePath("cut.bin")));
+        // The same limit for POST, which reports instead of raising; the client goes on.
+        c->Uri(base(k.path));
+        EXPECT_NO_THROW(c->Post());
+        EXPECT_FALSE(c->ResponseCodeOk());
+        EXPECT_TRUE(c->ErrorText().contains(k.errorPart)) << c->ErrorText().toStdString();
+        c->Uri(base("/json"))->Get();
+        EXPECT_TRUE(c->ResponseCodeOk());
+    }
+}
 
-    // Decoded gzip bodies count decoded bytes; exactly the limit is fine.
-    auto gz = kzHttpClient(base("/gzipchunked?size=10000001"));
-    EXPECT_THROW(gz->AcceptEncodingGZip()->Get(), kz::EkzException);
-    auto edge = kzHttpClient(base("/chunked?size=10000000"));
-    edge->Get();
-    EXPECT_TRUE(edge->ResponseCodeOk());
-    EXPECT_EQ(edge->AsBytes().size(), 10000000);
-    // A known length is taken whole.
-    auto known = kzHttpClient(base("/text?size=12000000"));
-    known->Get();
-    EXPECT_EQ(known->AsBytes().size(), 12000000);
-    EXPECT_EQ(known->ResponseSize(), 12000000);
+TEST_F(HttpTest, DeclaredLengthAboveTheLimitIsRefusedBeforeReading)
+{
+    // The stand-in sends the headers, then waits 20 s before the body: only a refusal that
+    // comes before reading ends the request with this error instead of a time-out.
+    QList<qint64> reserved;
+    SetHttpReserveHook([&](qint64 mSize) { reserved << mSize; });
+    for (qint64 declared : {qint64(100000001), qint64(1) << 40}) {
+        auto c = kzHttpClient(base(QString("/declare?size=%1").arg(declared)));
+        c->Timeout(60000);
+        try {
+            c->Get();
+            ADD_FAILURE() << "declared " << declared << " accepted";
+        } catch (const kz::EkzException &e) {
+            EXPECT_TRUE(e.message().contains(QString("kündigt %1 Bytes an").arg(declared))) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::number(IkzHttpClient::DefaultBodyLimit))) << e.what();
+        }
+        EXPECT_EQ(c->ResponseSize(), declared);
+        EXPECT_TRUE(c->AsBytes().isEmpty());
+    }
+    // Below the limit the declared length is reserved once.
+    kzHttpClient(base("/text?size=5000"))->Get();
+    SetHttpReserveHook({});
+    EXPECT_EQ(reserved, QList<qint64>{5000});
+}
+
+TEST_F(HttpTest, FailedReservationIsAnErrorNotAnExceptionThroughTheEngine)
+{
+    // The seam stands for the allocation of the declared length failing inside the engine's
+    // header callback; any other exception there is caught the same way.
+    struct Case
+    {
+        std::function<void(qint64)> hook;
+        QString errorPart;
+    } cases[] = {
+        {[](qint64) { throw std::bad_alloc(); }, "Für die Antwort von %1 (5000 Bytes) reicht der Arbeitsspeicher nicht."},
+        {[](qint64) { throw std::runtime_error("kaputt"); }, "Die Antwort von %1 konnte nicht verarbeitet werden: kaputt"},
+    };
+    for (const Case &k : cases) {
+        const QString url = base("/text?size=5000");
+        SetHttpReserveHook(k.hook);
+        auto c = kzHttpClient(url);
+        try {
+            c->Get();
+            ADD_FAILURE() << "no error";
+        } catch (const kz::EkzException &e) {
+            EXPECT_EQ(e.message(), k.errorPart.arg(url));
+        }
+        EXPECT_FALSE(c->ResponseCodeOk());
+        EXPECT_TRUE(c->AsBytes().isEmpty());
+        EXPECT_NO_THROW(c->Post());
+        EXPECT_EQ(c->ErrorText(), k.errorPart.arg(url));
+        SetHttpReserveHook({});
+        c->Get();
+        EXPECT_TRUE(c->ResponseCodeOk());
+        EXPECT_EQ(c->AsBytes().size(), 5000);
+    }
 }
 
 TEST_F(HttpTest, DumpsMaskCredentials)
@@ -372,18 +471,98 @@ TEST_F(HttpTest, DumpsMaskCredentials)
         EXPECT_FALSE(all.contains(secret)) << secret.toStdString() << "\n" << all.toStdString();
 }
 
-TEST_F(HttpTest, BasicOverPlainHttpWarnsOutsideLoopback)
+TEST_F(HttpTest, CredentialsOverPlainHttpWarnOutsideLoopback)
 {
+    struct Case
+    {
+        const char *kind;
+        std::function<void(const IkzHttpClientPtr &)> set;
+        const char *header;
+    } cases[] = {
+        {"basic", [](const IkzHttpClientPtr &c) { c->BasicAuth("u", "p"); }, "Authorization"},
+        {"bearer", [](const IkzHttpClientPtr &c) { c->JWT("jwt-value"); }, "Authorization"},
+        {"cookie", [](const IkzHttpClientPtr &c) { c->SetCookies("sid=1"); }, "Cookie"},
+        {"by hand", [](const IkzHttpClientPtr &c) { c->Authorization("Token t"); }, "Authorization"},
+        {"header", [](const IkzHttpClientPtr &c) { c->AddHeader("cookie", "a=1"); }, "cookie"},
+        {"proxy", [](const IkzHttpClientPtr &c) { c->AddHeader("Proxy-Authorization", "Basic eDp5"); }, "Proxy-Authorization"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.kind);
+        {
+            kz::TkzLogCapture log;
+            auto c = kzHttpClient(base("/echo"));
+            k.set(c);
+            c->Get();
+            EXPECT_FALSE(log.Contains("unverschlüsseltes"));
+        }
+        kz::TkzLogCapture log;
+        auto c = kzHttpClient("http://192.0.2.1:9/echo"); // documentation network: never answers
+        k.set(c);
+        c->Timeout(300);
+        EXPECT_THROW(c->Get(), kz::EkzException);
+        EXPECT_TRUE(log.Contains(QString("Anmeldedaten (%1) über unverschlüsseltes http an 192.0.2.1").arg(k.header)))
+            << log.Lines().join('\n').toStdString();
+        EXPECT_FALSE(log.Contains("jwt-value") || log.Contains("sid=1") || log.Contains("Token t") || log.Contains("eDp5"));
+    }
+    // Without credentials no warning.
+    kz::TkzLogCapture log;
+    auto plain = kzHttpClient("http://192.0.2.1:9/echo");
+    EXPECT_THROW(plain->Timeout(300)->Get(), kz::EkzException);
+    EXPECT_FALSE(log.Contains("unverschlüsseltes"));
+}
+
+TEST_F(HttpTest, RedirectTargetsAreLoggedWithoutTheirQuery)
+{
+    const QStringList secrets = {"f00dfeed", "c0ffee", "plain-query-text"};
+    auto none = [&](const kz::TkzLogCapture &mLog) {
+        const QString all = mLog.Lines().join('\n');
+        for (const QString &secret : secrets)
+            EXPECT_FALSE(all.contains(secret)) << secret.toStdString() << "\n" << all.toStdString();
+    };
     {
         kz::TkzLogCapture log;
-        kzHttpClient(base("/echo"))->BasicAuth("u", "p")->Get();
-        EXPECT_FALSE(log.Contains("unverschlüsseltes"));
+        auto c = kzHttpClient(base("/signed"));
+        c->Get();
+        EXPECT_EQ(c->AsSO()->Get("name")->AsString(), "Zentrive");
+        EXPECT_TRUE(c->FullUrl().contains("state=plain-query-text")); // followed whole
+        EXPECT_TRUE(log.Contains(base("/json"))) << log.Lines().join('\n').toStdString();
+        none(log);
     }
+    {
+        // With the dumps on: the Location header, the redirect entry and the next request.
+        kz::TkzLogCapture log;
+        auto c = kzHttpClient(base("/signed"));
+        c->Debug(true)->Get();
+        EXPECT_TRUE(c->ResponseCodeOk());
+        EXPECT_TRUE(log.Contains("HttpRequest"));
+        EXPECT_TRUE(log.Contains("Location: /json\\r\\n")) << log.Lines().join(QChar(10)).toStdString();
+        none(log);
+    }
+    {
+        // A chain that ends at its fourth redirect lists the headers of the last answer.
+        kz::TkzLogCapture log;
+        auto c = kzHttpClient(base("/chain/4"));
+        c->Get();
+        EXPECT_TRUE(log.Contains("redirect reset"));
+    }
+    if (tls().isEmpty())
+        return;
+    // A refused redirect names its target without the query, in the error and in the log.
     kz::TkzLogCapture log;
-    auto c = kzHttpClient("http://192.0.2.1:9/echo"); // documentation network: never answers
-    c->BasicAuth("u", "p")->Timeout(300);
-    EXPECT_THROW(c->Get(), kz::EkzException);
-    EXPECT_TRUE(log.Contains("unverschlüsseltes"));
+    auto refused = kzHttpClient(tls("/redirect?to=") + QUrl::toPercentEncoding(base("/echo?sig=c0ffee&state=plain-query-text")));
+    refused->CAFile(ca());
+    try {
+        refused->Get();
+        FAIL() << "redirect to http followed";
+    } catch (const kz::EkzException &e) {
+        EXPECT_TRUE(e.message().contains(base("/echo"))) << e.what();
+        EXPECT_FALSE(e.message().contains("plain-query-text")) << e.what();
+    }
+    EXPECT_TRUE(log.Contains("abgelehnt"));
+    for (const QString &line : log.Lines())
+        if (line.contains("abgelehnt")) {
+            EXPECT_FALSE(line.contains("plain-query-text")) << line.toStdString();
+        }
 }
 
 TEST_F(HttpTest, TransportErrors)
@@ -403,8 +582,8 @@ TEST_F(HttpTest, TransportErrors)
         EXPECT_TRUE(log.Contains("Exception in FResponse")) << method;
     }
     // An answer that fails after its status line: no exception, but not OK either.
-    auto big = kzHttpClient(base("/chunked?size=10000001"));
-    EXPECT_NO_THROW(big->Post());
+    auto big = kzHttpClient(base("/chunked?size=10001"));
+    EXPECT_NO_THROW(big->BodyLimit(10000)->Post());
     EXPECT_EQ(big->ResponseCode(), 200);
     EXPECT_FALSE(big->ResponseCodeOk());
     EXPECT_FALSE(big->ErrorText().isEmpty());

@@ -10,6 +10,7 @@
 #include "Common/json/kzjsonnode.h"
 #include "Common/lists/kzilist.h"
 #include "Common/lists/kzslist.h"
+#include "Common/log/kzlog.h"
 #include "tests/support/standintest.h"
 #include "webclients/http/kzhttpclient.h"
 
@@ -200,6 +201,36 @@ TEST_F(RestTest, BasicAuthFromSettingsFile)
     auto empty = kzRestClient(base("/echo"));
     empty->BasicAuth(kz::kzIniFile(ini), "Leer")->Get("a");
     EXPECT_EQ(echoHeader(empty, "Authorization"), "Basic Og==");
+}
+
+TEST_F(RestTest, BasicAuthWarnsWhenOthersMayReadTheSettingsFile)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Zentrive.ini");
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Service]\nUserName=anna\nPassWord=geheim\n[Ohne]\nUserName=bert\n");
+    }
+    const QString warning = "Die Einstellungsdatei " + ini + " enthält ein Kennwort";
+    struct Case
+    {
+        QFile::Permissions mode;
+        const char *section;
+        bool warns;
+    } cases[] = {
+        {QFile::ReadOwner | QFile::WriteOwner, "Service", false},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup, "Service", true},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther, "Service", true},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther, "Ohne", false},  // no password read
+    };
+    for (const Case &k : cases) {
+        ASSERT_TRUE(QFile::setPermissions(ini, k.mode));
+        kz::TkzLogCapture log;
+        kzRestClient(base("/echo"))->BasicAuth(kz::kzIniFile(ini), k.section);
+        EXPECT_EQ(log.Contains(warning), k.warns) << int(k.mode) << " " << k.section;
+        EXPECT_FALSE(log.Contains("geheim"));
+    }
 }
 
 TEST_F(RestTest, TransportErrorsAsInTheHttpClient)

@@ -3,6 +3,9 @@
 #include "webclients/soap/pq7catalogue.h"
 #include "webclients/soap/pq7envelope.h"
 #include "webclients/soap/pq7ports.h"
+#include "webclients/soaptypes/pq7xml.h"
+
+#include "Common/base/kzexception.h"
 
 #include <QFile>
 
@@ -241,4 +244,78 @@ TEST(Pq7Mask, PasswordsAndLoginTicketsAreMasked)
     EXPECT_TRUE(lMasked.contains("xmlns:NS1=\"n\"")) << lMasked.constData();
     const QByteArray lBroken = TPq7Mask::Document("<password>secret");
     EXPECT_FALSE(lBroken.contains("secret"));
+}
+
+// Texts travel unchanged or not at all: characters outside XML 1.0 raise naming the field,
+// CR, LF and TAB come back as sent, in attributes and in element text alike.
+TEST(Pq7Envelope, TextsTravelUnchangedOrRaiseNamingTheField)
+{
+    const QString lSurrogatePair = QString::fromUcs4(U"\U00010000\U0010FFFF");
+    const QString lKept[] = {QStringLiteral("Zeile 1\r\nZeile 2\rEnde\n\tx"), QStringLiteral("\r"),
+                             QString(QChar(0xD7FF)) + QChar(0xE000) + QChar(0xFFFD) + lSurrogatePair, QStringLiteral("<&>'\"")};
+    for (const QString &lText : lKept) {
+        ProfileAddress lAddr;  // attributes
+        lAddr.setStreet(lText);
+        ProfileAddress lAddrBack;
+        TPq7Xml::FromXml(TPq7Xml::ToXml(lAddr, "profileAddress"), lAddrBack);
+        EXPECT_EQ(lAddrBack.street(), lText);
+        ProfileFilter2 lFilter;  // child elements
+        lFilter.setFirstname(lText);
+        ProfileFilter2 lFilterBack;
+        TPq7Xml::FromXml(TPq7Xml::ToXml(lFilter, "filter"), lFilterBack);
+        EXPECT_EQ(lFilterBack.firstname(), lText);
+    }
+    struct Bad
+    {
+        QString Text;
+        QString Why;
+    };
+    const Bad lBad[] = {
+        {QStringLiteral("a\x01" "b"), QStringLiteral("an Stelle 2 ein Zeichen, das XML nicht übertragen kann (U+0001)")},
+        {QStringLiteral("ab") + QChar(0xFFFE), QStringLiteral("an Stelle 3 ein Zeichen, das XML nicht übertragen kann (U+FFFE)")},
+        {QStringLiteral("x") + QChar(0xFFFF), QStringLiteral("(U+FFFF)")},
+        {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), QStringLiteral("(einzelnes Ersatzzeichen U+D800)")},
+        {QString(QChar(0xDC00)) + QChar(0xD800), QStringLiteral("an Stelle 1 ein Zeichen, das XML nicht übertragen kann (einzelnes Ersatzzeichen U+DC00)")},
+        {QStringLiteral("ok") + QChar(0xDBFF), QStringLiteral("(einzelnes Ersatzzeichen U+DBFF)")},
+        {QString(QChar(0)), QStringLiteral("(U+0000)")},
+        {QStringLiteral("\x1f"), QStringLiteral("(U+001F)")},
+    };
+    for (const Bad &b : lBad) {
+        ProfileAddress lAddr;
+        lAddr.setZip("1");
+        lAddr.setStreet(b.Text);
+        try {
+            TPq7Xml::ToXml(lAddr, "profileAddress");
+            ADD_FAILURE() << b.Why.toStdString();
+        } catch (const kz::EkzException &e) {
+            EXPECT_TRUE(e.message().startsWith("Der Wert von „ProfileAddress.street“ enthält")) << e.what();
+            EXPECT_TRUE(e.message().contains(b.Why)) << e.what();
+        }
+        ProfileFilter2 lFilter;
+        lFilter.setFirstname(b.Text);
+        try {
+            TPq7Xml::ToXml(lFilter, "filter");
+            ADD_FAILURE() << b.Why.toStdString();
+        } catch (const kz::EkzException &e) {
+            EXPECT_TRUE(e.message().contains("„" + lFilter.TypeInfo().XmlName + ".firstname“")) << e.what();
+        }
+        // A scalar parameter names the operation and its parameter.
+        const TPq7OperationInfo &lOp = op("ProfilePortType", "updateProfilePassword");
+        TPq7RequestWriter lReq(lOp, cRoot);
+        lReq.Param(lOp.Params[0], qint32(1001));
+        try {
+            lReq.Param(lOp.Params[1], b.Text);
+            ADD_FAILURE() << b.Why.toStdString();
+        } catch (const kz::EkzException &e) {
+            EXPECT_TRUE(e.message().startsWith("Der Wert von „updateProfilePassword.password“ enthält")) << e.what();
+            EXPECT_TRUE(e.message().contains(b.Why)) << e.what();
+        }
+    }
+    // A CR in a scalar parameter reaches the parser as CR.
+    const TPq7OperationInfo &lOp = op("ProfilePortType", "updateProfilePassword");
+    TPq7RequestWriter lReq(lOp, cRoot);
+    lReq.Param(lOp.Params[0], qint32(1001));
+    lReq.Param(lOp.Params[1], QStringLiteral("a\rb\r\nc"));
+    const QByteArray lBody = lReq.Finish();
+    EXPECT_TRUE(lBody.contains("a&#13;b&#13;\nc")) << lBody.toStdString();
 }

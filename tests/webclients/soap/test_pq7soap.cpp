@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -459,4 +460,108 @@ TEST_F(Pq7Soap, NoPasswordOrTokenInAnyLogLine)
     kz::TkzLogCapture lQuiet;
     lProfiles->fetchProfileById(1001);
     EXPECT_TRUE(lQuiet.Lines().isEmpty());
+}
+
+TEST_F(Pq7Soap, ValuesXmlCannotCarryRaiseNamingTheFieldAndNothingIsPosted)
+{
+    auto lSession = LoggedIn();
+    auto lAddresses = GetProfileAddressPortType(true, {}, lSession);
+    auto lProfiles = GetProfilePortType(true, {}, lSession);
+    const int lBefore = Posts().size();
+    struct Case
+    {
+        QString Text;
+        QString Code;
+    } lCases[] = {{QStringLiteral("a\x01" "b"), QStringLiteral("U+0001")},
+                  {QStringLiteral("a") + QChar(0xFFFE) + QStringLiteral("b"), QStringLiteral("U+FFFE")},
+                  {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), QStringLiteral("einzelnes Ersatzzeichen U+D800")}};
+    for (const Case &k : lCases) {
+        ProfileAddress lAddr;
+        lAddr.setId(11);
+        lAddr.setStreet(k.Text);
+        try {
+            lAddresses->saveProfileAddress(&lAddr);
+            ADD_FAILURE() << k.Code.toStdString() << " sent";
+        } catch (const kz::EkzException &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Der Wert von „ProfileAddress.street“ enthält an Stelle 2 ein Zeichen, das XML "
+                                                  "nicht übertragen kann (%1); die Anfrage wird nicht gesendet.")
+                                       .arg(k.Code));
+        }
+        try {
+            lProfiles->updateProfilePassword(1001, k.Text);
+            ADD_FAILURE() << k.Code.toStdString() << " sent";
+        } catch (const kz::EkzException &e) {
+            EXPECT_TRUE(e.message().contains("„updateProfilePassword.password“")) << e.what();
+            EXPECT_FALSE(e.message().contains(k.Text)) << e.what();
+        }
+    }
+    EXPECT_EQ(Posts().size(), lBefore);
+    EXPECT_EQ(lAddresses->fetchProfileAddressById(11)->street(), "Hauptstraße 1");
+}
+
+TEST_F(Pq7Soap, CarriageReturnsArriveAsCarriageReturns)
+{
+    auto lSession = LoggedIn();
+    auto lAddresses = GetProfileAddressPortType(true, {}, lSession);
+    const QString lStreet = QStringLiteral("Hof 2\r\nHaus 3\rTür\t4");
+    auto lAddr = lAddresses->fetchProfileAddressById(11);
+    ASSERT_NE(lAddr, nullptr);
+    lAddr->setStreet(lStreet);
+    EXPECT_EQ(lAddresses->saveProfileAddress(lAddr.get())->street(), lStreet);
+    EXPECT_EQ(lAddresses->fetchProfileAddressById(11)->street(), lStreet);
+    // On the wire: what an XML parser reads from the posted documents.
+    auto lProfiles = GetProfilePortType(true, {}, lSession);
+    EXPECT_EQ(lProfiles->updateProfilePassword(1001, QStringLiteral("a\rb")), "Passwort geändert");
+    const QJsonArray lPosts = Posts();
+    const QString lSave = lPosts[lPosts.size() - 3]["body"].toString();
+    EXPECT_TRUE(AttributesOf(lSave, "profileAddress").contains("street=" + lStreet)) << lSave.toStdString();
+    QXmlStreamReader lIn(lPosts.last()["body"].toString());
+    QString lPassword;
+    while (!lIn.atEnd() && lPassword.isEmpty())
+        if (lIn.readNext() == QXmlStreamReader::StartElement && lIn.name() == u"password")
+            lPassword = lIn.readElementText();
+    EXPECT_EQ(lPassword, QStringLiteral("a\rb"));
+}
+
+TEST_F(Pq7Soap, TheSessionCookieReachesOnlyItsOwnOrigin)
+{
+    // The stand-in answers on 127.0.0.1 under the name "localhost" too: another origin, the
+    // same server, which records what it received.
+    auto lSession = LoggedIn();
+    const QString lToken = lSession->LoginToken();
+    QString lOtherHost = Url();
+    lOtherHost.replace("127.0.0.1", "localhost");
+    auto lForeign = GetProfileAddressPortType(false, lOtherHost + "/soap/profileAddress", lSession);
+    EXPECT_THROW(lForeign->fetchProfileAddressById(11), EPq7SoapFault);  // no session there
+    auto lOwn = GetProfileAddressPortType(false, Url() + "/soap/profileAddress", lSession);
+    EXPECT_NE(lOwn->fetchProfileAddressById(11), nullptr);
+    const QJsonArray lPosts = Posts();
+    ASSERT_GE(lPosts.size(), 3);
+    const QJsonValue lToForeign = lPosts[lPosts.size() - 2];
+    EXPECT_TRUE(lToForeign["host"].toString().startsWith("localhost:")) << lToForeign["host"].toString().toStdString();
+    EXPECT_TRUE(lToForeign["cookie"].isNull()) << lToForeign["cookie"].toString().toStdString();
+    EXPECT_EQ(lPosts.last()["cookie"].toString(), "PHPSESSID=" + lToken);
+    // Another port of the same host is another origin as well.
+    QString lOtherPort = Url();
+    lOtherPort.replace(QRegularExpression(":\\d+$"), ":1");
+    auto lClosed = GetProfileAddressPortType(false, lOtherPort + "/soap/profileAddress", lSession);
+    EXPECT_THROW(lClosed->fetchProfileAddressById(11), kz::EkzException);
+}
+
+TEST_F(Pq7Soap, AnswersAboveTheBodyLimitRaise)
+{
+    auto lSession = LoggedIn();
+    lSession->SetBodyLimit(300);
+    auto lPort = GetProfileAddressPortType(false, {}, lSession);
+    try {
+        lPort->fetchProfileAddressById(11);
+        FAIL() << "answer above the limit taken";
+    } catch (const EPq7SoapFault &) {
+        FAIL() << "no fault";
+    } catch (const kz::EkzException &e) {
+        EXPECT_TRUE(e.message().contains("fetchProfileAddressById")) << e.what();
+        EXPECT_TRUE(e.message().contains("erlaubt sind höchstens 300 Bytes")) << e.what();
+    }
+    lSession->SetBodyLimit(kzweb::IkzHttpClient::DefaultBodyLimit);
+    EXPECT_NE(GetProfileAddressPortType(false, {}, lSession)->fetchProfileAddressById(11), nullptr);
 }
