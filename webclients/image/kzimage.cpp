@@ -179,20 +179,71 @@ bool WithinAllocationLimit(quint64 mBytes)
     return lMb <= 0 || mBytes <= (quint64(lMb) << 20);
 }
 
+quint64 BigEndian(const QByteArray &b, qint64 mPos, int mBytes)
+{
+    quint64 v = 0;
+    for (int i = 0; i < mBytes; ++i)
+        v = v << 8 | uchar(b[mPos + i]);
+    return v;
+}
+
+// Calls mVisit(type, content start, content end) for each box in [mFrom, mTo) of a JP2 file
+// until it returns false or the boxes end.
+template <class F>
+void Jp2Boxes(const QByteArray &b, qint64 mFrom, qint64 mTo, F mVisit)
+{
+    for (qint64 lPos = mFrom; lPos + 8 <= mTo;) {
+        quint64 lLength = BigEndian(b, lPos, 4);
+        qint64 lHeader = 8;
+        if (lLength == 1) {
+            if (lPos + 16 > mTo)
+                return;
+            lLength = BigEndian(b, lPos + 8, 8);
+            lHeader = 16;
+        } else if (lLength == 0) {
+            lLength = quint64(mTo - lPos);
+        }
+        if (lLength < quint64(lHeader) || lLength > quint64(mTo - lPos))
+            return;
+        if (!mVisit(b.mid(lPos + 4, 4), lPos + lHeader, lPos + qint64(lLength)))
+            return;
+        lPos += qint64(lLength);
+    }
+}
+
+// The channels the palette of a JP2 file (pclr box in its header box) gives; 0 without one.
+// The decoder expands the image to them, one sample buffer each.
+int Jp2PaletteChannels(const QByteArray &mBytes)
+{
+    int lChannels = 0;
+    Jp2Boxes(mBytes, 0, mBytes.size(), [&](const QByteArray &mType, qint64 mStart, qint64 mEnd) {
+        if (mType == "jp2h")
+            Jp2Boxes(mBytes, mStart, mEnd, [&](const QByteArray &mSub, qint64 mSubStart, qint64 mSubEnd) {
+                if (mSub == "pclr" && mSubEnd - mSubStart >= 3)
+                    lChannels = std::max(lChannels, int(uchar(mBytes[mSubStart + 2])));
+                return true;
+            });
+        return mType != "jp2c";
+    });
+    return lChannels;
+}
+
 // Grey, grey + alpha, RGB or RGBA with every component at full size, and both the decoder's
-// sample buffers (32 bits a sample) and the bitmap within the allocation budget. Checked on
-// the header, before any sample is decoded.
-bool Jpeg2000Acceptable(const opj_image_t *mImage)
+// sample buffers (32 bits a sample, the palette's channels beside the indexes) and the
+// bitmap within the allocation budget. Checked on the header, before any sample is decoded.
+bool Jpeg2000Acceptable(const opj_image_t *mImage, int mPaletteChannels)
 {
     const OPJ_UINT32 n = mImage->numcomps;
     const opj_image_comp_t *c = mImage->comps;
-    if (n < 1 || n > 4 || !c || c[0].w == 0 || c[0].h == 0 || c[0].w > 65535 || c[0].h > 65535)
+    if (n < 1 || n > 4 || mPaletteChannels > 4 || !c || c[0].w == 0 || c[0].h == 0 || c[0].w > 65535 ||
+        c[0].h > 65535)
         return false;
     for (OPJ_UINT32 k = 1; k < n; ++k)
         if (c[k].w != c[0].w || c[k].h != c[0].h)
             return false;
     const quint64 lPixels = quint64(c[0].w) * c[0].h;
-    return WithinAllocationLimit(lPixels * n * sizeof(OPJ_INT32)) && WithinAllocationLimit(lPixels * sizeof(QRgb));
+    const quint64 lPlanes = n + quint64(mPaletteChannels);
+    return WithinAllocationLimit(lPixels * lPlanes * sizeof(OPJ_INT32)) && WithinAllocationLimit(lPixels * sizeof(QRgb));
 }
 
 QImage DecodeJpeg2000(const QByteArray &mBytes, bool mJp2)
@@ -210,8 +261,8 @@ QImage DecodeJpeg2000(const QByteArray &mBytes, bool mJp2)
     opj_image_t *lImage = nullptr;
     QImage lResult;
     if (opj_setup_decoder(lCodec, &lParams) && opj_read_header(lStream, lCodec, &lImage) &&
-        Jpeg2000Acceptable(lImage) && opj_decode(lCodec, lStream, lImage) && opj_end_decompress(lCodec, lStream) &&
-        Jpeg2000Acceptable(lImage)) {
+        Jpeg2000Acceptable(lImage, mJp2 ? Jp2PaletteChannels(mBytes) : 0) && opj_decode(lCodec, lStream, lImage) &&
+        opj_end_decompress(lCodec, lStream) && Jpeg2000Acceptable(lImage, 0)) {
         const OPJ_UINT32 n = lImage->numcomps;
         const opj_image_comp_t *c = lImage->comps;
         const int w = int(c[0].w), h = int(c[0].h);

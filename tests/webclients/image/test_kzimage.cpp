@@ -105,6 +105,45 @@ QByteArray EmptyCodeStream(quint32 mWidth, quint32 mHeight, int mComps)
     return b;
 }
 
+// A JP2 file around EmptyCodeStream(mWidth, mHeight, 1) whose samples index a palette of two
+// entries with mChannels channels each; entry 1 (which the mid grey index falls on) is
+// (10, 200, 30, 0, ...).
+QByteArray PaletteJp2(quint32 mWidth, quint32 mHeight, int mChannels)
+{
+    auto u8 = [](QByteArray &b, int v) { b.append(char(v)); };
+    auto u16 = [&](QByteArray &b, int v) {
+        u8(b, v >> 8);
+        u8(b, v & 0xFF);
+    };
+    auto u32 = [&](QByteArray &b, quint32 v) {
+        u16(b, int(v >> 16));
+        u16(b, int(v & 0xFFFF));
+    };
+    auto box = [&](const char *mType, const QByteArray &mBody) {
+        QByteArray b;
+        u32(b, quint32(8 + mBody.size()));
+        return b + mType + mBody;
+    };
+    QByteArray lSig, lType, lIhdr, lColr, lPclr, lCmap;
+    u32(lSig, 0x0D0A870A);
+    lType = "jp2 ";
+    u32(lType, 0);
+    lType += "jp2 ";
+    u32(lIhdr, mHeight), u32(lIhdr, mWidth), u16(lIhdr, 1), u8(lIhdr, 7), u8(lIhdr, 7), u8(lIhdr, 0), u8(lIhdr, 0);
+    u8(lColr, 1), u8(lColr, 0), u8(lColr, 0), u32(lColr, 16);
+    u16(lPclr, 2), u8(lPclr, mChannels);
+    for (int i = 0; i < mChannels; ++i)
+        u8(lPclr, 7);
+    for (int e = 0; e < 2; ++e)
+        for (int i = 0; i < mChannels; ++i)
+            u8(lPclr, e == 0 ? 0 : i == 0 ? 10 : i == 1 ? 200 : i == 2 ? 30 : 0);
+    for (int i = 0; i < mChannels; ++i)
+        u16(lCmap, 0), u8(lCmap, 1), u8(lCmap, i);
+    return box("jP  ", lSig) + box("ftyp", lType) +
+           box("jp2h", box("ihdr", lIhdr) + box("colr", lColr) + box("pclr", lPclr) + box("cmap", lCmap)) +
+           box("jp2c", EmptyCodeStream(mWidth, mHeight, 1));
+}
+
 // For death-test children: the address space capped at what the process maps now plus mExtra.
 void CapAddressSpace(quint64 mExtra)
 {
@@ -454,6 +493,26 @@ TEST(Image, Jpeg2000BeyondTheAllocationBudgetIsRefusedAfterItsHeader)
     EXPECT_EQ(TkzImage::Decode(EmptyCodeStream(400, 400, 1)).size(), QSize(400, 400));
     EXPECT_TRUE(TkzImage::Decode(EmptyCodeStream(400, 400, 3)).isNull()) << "1.9 MB of samples";
     QImageReader::setAllocationLimit(lLimit);
+}
+
+TEST(Image, Jpeg2000PaletteCountsTheChannelsItExpandsTo)
+{
+    const QImage lSmall = TkzImage::Decode(PaletteJp2(40, 30, 3));
+    ASSERT_EQ(lSmall.size(), QSize(40, 30));
+    EXPECT_EQ(lSmall.pixel(7, 7), qRgb(10, 200, 30));
+    EXPECT_TRUE(TkzImage::Decode(PaletteJp2(40, 30, 5)).isNull()) << "more channels than RGBA";
+    // 4000 x 4000 indexes take 64 MB; a palette of 4 channels adds 256 MB (beyond the budget).
+    const QByteArray lWide = PaletteJp2(4000, 4000, 4);
+    ASSERT_LT(lWide.size(), 250);
+    ChildEnv lChild;
+    EXPECT_EXIT(
+        {
+            CapAddressSpace(quint64(256) << 20);
+            const long lBefore = PeakRssKb();
+            const bool lRefused = TkzImage::Decode(lWide).isNull();
+            std::_Exit(!lRefused ? 1 : PeakRssKb() - lBefore > 16 * 1024 ? 2 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Image, Jpeg2000WhoseBitmapCannotBeAllocatedIsAnError)
