@@ -49,7 +49,10 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     try {
         if (args.size() == 5 && args[1] == "extract") {
-            kzweb::kzZip(args[2])->ExtractAllToDir(args[3], args[4]);
+            // The benchmark's data set is larger than what the helper unpacks by default.
+            const kzweb::IkzZipPtr zip = kzweb::kzZip(args[2]);
+            zip->MaxUnpackedSize(qint64(4) << 30);
+            zip->ExtractAllToDir(args[3], args[4]);
             return 0;
         }
         if (args.size() == 5 && args[1] == "zipdir") {

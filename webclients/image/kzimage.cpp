@@ -171,6 +171,81 @@ bool IsJ2k(const QByteArray &b)
     return b.size() >= 4 && uchar(b[0]) == 0xFF && uchar(b[1]) == 0x4F && uchar(b[2]) == 0xFF && uchar(b[3]) == 0x51;
 }
 
+// Whether one buffer of mBytes fits the allocation budget Qt gives its own image readers
+// (QImageReader::allocationLimit in MB, 0 = none).
+bool WithinAllocationLimit(quint64 mBytes)
+{
+    const int lMb = QImageReader::allocationLimit();
+    return lMb <= 0 || mBytes <= (quint64(lMb) << 20);
+}
+
+quint64 BigEndian(const QByteArray &b, qint64 mPos, int mBytes)
+{
+    quint64 v = 0;
+    for (int i = 0; i < mBytes; ++i)
+        v = v << 8 | uchar(b[mPos + i]);
+    return v;
+}
+
+// Calls mVisit(type, content start, content end) for each box in [mFrom, mTo) of a JP2 file
+// until it returns false or the boxes end.
+template <class F>
+void Jp2Boxes(const QByteArray &b, qint64 mFrom, qint64 mTo, F mVisit)
+{
+    for (qint64 lPos = mFrom; lPos + 8 <= mTo;) {
+        quint64 lLength = BigEndian(b, lPos, 4);
+        qint64 lHeader = 8;
+        if (lLength == 1) {
+            if (lPos + 16 > mTo)
+                return;
+            lLength = BigEndian(b, lPos + 8, 8);
+            lHeader = 16;
+        } else if (lLength == 0) {
+            lLength = quint64(mTo - lPos);
+        }
+        if (lLength < quint64(lHeader) || lLength > quint64(mTo - lPos))
+            return;
+        if (!mVisit(b.mid(lPos + 4, 4), lPos + lHeader, lPos + qint64(lLength)))
+            return;
+        lPos += qint64(lLength);
+    }
+}
+
+// The channels the palette of a JP2 file (pclr box in its header box) gives; 0 without one.
+// The decoder expands the image to them, one sample buffer each.
+int Jp2PaletteChannels(const QByteArray &mBytes)
+{
+    int lChannels = 0;
+    Jp2Boxes(mBytes, 0, mBytes.size(), [&](const QByteArray &mType, qint64 mStart, qint64 mEnd) {
+        if (mType == "jp2h")
+            Jp2Boxes(mBytes, mStart, mEnd, [&](const QByteArray &mSub, qint64 mSubStart, qint64 mSubEnd) {
+                if (mSub == "pclr" && mSubEnd - mSubStart >= 3)
+                    lChannels = std::max(lChannels, int(uchar(mBytes[mSubStart + 2])));
+                return true;
+            });
+        return mType != "jp2c";
+    });
+    return lChannels;
+}
+
+// Grey, grey + alpha, RGB or RGBA with every component at full size, and both the decoder's
+// sample buffers (32 bits a sample, the palette's channels beside the indexes) and the
+// bitmap within the allocation budget. Checked on the header, before any sample is decoded.
+bool Jpeg2000Acceptable(const opj_image_t *mImage, int mPaletteChannels)
+{
+    const OPJ_UINT32 n = mImage->numcomps;
+    const opj_image_comp_t *c = mImage->comps;
+    if (n < 1 || n > 4 || mPaletteChannels > 4 || !c || c[0].w == 0 || c[0].h == 0 || c[0].w > 65535 ||
+        c[0].h > 65535)
+        return false;
+    for (OPJ_UINT32 k = 1; k < n; ++k)
+        if (c[k].w != c[0].w || c[k].h != c[0].h)
+            return false;
+    const quint64 lPixels = quint64(c[0].w) * c[0].h;
+    const quint64 lPlanes = n + quint64(mPaletteChannels);
+    return WithinAllocationLimit(lPixels * lPlanes * sizeof(OPJ_INT32)) && WithinAllocationLimit(lPixels * sizeof(QRgb));
+}
+
 QImage DecodeJpeg2000(const QByteArray &mBytes, bool mJp2)
 {
     TMemSource lSrc{reinterpret_cast<const uchar *>(mBytes.constData()), OPJ_SIZE_T(mBytes.size()), 0};
@@ -186,34 +261,35 @@ QImage DecodeJpeg2000(const QByteArray &mBytes, bool mJp2)
     opj_image_t *lImage = nullptr;
     QImage lResult;
     if (opj_setup_decoder(lCodec, &lParams) && opj_read_header(lStream, lCodec, &lImage) &&
-        opj_decode(lCodec, lStream, lImage) && opj_end_decompress(lCodec, lStream)) {
+        Jpeg2000Acceptable(lImage, mJp2 ? Jp2PaletteChannels(mBytes) : 0) && opj_decode(lCodec, lStream, lImage) &&
+        opj_end_decompress(lCodec, lStream) && Jpeg2000Acceptable(lImage, 0)) {
         const OPJ_UINT32 n = lImage->numcomps;
         const opj_image_comp_t *c = lImage->comps;
-        bool lSame = n >= 1 && c[0].w > 0 && c[0].h > 0 && c[0].w <= 65535 && c[0].h <= 65535;
-        for (OPJ_UINT32 k = 1; lSame && k < n; ++k)
-            lSame = c[k].w == c[0].w && c[k].h == c[0].h;
-        if (lSame && (n == 1 || n == 2 || n == 3 || n == 4)) {
-            const int w = int(c[0].w), h = int(c[0].h);
-            const bool lAlpha = n == 2 || n == 4;
-            lResult = QImage(w, h, lAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-            auto lValue = [&](OPJ_UINT32 k, size_t i) -> int {
-                int v = c[k].data[i] + (c[k].sgnd ? 1 << (c[k].prec - 1) : 0);
-                if (c[k].prec > 8)
-                    v >>= (c[k].prec - 8);
-                else if (c[k].prec < 8)
-                    v <<= (8 - c[k].prec);
-                return std::clamp(v, 0, 255);
-            };
-            for (int y = 0; y < h; ++y) {
-                auto *lLine = reinterpret_cast<QRgb *>(lResult.scanLine(y));
-                for (int x = 0; x < w; ++x) {
-                    const size_t i = size_t(y) * size_t(w) + size_t(x);
-                    if (n <= 2) {
-                        const int g = lValue(0, i);
-                        lLine[x] = qRgba(g, g, g, n == 2 ? lValue(1, i) : 255);
-                    } else {
-                        lLine[x] = qRgba(lValue(0, i), lValue(1, i), lValue(2, i), n == 4 ? lValue(3, i) : 255);
-                    }
+        const int w = int(c[0].w), h = int(c[0].h);
+        const bool lAlpha = n == 2 || n == 4;
+        lResult = QImage(w, h, lAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        bool lData = !lResult.isNull();
+        for (OPJ_UINT32 k = 0; lData && k < n; ++k)
+            lData = c[k].data != nullptr;
+        if (!lData)
+            lResult = QImage();
+        auto lValue = [&](OPJ_UINT32 k, size_t i) -> int {
+            int v = c[k].data[i] + (c[k].sgnd ? 1 << (c[k].prec - 1) : 0);
+            if (c[k].prec > 8)
+                v >>= (c[k].prec - 8);
+            else if (c[k].prec < 8)
+                v <<= (8 - c[k].prec);
+            return std::clamp(v, 0, 255);
+        };
+        for (int y = 0; lData && y < h; ++y) {
+            auto *lLine = reinterpret_cast<QRgb *>(lResult.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * size_t(w) + size_t(x);
+                if (n <= 2) {
+                    const int g = lValue(0, i);
+                    lLine[x] = qRgba(g, g, g, n == 2 ? lValue(1, i) : 255);
+                } else {
+                    lLine[x] = qRgba(lValue(0, i), lValue(1, i), lValue(2, i), n == 4 ? lValue(3, i) : 255);
                 }
             }
         }
@@ -533,10 +609,9 @@ IkzImagePtr TkzImage::LoadFromUrl(const QString &mUrl)
 
 IkzImagePtr TkzImage::RecodeImage(int mQuality)
 {
-    if (mQuality < 0 || mQuality > 100)
-        AddError(QStringLiteral("Fehler beim Recodieren"));
-    else
-        FJpegQuality = mQuality;
+    // Setting the parameters cannot fail here; a quality outside 0..100 becomes the nearest
+    // one, as the JPEG library itself treats it.
+    FJpegQuality = std::clamp(mQuality, 0, 100);
     return Self();
 }
 

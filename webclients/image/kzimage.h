@@ -9,7 +9,8 @@
 //
 // Nothing raises except the two database helpers: a failing operation appends its German
 // message to the error list, which is never emptied (HasErrors stays True). PNG and JPEG go
-// through Qt's readers and writers; JPEG 2000 files and code streams are read with OpenJPEG.
+// through Qt's readers and writers; JPEG 2000 files and code streams are read with OpenJPEG
+// within the same allocation budget (QImageReader::allocationLimit), checked on the header.
 // JPEG output carries no EXIF or text block.
 #pragma once
 
@@ -70,7 +71,8 @@ public:
     virtual IkzImagePtr LoadFromUrl(const QString &mUrl) = 0;
     virtual IkzImagePtr MakeThumb(int mDimensions) = 0;
     virtual void ReadImageInfo() = 0;
-    // Quality (0..100) of the next JPEG save; optimal Huffman tables, no EXIF.
+    // Quality of the next JPEG save (outside 0..100 the nearest of the two); optimal Huffman
+    // tables, no EXIF. Records nothing: setting the parameters does not fail.
     virtual IkzImagePtr RecodeImage(int mQuality) = 0;
     // Shrinks to fit a square of mMaxDim (Lanczos-3); never enlarges.
     virtual IkzImagePtr ResizeImage(int mMaxDim) = 0;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 
 #include <fcntl.h>
@@ -23,8 +24,12 @@ namespace kzweb {
 
 namespace {
 
-constexpr qint64 DefaultMaxUnpackedSize = qint64(4) * 1024 * 1024 * 1024;
+// What the callers unpack are directory and data files of a few MB.
+constexpr qint64 DefaultMaxUnpackedSize = qint64(64) * 1024 * 1024;
 constexpr qint64 ChunkSize = 1024 * 1024;
+// Real files do not pack better than this (Deflate's own limit is about 1 : 1030, reached
+// only by runs of one byte).
+constexpr double MaxPackingRatio = 1000.0;
 
 QString zipErrorText(int mCode)
 {
@@ -76,6 +81,92 @@ bool isSymlinkEntry(zip_t *mZip, zip_uint64_t mIndex)
     return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A private folder (0700) inside the target folder that the entries of one extraction are
+// written into; Commit moves them into the target. Until then, or when anything fails, the
+// target keeps its old files; the folder, and the target folders this extraction created,
+// are removed again.
+class TkzStaging
+{
+public:
+    explicit TkzStaging(const QString &mDir) : FDir(QDir(mDir).absolutePath())
+    {
+        for (QString p = FDir; !QFileInfo::exists(p) && !QFileInfo(p).isSymLink();) {
+            FCreated.prepend(p);
+            const QString lParent = QFileInfo(p).path();
+            if (lParent == p)
+                break;
+            p = lParent;
+        }
+        if (!QDir().mkpath(FDir))
+            kz::kzRaise(QString("Der Ordner %1 kann nicht angelegt werden.").arg(mDir));
+        QByteArray lTemplate = QFile::encodeName(FDir + "/.entpacken-XXXXXX");
+        if (!::mkdtemp(lTemplate.data())) {
+            const QString lReason = systemError();
+            removeCreated();
+            kz::kzRaise(QString("Im Ordner %1 kann nicht entpackt werden: %2").arg(mDir, lReason));
+        }
+        FStage = lTemplate;
+    }
+
+    ~TkzStaging()
+    {
+        for (const QByteArray &f : FFiles)
+            ::unlink((FStage + '/' + f).constData());
+        ::rmdir(FStage.constData());
+        if (!FDone)
+            removeCreated();
+    }
+
+    TkzStaging(const TkzStaging &) = delete;
+    TkzStaging &operator=(const TkzStaging &) = delete;
+
+    // A new file for mName in the private folder (0600), open for writing.
+    int Create(const QString &mName)
+    {
+        const QByteArray lName = QFile::encodeName(mName);
+        const int fd = ::open((FStage + '/' + lName).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            kz::kzRaise(QString("Die Datei %1 kann nicht angelegt werden: %2").arg(Target(mName), systemError()));
+        FFiles << lName;
+        return fd;
+    }
+
+    // Every written file into the target folder, replacing files of the same name.
+    void Commit()
+    {
+        while (!FFiles.isEmpty()) {
+            const QByteArray lName = FFiles.first();
+            const QByteArray lTarget = QFile::encodeName(FDir + '/') + lName;
+            if (::rename((FStage + '/' + lName).constData(), lTarget.constData()) != 0)
+                kz::kzRaise(QString("Die Datei %1 kann nicht angelegt werden: %2")
+                                .arg(Target(QFile::decodeName(lName)), systemError()));
+            FFiles.removeFirst();
+        }
+        FDone = true;
+    }
+
+    QString Target(const QString &mName) const { return FDir + '/' + mName; }
+
+private:
+    void removeCreated()
+    {
+        for (auto it = FCreated.crbegin(); it != FCreated.crend(); ++it)
+            ::rmdir(QFile::encodeName(*it).constData());
+    }
+
+    QString FDir;
+    QByteArray FStage;
+    QList<QByteArray> FFiles;
+    QStringList FCreated;
+    bool FDone = false;
+};
+
 // An archive with no entries: libzip removes the file instead of writing one.
 void writeEmptyArchive(const QString &mFilename)
 {
@@ -112,7 +203,7 @@ public:
     void ExtractAllToDir(const QString &mMask, const QString &mDir) override
     {
         FCounter = 0;
-        extractMatching(mMask, mDir);
+        extractMatching(mMask, mDir, true);
         CloseArchive();
     }
 
@@ -154,7 +245,8 @@ public:
         if (index < 0)
             kz::kzRaise(QString("Der Eintrag %1 fehlt im Zip-Archiv %2.").arg(mFilename, FFilename));
         qint64 budget = FMaxUnpacked;
-        copyEntry(z, zip_uint64_t(index), mFilename, budget, [&](const char *mData, qint64 mSize) {
+        const qint64 size = checkedSize(z, zip_uint64_t(index), mFilename);
+        copyEntry(z, zip_uint64_t(index), mFilename, size, budget, [&](const char *mData, qint64 mSize) {
             if (mStream->write(mData, mSize) != mSize)
                 kz::kzRaise(QString("Der Eintrag %1 kann nicht in den Stream geschrieben werden: %2")
                                 .arg(mFilename, mStream->errorString()));
@@ -341,16 +433,44 @@ private:
     struct TkzEntry
     {
         zip_uint64_t index;
-        QString name;
+        QString name; // stored path and name
+        QString file; // name in the target folder
+        qint64 size;  // as the archive declares it
     };
 
-    // Matching entries are all checked before the first byte is written, so a refused
-    // archive leaves the target folder untouched.
-    void extractMatching(const QString &mMask, const QString &mDir)
+    [[noreturn]] void refuse(const QString &mEntry, const QString &mReason) const
+    {
+        kz::kzRaise(QString("Der Eintrag \"%1\" des Zip-Archivs %2 wird nicht entpackt: %3.")
+                        .arg(mEntry, FFilename, mReason));
+    }
+
+    // The declared size of an entry, refused when it is unknown, beyond the limit or packed
+    // more densely than any real file.
+    qint64 checkedSize(zip_t *mZip, zip_uint64_t mIndex, const QString &mName) const
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(mZip, mIndex, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            !(st.valid & ZIP_STAT_COMP_SIZE))
+            refuse(mName, "seine Größe ist nicht angegeben");
+        if (st.size > zip_uint64_t(FMaxUnpacked))
+            kz::kzRaise(tooLarge());
+        if (st.size > 0 && double(st.size) > MaxPackingRatio * double(st.comp_size))
+            refuse(mName, QString("er ist dichter gepackt als 1 : %1 (%2 Bytes aus %3)")
+                              .arg(int(MaxPackingRatio)).arg(st.size).arg(st.comp_size));
+        return qint64(st.size);
+    }
+
+    // Matching entries are all checked before the first byte is written, so a refused archive
+    // leaves the target folder untouched; they are written into a private folder and moved
+    // into the target only when every one succeeded. With mCreate the target folder is made
+    // even when no entry matches.
+    void extractMatching(const QString &mMask, const QString &mDir, bool mCreate = false)
     {
         zip_t *z = readArchive();
         const bool onPath = mMask.contains('/');
         std::vector<TkzEntry> entries;
+        QHash<QString, QString> byFile;
         qint64 declared = 0;
         const zip_int64_t n = zip_get_num_entries(z, 0);
         for (zip_int64_t i = 0; i < n; ++i) {
@@ -360,34 +480,41 @@ private:
             const QString name = QString::fromUtf8(raw);
             if (isDirectoryEntry(name))
                 continue;
-            if (!kzZipMaskMatches(mMask, onPath ? name : baseName(name)))
+            const QString file = baseName(name);
+            if (!kzZipMaskMatches(mMask, onPath ? name : file))
                 continue;
             if (isUnsafeName(name))
-                kz::kzRaise(QString("Der Eintrag \"%1\" des Zip-Archivs %2 wird nicht entpackt: "
-                                    "der Name führt aus dem Zielordner heraus.").arg(name, FFilename));
+                refuse(name, "der Name führt aus dem Zielordner heraus");
             if (isSymlinkEntry(z, zip_uint64_t(i)))
-                kz::kzRaise(QString("Der Eintrag \"%1\" des Zip-Archivs %2 wird nicht entpackt: "
-                                    "er ist ein symbolischer Verweis.").arg(name, FFilename));
-            zip_stat_t st;
-            zip_stat_init(&st);
-            if (zip_stat_index(z, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-                declared += qint64(st.size);
-            entries.push_back({zip_uint64_t(i), name});
+                refuse(name, "er ist ein symbolischer Verweis");
+            const auto same = byFile.constFind(file);
+            if (same != byFile.constEnd())
+                refuse(name, QString("er ergäbe im Zielordner dieselbe Datei %1 wie der Eintrag \"%2\"")
+                                 .arg(file, *same));
+            const QFileInfo existing(QDir(mDir).filePath(file));
+            if (existing.isDir() && !existing.isSymLink())
+                refuse(name, QString("im Zielordner gibt es einen Ordner %1").arg(file));
+            byFile.insert(file, name);
+            const qint64 size = checkedSize(z, zip_uint64_t(i), name);
+            declared += size;
+            if (declared > FMaxUnpacked)
+                kz::kzRaise(tooLarge());
+            entries.push_back({zip_uint64_t(i), name, file, size});
         }
-        if (declared > FMaxUnpacked)
-            kz::kzRaise(tooLarge());
-        if (entries.empty())
+        if (entries.empty()) {
+            if (mCreate && !QDir().mkpath(mDir))
+                kz::kzRaise(QString("Der Ordner %1 kann nicht angelegt werden.").arg(mDir));
             return;
-        if (!QDir().mkpath(mDir))
-            kz::kzRaise(QString("Der Ordner %1 kann nicht angelegt werden.").arg(mDir));
+        }
+        TkzStaging staging(mDir);
         qint64 budget = FMaxUnpacked;
         for (const TkzEntry &e : entries) {
-            const QString name = baseName(e.name);
-            extractToFile(z, e.index, e.name, QDir(mDir).filePath(name), budget);
+            extractToFile(z, e, staging, budget);
             ++FCounter;
             if (FProgress)
-                FProgress(FCounter, name);
+                FProgress(FCounter, e.file);
         }
+        staging.Commit();
     }
 
     QString tooLarge() const
@@ -396,8 +523,9 @@ private:
             .arg(FFilename).arg(FMaxUnpacked);
     }
 
+    // Reads one entry through mSink; stops as soon as it gives more than its declared mSize.
     template <typename TSink>
-    void copyEntry(zip_t *mZip, zip_uint64_t mIndex, const QString &mName, qint64 &mBudget, TSink mSink)
+    void copyEntry(zip_t *mZip, zip_uint64_t mIndex, const QString &mName, qint64 mSize, qint64 &mBudget, TSink mSink)
     {
         zip_file_t *f = zip_fopen_index(mZip, mIndex, 0);
         if (!f)
@@ -406,6 +534,7 @@ private:
         if (FBuffer.size() < ChunkSize)
             FBuffer.resize(ChunkSize);
         try {
+            qint64 done = 0;
             for (;;) {
                 const zip_int64_t got = zip_fread(f, FBuffer.data(), zip_uint64_t(FBuffer.size()));
                 if (got < 0)
@@ -413,6 +542,9 @@ private:
                                     .arg(mName, FFilename, QString::fromUtf8(zip_file_strerror(f))));
                 if (got == 0)
                     break;
+                if (got > mSize - done)
+                    refuse(mName, QString("er ist größer als die angegebenen %1 Bytes").arg(mSize));
+                done += got;
                 mBudget -= got;
                 if (mBudget < 0)
                     kz::kzRaise(tooLarge());
@@ -425,40 +557,29 @@ private:
         zip_fclose(f);
     }
 
-    // Written under a temporary name beside the target and renamed when complete.
-    void extractToFile(zip_t *mZip, zip_uint64_t mIndex, const QString &mName, const QString &mTarget, qint64 &mBudget)
+    void extractToFile(zip_t *mZip, const TkzEntry &mEntry, TkzStaging &mStaging, qint64 &mBudget)
     {
-        const QFileInfo target(mTarget);
-        QByteArray tmpl = QFile::encodeName(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
-        const int fd = ::mkstemp(tmpl.data());
-        if (fd < 0)
-            kz::kzRaise(QString("Die Datei %1 kann nicht angelegt werden: %2").arg(mTarget, QString::fromLocal8Bit(std::strerror(errno))));
+        const int fd = mStaging.Create(mEntry.file);
+        const QString target = mStaging.Target(mEntry.file);
         try {
-            copyEntry(mZip, mIndex, mName, mBudget, [&](const char *mData, qint64 mSize) {
+            copyEntry(mZip, mEntry.index, mEntry.name, mEntry.size, mBudget, [&](const char *mData, qint64 mSize) {
                 qint64 done = 0;
                 while (done < mSize) {
                     const ssize_t w = ::write(fd, mData + done, size_t(mSize - done));
                     if (w < 0 && errno == EINTR)
                         continue;
                     if (w <= 0)
-                        kz::kzRaise(QString("Die Datei %1 kann nicht geschrieben werden: %2")
-                                        .arg(mTarget, QString::fromLocal8Bit(std::strerror(errno))));
+                        kz::kzRaise(
+                            QString("Die Datei %1 kann nicht geschrieben werden: %2").arg(target, systemError()));
                     done += w;
                 }
             });
-            if (::close(fd) != 0)
-                kz::kzRaise(QString("Die Datei %1 kann nicht geschrieben werden: %2")
-                                .arg(mTarget, QString::fromLocal8Bit(std::strerror(errno))));
         } catch (...) {
             ::close(fd);
-            ::unlink(tmpl.constData());
             throw;
         }
-        if (::rename(tmpl.constData(), QFile::encodeName(mTarget).constData()) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            ::unlink(tmpl.constData());
-            kz::kzRaise(QString("Die Datei %1 kann nicht angelegt werden: %2").arg(mTarget, reason));
-        }
+        if (::close(fd) != 0)
+            kz::kzRaise(QString("Die Datei %1 kann nicht geschrieben werden: %2").arg(target, systemError()));
     }
 
     kz::IkzSListPtr FFileList;

@@ -6,8 +6,11 @@
 // recursive) into a new archive and returns their number; `UpdateFile(zip, file)` adds or replaces
 // one file, `AddFromStream(name, device)` one entry. `OnFileProgress(proc)` reports each extracted
 // file with a running count. Failures raise kz::EkzException with a German message. Extraction
-// refuses absolute names, "..", symbolic links and more than MaxUnpackedSize bytes, and writes
-// each file through a temporary name so that a failure leaves no partial file.
+// refuses absolute names, "..", symbolic links, two entries of one name in the target folder,
+// entries packed more densely than 1 : 1000 and more than MaxUnpackedSize bytes before it writes
+// anything, and stops an entry that gives more than its declared size. The entries of one call
+// are written into a private folder (0700) inside the target and moved into place only when all
+// succeeded, so a failure leaves the target's old files and no partial one.
 #pragma once
 
 #include "webclients/webclientsexport.h"
@@ -38,7 +41,8 @@ public:
     // Into the folder named like the archive without its extension.
     virtual void ExtractAll() = 0;
     virtual void ExtractAllToDir(const QString &mDir) = 0;
-    // Resets the progress count; closes the archive afterwards.
+    // Resets the progress count; creates mDir (with its parents), also when nothing matches;
+    // closes the archive afterwards.
     virtual void ExtractAllToDir(const QString &mMask, const QString &mDir) = 0;
     // By index of FileList (an index outside raises).
     virtual void ExtractToDir(int mIndex, const QString &mDir) = 0;
@@ -71,7 +75,7 @@ public:
     virtual QString Mask() const = 0;
     virtual void Mask(const QString &mMask) = 0;
     virtual bool ZipExists() const = 0;
-    // Upper bound of the bytes one extraction call may write (default 4 GiB).
+    // Upper bound of the bytes one extraction call may write (default 64 MiB).
     virtual qint64 MaxUnpackedSize() const = 0;
     virtual void MaxUnpackedSize(qint64 mBytes) = 0;
 };

@@ -15,10 +15,17 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 
 using namespace kzweb;
 
@@ -65,6 +72,116 @@ QList<int> JpegMarkers(const QByteArray &mJpeg)
     }
     return lMarkers;
 }
+
+// A J2K code stream of one tile whose packets are all empty: the header declares the size and
+// the decoder fills every sample with mid grey. 82 bytes for one component, whatever the size.
+QByteArray EmptyCodeStream(quint32 mWidth, quint32 mHeight, int mComps)
+{
+    QByteArray b;
+    auto u8 = [&](int v) { b.append(char(v)); };
+    auto u16 = [&](int v) {
+        u8(v >> 8);
+        u8(v & 0xFF);
+    };
+    auto u32 = [&](quint32 v) {
+        u16(int(v >> 16));
+        u16(int(v & 0xFFFF));
+    };
+    u16(0xFF4F);                                             // SOC
+    u16(0xFF51), u16(38 + 3 * mComps), u16(0);               // SIZ
+    u32(mWidth), u32(mHeight), u32(0), u32(0);               //   image size and offset
+    u32(mWidth), u32(mHeight), u32(0), u32(0);               //   one tile
+    u16(mComps);
+    for (int k = 0; k < mComps; ++k)
+        u8(7), u8(1), u8(1);                                 //   8 bit unsigned, no subsampling
+    u16(0xFF52), u16(12), u8(0), u8(0), u16(1), u8(0);       // COD: one layer, no colour transform
+    u8(0), u8(4), u8(4), u8(0), u8(1);                       //   no decomposition, 64 x 64 blocks, 5/3
+    u16(0xFF5C), u16(4), u8(0x40), u8(0x40);                 // QCD: no quantisation
+    u16(0xFF90), u16(10), u16(0), u32(14 + mComps), u8(0), u8(1); // SOT
+    u16(0xFF93);                                             // SOD
+    for (int k = 0; k < mComps; ++k)
+        u8(0);                                               //   an empty packet per component
+    u16(0xFFD9);                                             // EOC
+    return b;
+}
+
+// A JP2 file around EmptyCodeStream(mWidth, mHeight, 1) whose samples index a palette of two
+// entries with mChannels channels each; entry 1 (which the mid grey index falls on) is
+// (10, 200, 30, 0, ...).
+QByteArray PaletteJp2(quint32 mWidth, quint32 mHeight, int mChannels)
+{
+    auto u8 = [](QByteArray &b, int v) { b.append(char(v)); };
+    auto u16 = [&](QByteArray &b, int v) {
+        u8(b, v >> 8);
+        u8(b, v & 0xFF);
+    };
+    auto u32 = [&](QByteArray &b, quint32 v) {
+        u16(b, int(v >> 16));
+        u16(b, int(v & 0xFFFF));
+    };
+    auto box = [&](const char *mType, const QByteArray &mBody) {
+        QByteArray b;
+        u32(b, quint32(8 + mBody.size()));
+        return b + mType + mBody;
+    };
+    QByteArray lSig, lType, lIhdr, lColr, lPclr, lCmap;
+    u32(lSig, 0x0D0A870A);
+    lType = "jp2 ";
+    u32(lType, 0);
+    lType += "jp2 ";
+    u32(lIhdr, mHeight), u32(lIhdr, mWidth), u16(lIhdr, 1), u8(lIhdr, 7), u8(lIhdr, 7), u8(lIhdr, 0), u8(lIhdr, 0);
+    u8(lColr, 1), u8(lColr, 0), u8(lColr, 0), u32(lColr, 16);
+    u16(lPclr, 2), u8(lPclr, mChannels);
+    for (int i = 0; i < mChannels; ++i)
+        u8(lPclr, 7);
+    for (int e = 0; e < 2; ++e)
+        for (int i = 0; i < mChannels; ++i)
+            u8(lPclr, e == 0 ? 0 : i == 0 ? 10 : i == 1 ? 200 : i == 2 ? 30 : 0);
+    for (int i = 0; i < mChannels; ++i)
+        u16(lCmap, 0), u8(lCmap, 1), u8(lCmap, i);
+    return box("jP  ", lSig) + box("ftyp", lType) +
+           box("jp2h", box("ihdr", lIhdr) + box("colr", lColr) + box("pclr", lPclr) + box("cmap", lCmap)) +
+           box("jp2c", EmptyCodeStream(mWidth, mHeight, 1));
+}
+
+// For death-test children: the address space capped at what the process maps now plus mExtra.
+void CapAddressSpace(quint64 mExtra)
+{
+    std::ifstream lStatm("/proc/self/statm");
+    unsigned long long lPages = 0;
+    lStatm >> lPages;
+    rlimit r;
+    r.rlim_cur = r.rlim_max = rlim_t(lPages * quint64(sysconf(_SC_PAGESIZE)) + mExtra);
+    if (setrlimit(RLIMIT_AS, &r) != 0)
+        std::_Exit(3);
+}
+
+long PeakRssKb()
+{
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// The children re-run the test binary (threadsafe style); under AddressSanitizer they get null
+// from a failed allocation as the program does from glibc.
+class ChildEnv
+{
+public:
+    ChildEnv() : FOld(qgetenv("ASAN_OPTIONS"))
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        qputenv("ASAN_OPTIONS", FOld + (FOld.isEmpty() ? "" : ":") + "allocator_may_return_null=1");
+    }
+    ~ChildEnv()
+    {
+        GTEST_FLAG_SET(death_test_style, "fast");
+        qputenv("ASAN_OPTIONS", FOld);
+    }
+
+private:
+    QByteArray FOld;
+};
 
 } // namespace
 
@@ -196,6 +313,26 @@ TEST(Image, JpegIsWrittenWithoutExifAtTheGivenQuality)
     EXPECT_EQ(lImg->ImageType(), itPNG);
 }
 
+TEST(Image, RecodeImageOutsideTheRangeTakesTheNearestQuality)
+{
+    QImage lPicture(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            lPicture.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+    auto lJpeg = [&](int mQuality) {
+        auto lImg = ImageOf(lPicture);
+        lImg->RecodeImage(mQuality);
+        EXPECT_FALSE(lImg->HasErrors()) << mQuality;
+        QBuffer lOut;
+        lOut.open(QIODevice::WriteOnly);
+        lImg->SaveToStream(&lOut, itJPG);
+        return std::make_pair(lImg->JpegQuality(), lOut.data());
+    };
+    EXPECT_EQ(lJpeg(150), std::make_pair(100, lJpeg(100).second));
+    EXPECT_EQ(lJpeg(-5), std::make_pair(0, lJpeg(0).second));
+    EXPECT_NE(lJpeg(0).second, lJpeg(100).second);
+}
+
 struct ErrorCase
 {
     const char *Name;
@@ -222,7 +359,6 @@ TEST(Image, EveryFailureRecordsItsGermanMessageAndStays)
          "Fehler beim Laden aus TStream"},
         {"base64", [](TkzImage &i) { i.LoadFromBase64("!!! kein base64 !!!"); },
          "Fehler beim Laden des Bildes aus einem Base64-String"},
-        {"recode", [](TkzImage &i) { i.RecodeImage(150); }, "Fehler beim Recodieren"},
         {"mview", [](TkzImage &i) {
              TkzImageMView v;
              i.LoadFromMView(&v, 3);
@@ -311,6 +447,87 @@ TEST(Image, ReadsJpeg2000FilesAndCodeStreams)
     auto lImg = TkzImage::Create();
     lImg->LoadFromStream(&lIn);
     EXPECT_EQ(lImg->LastErrors(), QStringList{"Fehler beim Laden aus TStream"});
+}
+
+TEST(Image, Jpeg2000BeyondTheAllocationBudgetIsRefusedAfterItsHeader)
+{
+    // The crafted stream decodes when it declares a small size ...
+    const QImage lSmall = TkzImage::Decode(EmptyCodeStream(40, 30, 1));
+    ASSERT_EQ(lSmall.size(), QSize(40, 30));
+    EXPECT_EQ(lSmall.pixel(20, 15), qRgb(128, 128, 128));
+    ASSERT_EQ(TkzImage::Decode(EmptyCodeStream(40, 30, 3)).size(), QSize(40, 30));
+    // ... and declaring 12000 x 12000 it would take 1.1 GB (576 MB of samples, 576 MB of bitmap;
+    // Qt's budget is 256 MB). In a child with 700 MB of address space to spare (enough for the
+    // samples, not for the bitmap as well): refused, without crashing and without growing.
+    const QByteArray lHuge = EmptyCodeStream(12000, 12000, 1);
+    ASSERT_EQ(lHuge.size(), 82);
+    {
+        ChildEnv lChild;
+        ASSERT_EXIT(
+            {
+                CapAddressSpace(quint64(700) << 20);
+                const long lBefore = PeakRssKb();
+                const bool lRefused = TkzImage::Decode(lHuge).isNull();
+                std::_Exit(!lRefused ? 1 : PeakRssKb() - lBefore > 16 * 1024 ? 2 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    // Through the object: the stream's message, the image as it was.
+    auto lImg = ImageOf(Solid(3, 3));
+    QByteArray lBytes = lHuge;
+    QBuffer lIn(&lBytes);
+    lIn.open(QIODevice::ReadOnly);
+    lImg->LoadFromStream(&lIn);
+    EXPECT_EQ(lImg->LastErrors(), QStringList{"Fehler beim Laden aus TStream"});
+    EXPECT_EQ(lImg->IEBitmap().size(), QSize(3, 3));
+
+    // The budget is Qt's own: at 1 MB, 600 x 600 grey (1.4 MB of samples) is refused, as a PNG
+    // of 600 x 600 (1.4 MB of bitmap) is.
+    const int lLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    QBuffer lPng;
+    lPng.open(QIODevice::WriteOnly);
+    Solid(600, 600).save(&lPng, "PNG");
+    EXPECT_TRUE(TkzImage::Decode(lPng.data()).isNull());
+    EXPECT_TRUE(TkzImage::Decode(EmptyCodeStream(600, 600, 1)).isNull());
+    EXPECT_EQ(TkzImage::Decode(EmptyCodeStream(400, 400, 1)).size(), QSize(400, 400));
+    EXPECT_TRUE(TkzImage::Decode(EmptyCodeStream(400, 400, 3)).isNull()) << "1.9 MB of samples";
+    QImageReader::setAllocationLimit(lLimit);
+}
+
+TEST(Image, Jpeg2000PaletteCountsTheChannelsItExpandsTo)
+{
+    const QImage lSmall = TkzImage::Decode(PaletteJp2(40, 30, 3));
+    ASSERT_EQ(lSmall.size(), QSize(40, 30));
+    EXPECT_EQ(lSmall.pixel(7, 7), qRgb(10, 200, 30));
+    EXPECT_TRUE(TkzImage::Decode(PaletteJp2(40, 30, 5)).isNull()) << "more channels than RGBA";
+    // 4000 x 4000 indexes take 64 MB; a palette of 4 channels adds 256 MB (beyond the budget).
+    const QByteArray lWide = PaletteJp2(4000, 4000, 4);
+    ASSERT_LT(lWide.size(), 250);
+    ChildEnv lChild;
+    EXPECT_EXIT(
+        {
+            CapAddressSpace(quint64(256) << 20);
+            const long lBefore = PeakRssKb();
+            const bool lRefused = TkzImage::Decode(lWide).isNull();
+            std::_Exit(!lRefused ? 1 : PeakRssKb() - lBefore > 16 * 1024 ? 2 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Image, Jpeg2000WhoseBitmapCannotBeAllocatedIsAnError)
+{
+    // No budget, and address space for the 64 MB of decoded samples but not for the 64 MB
+    // bitmap as well: no image, no crash.
+    const QByteArray lStream = EmptyCodeStream(4000, 4000, 1);
+    ChildEnv lChild;
+    EXPECT_EXIT(
+        {
+            QImageReader::setAllocationLimit(0);
+            CapAddressSpace(quint64(96) << 20);
+            std::_Exit(TkzImage::Decode(lStream).isNull() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Image, ViewsTakeAndGiveImages)

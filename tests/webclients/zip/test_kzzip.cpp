@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kzweb;
 
 namespace {
@@ -29,6 +31,18 @@ void writeFile(const QString &mPath, const QByteArray &mData)
     QFile f(mPath);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(mData);
+}
+
+int modeOf(const QString &mPath)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(mPath).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Everything in a folder, hidden entries and folders included.
+QStringList entriesOf(const QString &mDir)
+{
+    return QDir(mDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QStringList filesBelow(const QString &mDir)
@@ -60,9 +74,26 @@ protected:
         ASSERT_TRUE(FTmp.isValid());
         FFix = FTmp.filePath("fix");
         QDir().mkpath(FFix);
+        makeFixtures({});
+    }
+
+    // The small fixtures, or the named larger ones.
+    void makeFixtures(const QStringList &mNames)
+    {
         int code = -1;
-        zt::test::runProgram("/usr/bin/python3", {QString::fromLocal8Bit(qgetenv("ZT_ZIP_FIXTURES")), FFix}, &code);
+        const QString script = QString::fromLocal8Bit(qgetenv("ZT_ZIP_FIXTURES"));
+        zt::test::runProgram("/usr/bin/python3", QStringList{script, FFix} + mNames, &code);
         ASSERT_EQ(code, 0);
+    }
+
+    // A folder holding mFiles (name, content).
+    QString folderWith(const QString &mName, const QList<std::pair<QString, QByteArray>> &mFiles)
+    {
+        const QString dir = tmp(mName);
+        EXPECT_TRUE(QDir().mkpath(dir));
+        for (const auto &[name, data] : mFiles)
+            writeFile(dir + "/" + name, data);
+        return dir;
     }
 
     QString fix(const QString &mName) const { return FFix + "/" + mName; }
@@ -126,7 +157,119 @@ TEST_F(ZipTest, ExtractByMaskTable)
         const QString dir = tmp(QString("mask%1/deeper").arg(n++));
         kzZip(fix("plain.zip"))->ExtractAllToDir(c.mask, dir);
         EXPECT_EQ(filesBelow(dir), c.files) << c.mask;
+        // The folder is made in every case, also when nothing matches.
+        EXPECT_TRUE(QFileInfo(dir).isDir()) << c.mask;
+        EXPECT_EQ(entriesOf(dir), c.files) << c.mask << ": nothing else is left there";
     }
+}
+
+TEST_F(ZipTest, EntriesReachTheTargetOnlyWhenAllAreWritten)
+{
+    const QString dir = folderWith("target", {{"a.txt", "old alpha\n"}});
+    auto z = kzZip(fix("plain.zip"));
+    QStringList seen;
+    z->OnFileProgress([&](int, const QString &mName) {
+        // While extracting: the old file is still in place; the new ones wait in one private folder.
+        EXPECT_EQ(readFile(dir + "/a.txt"), "old alpha\n") << mName.toStdString();
+        const QStringList hidden = QDir(dir).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        ASSERT_EQ(hidden.size(), 1) << mName.toStdString();
+        const QFileInfo stage(dir + "/" + hidden.first());
+        EXPECT_EQ(modeOf(stage.filePath()), 0700);
+        seen << QDir(stage.filePath()).entryList(QDir::Files).join(",");
+    });
+    z->ExtractAllToDir("*.*", dir);
+    EXPECT_EQ(seen, QStringList({"a.txt", "a.txt,b.txt", "a.txt,b.txt,c.dat"}));
+    EXPECT_EQ(entriesOf(dir), QStringList({"a.txt", "b.txt", "c.dat"}));
+    EXPECT_EQ(readFile(dir + "/a.txt"), "alpha\n");
+    EXPECT_EQ(modeOf(dir + "/c.dat"), 0600);
+}
+
+TEST_F(ZipTest, DenseLyingAndOversizedEntriesAreRefusedWithNothingLeftBehind)
+{
+    makeFixtures({"dense.zip", "liar.zip", "wide.zip"});
+    struct Case
+    {
+        const char *zip;
+        const char *entry;
+        const char *reason;
+    } cases[] = {
+        // 16 MiB of zero bytes in 16 KB: 1 : 1029.
+        {"dense.zip", "zeros.bin", "dichter gepackt als 1 : 1000"},
+        // Declares 1,000 bytes and would give 20 MiB: stopped at the first chunk.
+        {"liar.zip", "liar.bin", "größer als die angegebenen 1000 Bytes"},
+        // 80 MiB packed 1 : 229, beyond the default limit.
+        {"wide.zip", "zeros.bin", "mehr als 67108864 Bytes"},
+    };
+    for (const Case &c : cases) {
+        // A new target folder: not even the folder is left.
+        const QString fresh = tmp(QString("new_") + c.zip);
+        try {
+            kzZip(fix(c.zip))->ExtractAllToDir("*.*", fresh + "/target");
+            ADD_FAILURE() << c.zip << " was extracted";
+        } catch (const kz::EkzException &e) {
+            EXPECT_TRUE(e.message().contains("wird nicht entpackt")) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.what();
+        }
+        EXPECT_FALSE(QFileInfo::exists(fresh)) << c.zip;
+        // An existing one keeps its old files and nothing else.
+        const QString kept = folderWith(QString("kept_") + c.zip, {{"good.txt", "old\n"}});
+        EXPECT_THROW(kzZip(fix(c.zip))->ExtractAllToDir("*.*", kept), kz::EkzException) << c.zip;
+        EXPECT_EQ(entriesOf(kept), QStringList({"good.txt"})) << c.zip;
+        EXPECT_EQ(readFile(kept + "/good.txt"), "old\n") << c.zip;
+        // Into a stream: refused before a byte beyond what the entry declares.
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        EXPECT_THROW(kzZip(fix(c.zip))->ExtractToStream(QString(c.entry), &out), kz::EkzException) << c.zip;
+        EXPECT_LE(out.data().size(), 1000) << c.zip;
+        // The rest of the archive still comes out.
+        kzZip(fix(c.zip))->ExtractAllToDir("good.txt", kept);
+        EXPECT_EQ(readFile(kept + "/good.txt"), "good\n") << c.zip;
+    }
+    // A limit that allows the wide archive lets it through: its ratio is one real data can have.
+    auto wide = kzZip(fix("wide.zip"));
+    wide->MaxUnpackedSize(qint64(100) << 20);
+    wide->ExtractAllToDir("*.*", tmp("wide"));
+    EXPECT_EQ(QFileInfo(tmp("wide/zeros.bin")).size(), qint64(80) << 20);
+}
+
+TEST_F(ZipTest, DuplicateFlatNamesAreRefusedAndTheTargetIsUnchanged)
+{
+    const QString dir = folderWith("dupes", {{"list.txt", "old\n"}});
+    try {
+        kzZip(fix("dupes.zip"))->ExtractAllToDir("*.*", dir);
+        ADD_FAILURE() << "dupes.zip was extracted";
+    } catch (const kz::EkzException &e) {
+        EXPECT_TRUE(e.message().contains("\"b/list.txt\"")) << e.what();
+        EXPECT_TRUE(e.message().contains("\"a/list.txt\"")) << e.what();
+    }
+    EXPECT_EQ(entriesOf(dir), QStringList({"list.txt"}));
+    EXPECT_EQ(readFile(dir + "/list.txt"), "old\n");
+    // One of them at a time is fine.
+    kzZip(fix("dupes.zip"))->ExtractAllToDir("b/*", dir);
+    EXPECT_EQ(readFile(dir + "/list.txt"), "from b\n");
+    // A folder of the entry's name in the target is refused before anything is written too.
+    const QString blocked = folderWith("blocked", {{"b.txt", "old b\n"}});
+    QDir().mkpath(blocked + "/c.dat");
+    EXPECT_THROW(kzZip(fix("plain.zip"))->ExtractAllToDir("*.*", blocked), kz::EkzException);
+    EXPECT_EQ(entriesOf(blocked), QStringList({"b.txt", "c.dat"}));
+    EXPECT_EQ(readFile(blocked + "/b.txt"), "old b\n");
+}
+
+TEST_F(ZipTest, FailureHalfwayLeavesTheOldFiles)
+{
+    // broken.txt, the second entry, fails its CRC check once read to its end.
+    const QString dir = folderWith("half", {{"good.txt", "old good\n"}, {"broken.txt", "old broken\n"}});
+    try {
+        kzZip(fix("broken.zip"))->ExtractAllToDir("*.*", dir);
+        ADD_FAILURE() << "broken.zip was extracted";
+    } catch (const kz::EkzException &e) {
+        EXPECT_TRUE(e.message().contains("beschädigt")) << e.what();
+    }
+    EXPECT_EQ(entriesOf(dir), QStringList({"broken.txt", "good.txt"}));
+    EXPECT_EQ(readFile(dir + "/good.txt"), "old good\n");
+    EXPECT_EQ(readFile(dir + "/broken.txt"), "old broken\n");
+    kzZip(fix("broken.zip"))->ExtractAllToDir("good.txt", dir);
+    EXPECT_EQ(readFile(dir + "/good.txt"), "new good\n");
 }
 
 TEST_F(ZipTest, ProgressCountsOneTwoThreeAndContinues)
@@ -206,7 +349,7 @@ TEST_F(ZipTest, UnpackedSizeIsCappedWithoutPartialFile)
     EXPECT_EQ(filesBelow(tmp("bomb")), QStringList());
     z->MaxUnpackedSize(4 * 1024 * 1024);
     z->ExtractAllToDir("*.*", tmp("bomb"));
-    EXPECT_EQ(QFileInfo(tmp("bomb/zeros.bin")).size(), 3 * 1024 * 1024);
+    EXPECT_EQ(QFileInfo(tmp("bomb/lines.txt")).size(), 3 * 1024 * 1024);
 }
 
 TEST_F(ZipTest, DamagedArchiveRaises)

@@ -20,7 +20,7 @@ class TDirectoryFetch
 {
 public:
     // Upper bound of what one archive may unpack to.
-    static constexpr qint64 MaxUnpackedSize = 256LL * 1024 * 1024;
+    static constexpr qint64 MaxUnpackedSize = 64LL * 1024 * 1024;
     TDirectoryFetch() = delete;
     // mCaFile: certificate authorities to trust instead of the system's (empty: the system's).
     static TDirectoryFile Fetch(const QString &mRoot, const QDate &mToday, const QString &mFolder,
