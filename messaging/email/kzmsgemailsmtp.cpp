@@ -5,6 +5,7 @@
 #include "Common/lists/kzslist.h"
 #include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
+#include "Common/system/kzfilemode.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -45,11 +46,8 @@ IkzMsgPtr TkzMsgEmailSmtp::AuthByIniSection(const QString &mSection, const QStri
         TkzLog::Send(QStringLiteral("Section exists"), mSection);
     const QString lPassword = lIni->ReadString(mSection, QStringLiteral("Password"), QString());
     const QString lUsername = lIni->ReadString(mSection, QStringLiteral("Username"), QString());
-    const QFileDevice::Permissions lOthers = QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (!lPassword.isEmpty() && (QFileInfo(lFilename).permissions() & lOthers))
-        TkzLog::SendWarning(QStringLiteral("Die Datei \"%1\" enthält ein SMTP-Kennwort und ist für andere lesbar "
-                                           "(empfohlen: nur für den Eigentümer, 0600).")
-                                .arg(lFilename));
+    if (!lPassword.isEmpty())
+        kz::kzWarnWhenOthersMayRead(lFilename, QStringLiteral("ein SMTP-Kennwort"));
     Username(lUsername);
     Password(lPassword);
     if (FDebug)

@@ -6,26 +6,14 @@
 
 #include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
+#include "Common/system/kzfilemode.h"
 
-#include <QFileInfo>
 
 namespace kzweb::pq7 {
 
 namespace {
 
 constexpr auto kSection = "Pq7SoapSettings";
-
-// The settings file holds the login in clear text: say so when others may read it.
-void WarnWhenReadable(const QString &mFile)
-{
-    const QFileInfo lInfo(mFile);
-    if (!lInfo.exists())
-        return;
-    if (lInfo.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
-        kz::TkzLog::SendWarning(QStringLiteral("Die Einstellungsdatei %1 enthält die Anmeldung am Pq7-Webservice und "
-                                               "ist für Gruppe oder andere lesbar (empfohlen: chmod 600).")
-                                    .arg(mFile));
-}
 
 template <class P>
 std::shared_ptr<P> &Cached(std::shared_ptr<P> &mField, std::shared_ptr<P> (*mFactory)(bool, const QString &,
@@ -53,7 +41,7 @@ Ipq7ConnectionPtr Tpq7Connection::Connect()
     if (Connected())
         return Self();
     kz::IkzIniFilePtr lIni = kz::kzIniFile();
-    WarnWhenReadable(lIni->Obj()->FileName());
+    kz::kzWarnWhenOthersMayRead(lIni->Obj()->FileName(), QStringLiteral("die Anmeldung am Pq7-Webservice"));
     const QString lPassword = lIni->ReadString(kSection, QStringLiteral("Password"), QString());
     const QString lUsername = lIni->ReadString(kSection, QStringLiteral("Username"), QString());
     const QString lUrl = lIni->ReadString(kSection, QStringLiteral("url"), QString());

@@ -9,9 +9,9 @@
 #include "Common/lists/kzilist.h"
 #include "Common/lists/kzslist.h"
 #include "Common/log/kzlog.h"
+#include "Common/system/kzfilemode.h"
 #include "webclients/http/kzhttpclient.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QUrl>
 
@@ -21,16 +21,6 @@ namespace {
 
 constexpr int MaxTextFieldLength = 4000;
 
-// The settings file holds the password in clear text: say so when others may read it, as the
-// other readers of passwords do.
-void warnWhenReadable(const QString &mFile)
-{
-    const QFileInfo info(mFile);
-    if (info.exists() && (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
-        kz::TkzLog::SendWarning(QStringLiteral("Die Einstellungsdatei %1 enthält ein Kennwort und ist für Gruppe oder andere "
-                                               "lesbar (empfohlen: chmod 600).")
-                                    .arg(mFile));
-}
 const QString EmptyTableDefs = QStringLiteral("i_id");
 
 // Texts become percent-encoded so that an argument cannot change the address around it.
@@ -177,7 +167,7 @@ public:
         const QString password = mIniFile->ReadString(mSection, "PassWord", QString());
         const QString user = mIniFile->ReadString(mSection, "UserName", QString());
         if (!password.isEmpty() && mIniFile->Obj())
-            warnWhenReadable(mIniFile->Obj()->FileName());
+            kz::kzWarnWhenOthersMayRead(mIniFile->Obj()->FileName(), QStringLiteral("ein Kennwort"));
         return BasicAuth(user, password);
     }
     IkzRestClientPtr ContentType(const QString &mValue) override

@@ -230,7 +230,7 @@ TEST_P(SenderTest, AuthByIniSectionWarnsWhenOthersCanReadThePassword)
                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         TkzLogCapture log;
         GetParam().Create()->Debug(true)->AuthByIniSection("Mail", ini);
-        EXPECT_EQ(log.Contains("für andere lesbar"), open);
+        EXPECT_EQ(log.Contains("enthält ein SMTP-Kennwort und ist für Gruppe oder andere lesbar"), open);
         EXPECT_FALSE(log.Contains("geheim"));
         EXPECT_TRUE(log.Contains("mailer"));
     }
