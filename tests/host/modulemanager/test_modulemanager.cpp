@@ -340,8 +340,8 @@ TEST_F(ModuleManager, ShutdownReleasesEveryModule)
 // Whether an address lies in the mapped file of that name.
 static bool InLibrary(const void *mAddress, const char *mFileName)
 {
-    Dl_info lInfo{};
-    return dladdr(mAddress, &lInfo) && lInfo.dli_fname && QByteArray(lInfo.dli_fname).endsWith(mFileName);
+    // Modules are loaded through a descriptor; the framework knows their files.
+    return LibraryPathOfAddress(mAddress).endsWith(QString::fromLatin1(mFileName));
 }
 
 class ModuleStates : public ::testing::Test
