@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,23 @@ const QByteArray cConstants = "{$REGION 'groups'}\n"
                               "{$REGION 'modules.tst'}\n"
                               "  cmi_tst_base_other                     = 9200; cmc_tst_base_other                     = 'tst: Anderes';\n"
                               "{$ENDREGION}\n";
+
+// The RUNPATH and RPATH entries of an ELF file, as readelf shows them.
+QStringList runPaths(const QString &mFile)
+{
+    int lCode = -1;
+    const QString lOut = runProgram("readelf", {"-d", "-W", mFile}, &lCode);
+    EXPECT_EQ(lCode, 0) << mFile.toStdString();
+    QStringList lPaths;
+    for (const QString &lLine : lOut.split('\n')) {
+        const int lAt = lLine.indexOf("Library r");
+        if (lAt < 0 || !(lLine.contains("(RUNPATH)") || lLine.contains("(RPATH)")))
+            continue;
+        const int lOpen = lLine.indexOf('[', lAt), lClose = lLine.lastIndexOf(']');
+        lPaths << lLine.mid(lOpen + 1, lClose - lOpen - 1).split(':');
+    }
+    return lPaths;
+}
 
 class PlugbaseBuild : public ::testing::Test
 {
@@ -219,6 +237,28 @@ TEST_F(PlugbaseBuild, TheCommandFileIsReplacedWholeAndOnlyRunFromPlacesOnlyTheUs
     zentrive::SetModuleOwnerHookForTests({});
 }
 
+TEST_F(PlugbaseBuild, TheStagedProgramFolderFindsItsLibrariesRelativeToItself)
+{
+    const QDir lBin(binDir());
+    QStringList lFiles{lBin.filePath("Zentrive")};
+    for (const QString &lLib : lBin.entryList({"*.so"}, QDir::Files))
+        lFiles << lBin.filePath(lLib);
+    for (const QString &lModule : QDir(lBin.filePath("moduledir")).entryList({"*.so"}, QDir::Files))
+        lFiles << lBin.filePath("moduledir/" + lModule);
+    ASSERT_TRUE(lFiles.contains(lBin.filePath("moduledir/mgmt_plug_plugbase.so")));
+    for (const QString &lFile : lFiles) {
+        if (!QFileInfo::exists(lFile))
+            continue;
+        SCOPED_TRACE(lFile.toStdString());
+        const QStringList lPaths = runPaths(lFile);
+        for (const QString &lPath : lPaths)
+            EXPECT_TRUE(lPath.startsWith("$ORIGIN")) << lPath.toStdString();
+        if (lFile.contains("/moduledir/")) {
+            EXPECT_FALSE(lPaths.filter(QRegularExpression("^\\$ORIGIN/\\.\\./?$")).isEmpty()) << lPaths.join(':').toStdString();
+        }
+    }
+}
+
 TEST_F(PlugbaseBuild, RegionLines)
 {
     TzentriveModuleMethods m(nullptr);
@@ -303,6 +343,8 @@ TEST_F(PlugbaseBuild, FromTemplateToTheHost)
     EXPECT_EQ(r.FileSize, QFileInfo(r.FullFilename).size());
     EXPECT_GT(r.FileSize, 0);
     EXPECT_TRUE(r.Stamp.isValid());
+    // The library finds the program's libraries from wherever the program folder lies.
+    EXPECT_EQ(runPaths(r.FullFilename), QStringList{"$ORIGIN/.."});
 
     // Scan: the library registers itself with the generated ids, once, inactive.
     F.Exec("DELETE FROM modules WHERE id = 9201");
