@@ -4,14 +4,18 @@
 #include "framework/files/zentrivelibrarycheck.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <vector>
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -30,7 +34,7 @@ struct TLibraryEntry
 {
     void *Library = nullptr;
     int Fd = -1;
-    QString LoadedName; // the descriptor's name the library was loaded under
+    QString LoadedName; // the name the dynamic loader knows the library by
     int Count = 0;
 };
 
@@ -98,6 +102,151 @@ QString loadError(const QString &mLoadedName, const QString &mPath)
     return lError.replace(mLoadedName, mPath);
 }
 
+// Loads an open, checked file through its descriptor; mFd may move to another number. None
+// with mError set (the caller closes mFd).
+void *openDescriptor(int &mFd, const QString &mPath, QString &mError)
+{
+    for (int lTry = 0;; ++lTry) {
+        const QByteArray lName = descriptorName(mFd);
+        const QString lLoadedName = QString::fromLatin1(lName);
+        // Known before the library's own initialisers ask for their file.
+        nameLoaded(lLoadedName, mPath);
+        void *lLibrary = ::dlopen(lName.constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!lLibrary) {
+            mError = loadError(lLoadedName, mPath);
+            nameLoaded(lLoadedName, QString());
+            return nullptr;
+        }
+        if (mappedFrom(lLibrary, mFd)) {
+            // A library that stayed mapped from an earlier load keeps its first name, which is
+            // what it finds for itself.
+            struct link_map *lMap = nullptr;
+            if (::dlinfo(lLibrary, RTLD_DI_LINKMAP, &lMap) == 0 && lMap && lMap->l_name && lName != lMap->l_name)
+                nameLoaded(QString::fromLocal8Bit(lMap->l_name), mPath);
+            return lLibrary;
+        }
+        // dlopen finds a loaded object by its name first: another library that stayed mapped
+        // after its release (dlclose may keep one) still carries this descriptor's name.
+        ::dlclose(lLibrary);
+        nameLoaded(lLoadedName, QString());
+        const int lOther = lTry < 64 ? ::fcntl(mFd, F_DUPFD_CLOEXEC, mFd + 1) : -1;
+        if (lOther < 0) {
+            mError = QStringLiteral("kein freier Dateideskriptor");
+            return nullptr;
+        }
+        ::close(mFd);
+        mFd = lOther;
+    }
+}
+
+// The libraries an ELF file needs and the folders of its RUNPATH (or RPATH).
+struct TElfNeeds
+{
+    QList<QByteArray> Needed;
+    QList<QByteArray> RunPath;
+};
+
+bool readAt(int mFd, void *mTo, size_t mSize, quint64 mOffset)
+{
+    return ::pread(mFd, mTo, mSize, off_t(mOffset)) == ssize_t(mSize);
+}
+
+bool readNeeds(int mFd, TElfNeeds &mNeeds)
+{
+    Elf64_Ehdr lHeader{};
+    if (!readAt(mFd, &lHeader, sizeof lHeader, 0) || std::memcmp(lHeader.e_ident, ELFMAG, SELFMAG) != 0 ||
+        lHeader.e_ident[EI_CLASS] != ELFCLASS64 || lHeader.e_phentsize != sizeof(Elf64_Phdr) || lHeader.e_phnum > 256)
+        return false;
+    std::vector<Elf64_Phdr> lSegments(lHeader.e_phnum);
+    if (!readAt(mFd, lSegments.data(), lSegments.size() * sizeof(Elf64_Phdr), lHeader.e_phoff))
+        return false;
+    auto lOffsetOf = [&lSegments](quint64 mAddress, quint64 &mOffset) {
+        for (const Elf64_Phdr &p : lSegments)
+            if (p.p_type == PT_LOAD && mAddress >= p.p_vaddr && mAddress < p.p_vaddr + p.p_filesz) {
+                mOffset = p.p_offset + (mAddress - p.p_vaddr);
+                return true;
+            }
+        return false;
+    };
+    for (const Elf64_Phdr &lDynamic : lSegments) {
+        if (lDynamic.p_type != PT_DYNAMIC || lDynamic.p_filesz > (1u << 20))
+            continue;
+        std::vector<Elf64_Dyn> lEntries(lDynamic.p_filesz / sizeof(Elf64_Dyn));
+        if (!readAt(mFd, lEntries.data(), lEntries.size() * sizeof(Elf64_Dyn), lDynamic.p_offset))
+            return false;
+        quint64 lStrings = 0, lStringsSize = 0;
+        for (const Elf64_Dyn &d : lEntries) {
+            if (d.d_tag == DT_STRTAB)
+                lStrings = d.d_un.d_ptr;
+            else if (d.d_tag == DT_STRSZ)
+                lStringsSize = d.d_un.d_val;
+        }
+        quint64 lOffset = 0;
+        if (lStringsSize == 0 || lStringsSize > (16u << 20) || !lOffsetOf(lStrings, lOffset))
+            return false;
+        QByteArray lTable(qsizetype(lStringsSize), '\0');
+        if (!readAt(mFd, lTable.data(), size_t(lTable.size()), lOffset))
+            return false;
+        auto lText = [&lTable](quint64 mAt) {
+            return mAt < quint64(lTable.size()) ? QByteArray(lTable.constData() + mAt) : QByteArray();
+        };
+        QList<QByteArray> lRPath;
+        for (const Elf64_Dyn &d : lEntries) {
+            if (d.d_tag == DT_NEEDED)
+                mNeeds.Needed << lText(d.d_un.d_val);
+            else if (d.d_tag == DT_RUNPATH)
+                mNeeds.RunPath << lText(d.d_un.d_val).split(':');
+            else if (d.d_tag == DT_RPATH)
+                lRPath << lText(d.d_un.d_val).split(':');
+        }
+        if (mNeeds.RunPath.isEmpty())
+            mNeeds.RunPath = lRPath;
+        return true;
+    }
+    return false;
+}
+
+// A library loaded through its descriptor has no folder of its own for "$ORIGIN": the
+// libraries it needs from its RUNPATH that are not loaded yet are checked and loaded the same
+// way first (their handles in mLoaded, for the caller to close once the library holds them).
+bool loadNeeded(int mFd, const QString &mFolder, QList<void *> &mLoaded, QString &mError, int mDepth = 0)
+{
+    TElfNeeds lNeeds;
+    if (mDepth > 8 || !readNeeds(mFd, lNeeds))
+        return true; // dlopen says what is wrong with it
+    for (const QByteArray &lNeeded : lNeeds.Needed) {
+        if (lNeeded.isEmpty() || lNeeded.contains('/'))
+            continue;
+        if (void *lLoadedAlready = ::dlopen(lNeeded.constData(), RTLD_LAZY | RTLD_NOLOAD)) {
+            ::dlclose(lLoadedAlready);
+            continue;
+        }
+        for (const QByteArray &lEntry : lNeeds.RunPath) {
+            QString lDir = QFile::decodeName(lEntry);
+            lDir.replace(QLatin1String("${ORIGIN}"), mFolder).replace(QLatin1String("$ORIGIN"), mFolder);
+            if (lDir.contains(QLatin1Char('$')) || !QDir::isAbsolutePath(lDir))
+                continue;
+            const QString lFile = QDir::cleanPath(lDir + QLatin1Char('/') + QFile::decodeName(lNeeded));
+            if (!QFileInfo(lFile).isFile())
+                continue;
+            int lFd = OpenModuleLibrary(lFile, &mError);
+            if (lFd < 0)
+                return false;
+            void *lLibrary = nullptr;
+            if (loadNeeded(lFd, QFileInfo(QFileInfo(lFile).absolutePath()).canonicalFilePath(), mLoaded, mError,
+                           mDepth + 1))
+                lLibrary = openDescriptor(lFd, lFile, mError);
+            nameLoaded(QString::fromLatin1(descriptorName(lFd)), QString());
+            ::close(lFd);
+            if (!lLibrary)
+                return false;
+            mLoaded << lLibrary;
+            break;
+        }
+    }
+    return true;
+}
+
 // Loads (or shares) the library of a checked, open file; takes the descriptor. None with
 // mError set when it cannot be loaded.
 void *acquire(const QString &mPath, int mFd, QString &mError)
@@ -111,34 +260,23 @@ void *acquire(const QString &mPath, int mFd, QString &mError)
         return lIt->second.Library;
     }
     int lFd = mFd;
-    for (int lTry = 0;; ++lTry) {
-        const QByteArray lName = descriptorName(lFd);
-        const QString lLoadedName = QString::fromLatin1(lName);
-        // Known before the library's own initialisers ask for their file.
-        nameLoaded(lLoadedName, mPath);
-        void *lLibrary = ::dlopen(lName.constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!lLibrary) {
-            mError = loadError(lLoadedName, mPath);
-            nameLoaded(lLoadedName, QString());
-            ::close(lFd);
-            return nullptr;
-        }
-        if (mappedFrom(lLibrary, lFd)) {
-            lAll.ByPath[mPath] = TLibraryEntry{lLibrary, lFd, lLoadedName, 1};
-            return lLibrary;
-        }
-        // dlopen finds a loaded object by its name first: another library that stayed mapped
-        // after its release (dlclose may keep one) still carries this descriptor's name.
-        ::dlclose(lLibrary);
-        nameLoaded(lLoadedName, QString());
-        const int lOther = lTry < 64 ? ::fcntl(lFd, F_DUPFD_CLOEXEC, lFd + 1) : -1;
+    QList<void *> lNeeded;
+    void *lLibrary = nullptr;
+    if (loadNeeded(lFd, QFileInfo(mPath).absolutePath(), lNeeded, mError))
+        lLibrary = openDescriptor(lFd, mPath, mError);
+    // The library holds what it needs now.
+    for (void *lOne : lNeeded)
+        ::dlclose(lOne);
+    if (!lLibrary) {
         ::close(lFd);
-        if (lOther < 0) {
-            mError = QStringLiteral("kein freier Dateideskriptor");
-            return nullptr;
-        }
-        lFd = lOther;
+        return nullptr;
     }
+    struct link_map *lMap = nullptr;
+    const QString lKnownAs = ::dlinfo(lLibrary, RTLD_DI_LINKMAP, &lMap) == 0 && lMap && lMap->l_name
+                                 ? QString::fromLocal8Bit(lMap->l_name)
+                                 : QString::fromLatin1(descriptorName(lFd));
+    lAll.ByPath[mPath] = TLibraryEntry{lLibrary, lFd, lKnownAs, 1};
+    return lLibrary;
 }
 
 // Drops one load of a path; the last one unloads the library.
@@ -161,6 +299,7 @@ bool release(const QString &mPath)
         kz::TkzLog::SendWarning(QStringLiteral("Moduldatei \"%1\" konnte nicht entladen werden: %2")
                                     .arg(mPath, loadError(lLast.LoadedName, mPath)));
     nameLoaded(lLast.LoadedName, QString());
+    nameLoaded(QString::fromLatin1(descriptorName(lLast.Fd)), QString());
     ::close(lLast.Fd);
     return lUnloaded;
 }

@@ -258,3 +258,46 @@ TEST(ModuleFileNames, OnlyPlainNamesMakeALibraryPath)
         EXPECT_EQ(TModuleLoader::LibraryPath("/p", QString::fromLatin1(lName)), QString());
     }
 }
+
+TEST_F(LibraryCheck, ProgramLibrariesAModuleNeedsAreCheckedAndLoadedFromBesideItsFolder)
+{
+    // A module needing a library of the program folder that this process has not loaded: its
+    // RUNPATH $ORIGIN/.. is followed for it, under the same checks.
+    const QString lBin = qEnvironmentVariable("ZT_BIN_DIR");
+    const QString lModule = moduleDir() + "/p7_dumps_gridshipper.so";
+    const QString lNeeded = FProgram + "/libzentrivewebclients.so";
+    ASSERT_TRUE(QFile::copy(lBin + "/moduledir/p7_dumps_gridshipper.so", lModule));
+    ASSERT_TRUE(QFile::copy(lBin + "/libzentrivewebclients.so", lNeeded));
+    auto lMapped = [](const QString &mFile) {
+        QFile lMaps("/proc/self/maps");
+        return lMaps.open(QIODevice::ReadOnly) && lMaps.readAll().contains(QFile::encodeName(mFile));
+    };
+    ASSERT_FALSE(lMapped("/libzentrivewebclients.so"));
+
+    chmodPath(lNeeded, 0666);
+    TModuleLoadResult lRefused = TModuleLoader::Load(lModule);
+    EXPECT_FALSE(lRefused.Module);
+    EXPECT_TRUE(lRefused.Error.contains("\"" + lNeeded + "\" ist für Gruppe oder andere beschreibbar"))
+        << lRefused.Error.toStdString();
+    EXPECT_FALSE(lMapped("/libzentrivewebclients.so"));
+
+    chmodPath(lNeeded, 0644);
+    TModuleLoadResult lLoad = TModuleLoader::Load(lModule);
+    ASSERT_TRUE(lLoad.Module) << lLoad.Error.toStdString();
+    EXPECT_EQ(lLoad.Module->Info().Filename(), "p7_dumps_gridshipper");
+    EXPECT_TRUE(lMapped(lNeeded));
+    lLoad.Module.reset();
+    EXPECT_TRUE(TModuleLoader::Unload(lLoad.Handle));
+    // Both stay mapped after their release (unique symbols), under the names of descriptors
+    // closed by now; loaded again through another descriptor, the module still finds its own file.
+    QList<int> lTaken;
+    for (int i = 0; i < 4; ++i)
+        lTaken << ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    TModuleLoadResult lAgain = TModuleLoader::Load(lModule);
+    for (int lFd : lTaken)
+        ::close(lFd);
+    ASSERT_TRUE(lAgain.Module) << lAgain.Error.toStdString();
+    EXPECT_EQ(lAgain.Module->Info().Filename(), "p7_dumps_gridshipper");
+    lAgain.Module.reset();
+    EXPECT_TRUE(TModuleLoader::Unload(lAgain.Handle));
+}
