@@ -189,8 +189,8 @@ QString message(TWhat mWhat, const QString &mPath, const TFailure &mFailure)
         lConsequence = QStringLiteral("sie wird für den Build nicht verwendet");
         break;
     }
-    const QString lSelf = QDir::cleanPath(QFileInfo(mPath).absoluteFilePath());
-    if (mFailure.Path == mPath || mFailure.Path == lSelf || mFailure.Path == QFileInfo(mPath).canonicalFilePath())
+    // A folder reached through a link is named as the folder it leads to.
+    if (mFailure.Path == mPath || mFailure.Path == QDir::cleanPath(QFileInfo(mPath).absoluteFilePath()))
         return QStringLiteral("%1 \"%2\" %3; %4.").arg(lSubject, mPath, mFailure.Reason, lConsequence);
     return QStringLiteral("%1 \"%2\": der Ordner \"%3\" %4; %5.")
         .arg(lSubject, mPath, mFailure.Path, mFailure.Reason, lConsequence);

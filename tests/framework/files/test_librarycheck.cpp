@@ -195,7 +195,8 @@ TEST_F(LibraryCheck, LinksAndOtherFiles)
     chmodPath(lReal, 0777);
     EXPECT_TRUE(ModuleLibraryRefusal(library()).contains("\"" + lReal + "\" ist für Gruppe oder andere beschreibbar"))
         << ModuleLibraryRefusal(library()).toStdString();
-    EXPECT_TRUE(ModuleFolderRefusal(moduleDir()).contains("beschreibbar"));
+    EXPECT_TRUE(ModuleFolderRefusal(moduleDir()).contains("der Ordner \"" + lReal + "\" ist für Gruppe oder andere beschreibbar"))
+        << ModuleFolderRefusal(moduleDir()).toStdString();
     chmodPath(lReal, 0755);
 
     // Nothing there: nothing to refuse, but nothing to open either.
