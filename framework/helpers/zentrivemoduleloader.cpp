@@ -9,7 +9,6 @@
 #include <QMutex>
 #include <QRegularExpression>
 
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -18,8 +17,6 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace zentrive {
@@ -67,39 +64,94 @@ void nameLoaded(const QString &mLoadedName, const QString &mPath)
         lAll.PathByLoadedName[mLoadedName] = mPath;
 }
 
-// Whether the loaded object is mapped from the file of mFd: device and inode of the mapping
-// that holds its dynamic section.
-bool mappedFrom(void *mLibrary, int mFd)
-{
-    struct link_map *lMap = nullptr;
-    struct stat lStat {};
-    if (::dlinfo(mLibrary, RTLD_DI_LINKMAP, &lMap) != 0 || !lMap || ::fstat(mFd, &lStat) != 0)
-        return false;
-    const unsigned long lAt = reinterpret_cast<unsigned long>(lMap->l_ld);
-    std::FILE *lMaps = std::fopen("/proc/self/maps", "re");
-    if (!lMaps)
-        return false;
-    bool lSame = false;
-    char lLine[4096];
-    while (std::fgets(lLine, sizeof lLine, lMaps)) {
-        unsigned long lStart = 0, lEnd = 0, lInode = 0;
-        unsigned lMajor = 0, lMinor = 0;
-        if (std::sscanf(lLine, "%lx-%lx %*s %*s %x:%x %lu", &lStart, &lEnd, &lMajor, &lMinor, &lInode) != 5)
-            continue;
-        if (lAt >= lStart && lAt < lEnd) {
-            lSame = makedev(lMajor, lMinor) == lStat.st_dev && lInode == lStat.st_ino;
-            break;
-        }
-    }
-    std::fclose(lMaps);
-    return lSame;
-}
-
 QString loadError(const QString &mLoadedName, const QString &mPath)
 {
     const char *lText = ::dlerror();
     QString lError = lText ? QString::fromLocal8Bit(lText) : QStringLiteral("unbekannter Fehler");
     return lError.replace(mLoadedName, mPath);
+}
+
+bool readAt(int mFd, void *mTo, size_t mSize, quint64 mOffset)
+{
+    return ::pread(mFd, mTo, mSize, off_t(mOffset)) == ssize_t(mSize);
+}
+
+// The header and segment table of a 64-bit ELF file.
+struct TElfFile
+{
+    Elf64_Ehdr Header{};
+    std::vector<Elf64_Phdr> Segments;
+};
+
+bool readElf(int mFd, TElfFile &mElf)
+{
+    Elf64_Ehdr &h = mElf.Header;
+    if (!readAt(mFd, &h, sizeof h, 0) || std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0 ||
+        h.e_ident[EI_CLASS] != ELFCLASS64 || h.e_phentsize != sizeof(Elf64_Phdr) || h.e_phnum > 256)
+        return false;
+    mElf.Segments.resize(h.e_phnum);
+    return readAt(mFd, mElf.Segments.data(), mElf.Segments.size() * sizeof(Elf64_Phdr), h.e_phoff);
+}
+
+// A library's read-only segments may hold the address sanitizer's poisoned red zones around
+// globals: compared byte by byte, unchecked.
+__attribute__((no_sanitize_address)) bool sameBytes(const char *mMemory, const char *mFile, size_t mSize)
+{
+    for (size_t i = 0; i < mSize; ++i)
+        if (mMemory[i] != mFile[i])
+            return false;
+    return true;
+}
+
+struct TLoadedSegments
+{
+    ElfW(Addr) Base = 0;
+    const char *Name = nullptr;
+    const ElfW(Phdr) *Segments = nullptr;
+    int Count = 0;
+};
+
+// Whether the loaded object is the file of mFd: the same segment table, and its read-only
+// segments hold the file's bytes. (Device and inode of the mapping would not do: overlay file
+// systems map the file below.)
+bool mappedFrom(void *mLibrary, int mFd)
+{
+    struct link_map *lMap = nullptr;
+    TElfFile lElf;
+    if (::dlinfo(mLibrary, RTLD_DI_LINKMAP, &lMap) != 0 || !lMap || !readElf(mFd, lElf))
+        return false;
+    TLoadedSegments lLoaded;
+    lLoaded.Base = lMap->l_addr;
+    lLoaded.Name = lMap->l_name;
+    ::dl_iterate_phdr(
+        [](struct dl_phdr_info *mInfo, size_t, void *mData) {
+            auto *lWanted = static_cast<TLoadedSegments *>(mData);
+            if (mInfo->dlpi_addr != lWanted->Base || !mInfo->dlpi_name || !lWanted->Name ||
+                std::strcmp(mInfo->dlpi_name, lWanted->Name) != 0)
+                return 0;
+            lWanted->Segments = mInfo->dlpi_phdr;
+            lWanted->Count = mInfo->dlpi_phnum;
+            return 1;
+        },
+        &lLoaded);
+    if (!lLoaded.Segments || lLoaded.Count != int(lElf.Segments.size()) ||
+        !sameBytes(reinterpret_cast<const char *>(lLoaded.Segments), reinterpret_cast<const char *>(lElf.Segments.data()),
+                   lElf.Segments.size() * sizeof(Elf64_Phdr)))
+        return false;
+    std::vector<char> lBuffer(1 << 16);
+    for (const Elf64_Phdr &p : lElf.Segments) {
+        if (p.p_type != PT_LOAD || (p.p_flags & PF_W))
+            continue;
+        const char *lMemory = reinterpret_cast<const char *>(lLoaded.Base + p.p_vaddr);
+        for (quint64 lDone = 0; lDone < p.p_filesz;) {
+            const size_t lPart = size_t(qMin<quint64>(lBuffer.size(), p.p_filesz - lDone));
+            if (!readAt(mFd, lBuffer.data(), lPart, p.p_offset + lDone) ||
+                !sameBytes(lMemory + lDone, lBuffer.data(), lPart))
+                return false;
+            lDone += lPart;
+        }
+    }
+    return true;
 }
 
 // Loads an open, checked file through its descriptor; mFd may move to another number. None
@@ -146,20 +198,12 @@ struct TElfNeeds
     QList<QByteArray> RunPath;
 };
 
-bool readAt(int mFd, void *mTo, size_t mSize, quint64 mOffset)
-{
-    return ::pread(mFd, mTo, mSize, off_t(mOffset)) == ssize_t(mSize);
-}
-
 bool readNeeds(int mFd, TElfNeeds &mNeeds)
 {
-    Elf64_Ehdr lHeader{};
-    if (!readAt(mFd, &lHeader, sizeof lHeader, 0) || std::memcmp(lHeader.e_ident, ELFMAG, SELFMAG) != 0 ||
-        lHeader.e_ident[EI_CLASS] != ELFCLASS64 || lHeader.e_phentsize != sizeof(Elf64_Phdr) || lHeader.e_phnum > 256)
+    TElfFile lElf;
+    if (!readElf(mFd, lElf))
         return false;
-    std::vector<Elf64_Phdr> lSegments(lHeader.e_phnum);
-    if (!readAt(mFd, lSegments.data(), lSegments.size() * sizeof(Elf64_Phdr), lHeader.e_phoff))
-        return false;
+    const std::vector<Elf64_Phdr> &lSegments = lElf.Segments;
     auto lOffsetOf = [&lSegments](quint64 mAddress, quint64 &mOffset) {
         for (const Elf64_Phdr &p : lSegments)
             if (p.p_type == PT_LOAD && mAddress >= p.p_vaddr && mAddress < p.p_vaddr + p.p_filesz) {
