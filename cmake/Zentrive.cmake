@@ -144,15 +144,21 @@ endfunction()
 function(zt_add_module)
   cmake_parse_arguments(M "" "NAME;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
   add_library(${M_NAME} MODULE ${M_SOURCES})
+  # Relative RUNPATHs only. A staged module finds the program's libraries in $ORIGIN/.. (CMake's
+  # own entry, CMAKE_BUILD_RPATH_USE_ORIGIN); a test module where it is built and, copied into a
+  # program folder's moduledir, in $ORIGIN/.. too.
+  set(_rpath "")
   if(NOT M_OUTPUT_DIR)
     set(M_OUTPUT_DIR ${ZT_MODULE_DIR})
+  else()
+    set(_rpath "\$ORIGIN/..")
   endif()
   set_target_properties(${M_NAME} PROPERTIES
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${M_OUTPUT_DIR}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
-    BUILD_RPATH "${ZT_BIN_DIR}")
+    BUILD_RPATH "${_rpath}")
   target_compile_options(${M_NAME} PRIVATE ${ZT_WARNINGS})
   target_link_libraries(${M_NAME} PRIVATE zt_framework zt_common ${M_LIBS})
   zt_own_root(${M_NAME})

@@ -198,7 +198,9 @@ public:
     }
     IkzMainSourceFilePtr ChangeDprFilename(const QString &) override
     {
-        const QString lName = QFileInfo(FFilename).completeBaseName();
+        // The name stays on its comment line.
+        QString lName = QFileInfo(FFilename).completeBaseName();
+        lName.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
         QStringList lLines = FLines->AsArray();
         for (const char *lKind : {"program ", "library "}) {
             const QString lKey = QString::fromLatin1(lKind);
@@ -227,7 +229,7 @@ public:
         QStringList lLines = FLines->AsArray();
         for (QString &lLine : lLines) {
             if (lLine.startsWith(cLogLineStart, Qt::CaseInsensitive)) {
-                lLine = cLogLineStart + QFileInfo(FFilename).completeBaseName() + QStringLiteral("\"));");
+                lLine = cLogLineStart + kzCppStringText(QFileInfo(FFilename).completeBaseName()) + QStringLiteral("\"));");
                 break;
             }
         }

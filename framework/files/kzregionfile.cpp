@@ -25,6 +25,22 @@ void kzWriteTextLines(const QString &mFilename, const QStringList &mLines, const
     kz::TkzTextFile::WriteAll(mFilename, lText);
 }
 
+QString kzCppStringText(const QString &mText)
+{
+    QString lResult;
+    for (const QChar c : mText) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"')) {
+            lResult += QLatin1Char('\\');
+            lResult += c;
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            lResult += QStringLiteral("\\%1").arg(c.unicode(), 3, 8, QLatin1Char('0'));
+        } else {
+            lResult += c;
+        }
+    }
+    return lResult;
+}
+
 void kzFindRegion(const QStringList &mLines, const QString &mStart, const QString &mEnd, int &mFirst, int &mLast)
 {
     mFirst = mLines.indexOf(mStart);

@@ -61,6 +61,10 @@ ZENTRIVE_API QStringList kzReadTextLines(const QString &mFilename, QString *mLin
 ZENTRIVE_API void kzWriteTextLines(const QString &mFilename, const QStringList &mLines,
                                    const QString &mLineEnd = QStringLiteral("\n"));
 
+// The text between the quotes of a C++ string literal that reads as mText: backslashes and
+// quotes escaped, control characters written as octal escapes.
+ZENTRIVE_API QString kzCppStringText(const QString &mText);
+
 // Regions over a list of lines (0-based indexes of the marker lines, -1 when missing).
 ZENTRIVE_API void kzFindRegion(const QStringList &mLines, const QString &mStart, const QString &mEnd, int &mFirst,
                                int &mLast);

@@ -17,6 +17,8 @@ namespace zentrive {
 const char *const cModuleNameError =
     "Bitte geben Sie Gruppenbezeichnung UND Kategoriebezeichnung UND Modulbezeichnung getrennt durch einen "
     "Unterstrich an.";
+const char *const cModuleNameRuleError =
+    "Gruppen-, Kategorie- und Modulbezeichnung dürfen nur Buchstaben (a-z) und Ziffern enthalten.";
 
 namespace {
 
@@ -92,7 +94,7 @@ public:
         const QString lFile = below(QStringLiteral("zentrive.constants"));
         const QString lGroup = mName.section(QLatin1Char('_'), 0, 0);
         static const QRegularExpression lPattern(
-            QStringLiteral(R"(\s+cmi_(?<mod>[^ ]+)\s*= \s*(?<id>\d+); cmc_\k<mod>\s*= '(?<caption>[^'']+)';)"));
+            QStringLiteral(R"(\s+cmi_(?<mod>[^ ]+)\s*= \s*(?<id>\d+); cmc_\k<mod>\s*= '(?<caption>(?:[^']|'')+)';)"));
         int lResult = 0;
         const QStringList lLines = regionContent(readLines(lFile), QStringLiteral("modules.") + lGroup);
         for (const QString &lLine : lLines) {
@@ -121,10 +123,17 @@ public:
     {
         if (mName.count(QLatin1Char('_')) != 2)
             kz::kzRaise(QString::fromUtf8(cModuleNameError));
+        const int lBar = mName.indexOf(QLatin1Char('|'));
+        const QString lModuleName = (lBar < 0 ? mName : mName.left(lBar)).trimmed();
+        // The name becomes folders, file names and source text: the build tools' rule (A-Z
+        // too, as the written names are lower-cased).
+        static const QRegularExpression lRule(
+            QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]+_[A-Za-z0-9]+_[A-Za-z0-9_]+")));
+        if (!lRule.match(lModuleName).hasMatch())
+            kz::kzRaise(QString::fromUtf8(cModuleNameRuleError));
         FCategoryID = 0;
         FModuleID = 0;
-        const int lBar = mName.indexOf(QLatin1Char('|'));
-        FModuleName = (lBar < 0 ? mName : mName.left(lBar)).trimmed();
+        FModuleName = lModuleName;
         FGroupName = FModuleName.section(QLatin1Char('_'), 0, 0).trimmed();
         FCatName = FModuleName.section(QLatin1Char('_'), 1, 1).trimmed();
         if (lBar < 0)

@@ -23,6 +23,8 @@ using IzentriveModuleFilesPtr = std::shared_ptr<IzentriveModuleFiles>;
 
 // The error text for a name without exactly two "_".
 extern const char *const cModuleNameError;
+// The error text for a name whose parts hold anything but letters a-z (any case) and digits.
+extern const char *const cModuleNameRuleError;
 
 // File extensions of a module's source project.
 inline constexpr const char *cProjectFileExt = ".zproj";
@@ -44,7 +46,8 @@ public:
     // Group short names of region "groups" of the constants file (mFile or the program's);
     // raises when the file cannot be read.
     virtual QStringList GetGroupList(const QString &mFile = QString()) = 0;
-    // Parses the name; raises EkzException with cModuleNameError for a bad name.
+    // Parses the name; raises EkzException with cModuleNameError or cModuleNameRuleError for a
+    // bad name.
     virtual IzentriveModuleFilesPtr Init(const QString &mName) = 0;
     virtual IzentriveModuleFilesPtr TemplateDir(const QString &mFolder) = 0;
     virtual QString TemplateDir() const = 0;

@@ -16,9 +16,32 @@
 
 namespace zentrive {
 
+namespace {
+// Line breaks and other control characters would split a line of the constants file.
+QString checkedCaption(const QString &mCaption)
+{
+    for (const QChar c : mCaption)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            kz::kzRaise(QStringLiteral("Die Bezeichnung darf keinen Zeilenumbruch und keine Steuerzeichen enthalten."));
+    return mCaption;
+}
+} // namespace
+
+QString ConstantsQuoted(const QString &mCaption)
+{
+    QString lQuoted = checkedCaption(mCaption);
+    return lQuoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+}
+
+QString ConstantsUnquoted(const QString &mQuoted)
+{
+    QString lText = mQuoted;
+    return lText.replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
 QString ConstantsGroupLine(const QString &mShort, const QString &mCaption)
 {
-    return QStringLiteral("//  cgc_%1 // %2").arg(mShort + QLatin1Char(';'), -14).arg(mCaption);
+    return QStringLiteral("//  cgc_%1 // %2").arg(mShort + QLatin1Char(';'), -14).arg(checkedCaption(mCaption));
 }
 
 QString ConstantsCategoryLine(const QString &mShort, int mID, const QString &mCaption)
@@ -27,7 +50,7 @@ QString ConstantsCategoryLine(const QString &mShort, int mID, const QString &mCa
         .arg(mShort, -15)
         .arg(mID, 4)
         .arg(mShort, -15)
-        .arg(mCaption);
+        .arg(ConstantsQuoted(mCaption));
 }
 
 QString ConstantsGroupCategoryLine(const QString &mCategory, int mID)
@@ -37,7 +60,11 @@ QString ConstantsGroupCategoryLine(const QString &mCategory, int mID)
 
 QString ConstantsModuleLine(const QString &mShort, int mID, const QString &mCaption)
 {
-    return QStringLiteral("  cmi_%1 = %2; cmc_%3 = '%4';").arg(mShort, -34).arg(mID, 4).arg(mShort, -34).arg(mCaption);
+    return QStringLiteral("  cmi_%1 = %2; cmc_%3 = '%4';")
+        .arg(mShort, -34)
+        .arg(mID, 4)
+        .arg(mShort, -34)
+        .arg(ConstantsQuoted(mCaption));
 }
 
 QString ConstantsGroupModuleLine(const QString &mModule, int mID, const QString &mGroup, const QString &mCaption)
@@ -46,20 +73,6 @@ QString ConstantsGroupModuleLine(const QString &mModule, int mID, const QString 
 }
 
 namespace {
-
-// Text of a C++ string literal.
-QString cppText(const QString &mText)
-{
-    QString lResult;
-    for (const QChar c : mText) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            lResult += QLatin1Char('\\');
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            continue;
-        lResult += c;
-    }
-    return lResult;
-}
 
 // The value of group mGroupName of every matching content line of a region.
 QStringList regionValues(const IkzRegionFilePtr &mFile, const QString &mRegion, const char *mPattern,
@@ -120,6 +133,8 @@ void mkpath(const QString &mFolder)
 
 TzentriveModuleGenerator::TzentriveModuleGenerator(const QString &mName) : FFiles(zentriveModuleFiles(mName))
 {
+    // The caption goes into the constants file: refused before anything is created.
+    checkedCaption(FFiles->Caption());
     const QFileInfo lGroup(FFiles->GroupDir());
     const QString lGroupDir = lGroup.absolutePath() + QLatin1Char('/') + lGroup.fileName().toLower();
     mkpath(lGroupDir);
@@ -239,7 +254,7 @@ void TzentriveModuleGenerator::InitProjectFiles()
     lMain->ReplaceRegion(QStringLiteral("TzentriveModuleMain.Create.Info"),
                          {QStringLiteral("    FInfo.FCategoryID = %1; // cci_%2").arg(lCatID).arg(lCategory),
                           QStringLiteral("    FInfo.FCaption = QStringLiteral(\"%1\"); // cmc_%2")
-                              .arg(cppText(FFiles->Caption()), lModule),
+                              .arg(kzCppStringText(FFiles->Caption()), lModule),
                           QStringLiteral("    FInfo.FID = %1; // cmi_%2").arg(lModID).arg(lModule),
                           QStringLiteral("    FInfo.FMainVersion = QStringLiteral(\"1.0\");"),
                           QStringLiteral("    FInfo.FModuleVersion = QStringLiteral(\"1.0\");")});
@@ -313,7 +328,8 @@ void TzentriveModuleGenerator::DBCreateNewCategory(const kz::TkzConnectionPtr &m
 
 void TzentriveModuleGenerator::RenameModule(const QString &mNewName)
 {
-    const QString lNew = mNewName.toLower();
+    // The new name becomes file names and source text: the same rule as the module's own.
+    const QString lNew = zentriveModuleFiles(mNewName)->ModuleName().toLower();
     const QDir lDir(FFiles->ModuleDir());
     const IkzProjectFilePtr lProject = ProjectFile();
     setupProjectFile(lProject, lNew);
@@ -349,7 +365,7 @@ void TzentriveModuleGenerator::ReadCategories()
         lTable->Append()
             ->SetI(QStringLiteral("id"), m.captured(2).toInt())
             ->SetS(QStringLiteral("short"), m.captured(1).toLower())
-            ->SetS(QStringLiteral("caption"), m.captured(3))
+            ->SetS(QStringLiteral("caption"), ConstantsUnquoted(m.captured(3)))
             ->Post();
     }
     FTables.insert(QStringLiteral("categories"), lTable);
@@ -371,7 +387,7 @@ void TzentriveModuleGenerator::ReadModules()
             ->SetS(QStringLiteral("category"), m.captured(2).toLower())
             ->SetS(QStringLiteral("module"), m.captured(3).toLower())
             ->SetS(QStringLiteral("short"), m.captured(5).toLower())
-            ->SetS(QStringLiteral("caption"), m.captured(6))
+            ->SetS(QStringLiteral("caption"), ConstantsUnquoted(m.captured(6)))
             ->Post();
     }
     FTables.insert(QStringLiteral("modules"), lTable);

@@ -20,18 +20,20 @@ using IkzDatasetPtr = std::shared_ptr<IkzDataset>;
 
 namespace zentrive {
 
-// Patterns of the constants file's lines.
+// Patterns of the constants file's lines. Captions are quoted like Pascal strings: an
+// apostrophe inside is doubled.
 namespace rxConstants {
 inline constexpr const char *Group = R"(//\s+cgc_(\w+);\s+// (\w+)\s*)";
-inline constexpr const char *Category = R"(\s+cci_(\w+)\s+= cCatBase \*\s+(\d+); ccc_\w+\s+= '([^']+)';\s*)";
+inline constexpr const char *Category = R"(\s+cci_(\w+)\s+= cCatBase \*\s+(\d+); ccc_\w+\s+= '((?:[^']|'')+)';\s*)";
 inline constexpr const char *GroupCategory =
-    R"(\s+cci_(?<cat>[^ ]+)\s*= cCatBase \*\s*(?<id>\d+); ccc_\k<cat>\s*= '(?<caption>[^']+)';)";
-inline constexpr const char *Module = R"(\s+cmi_(\w+)_(\w+)_(\w+)\s+= (\d+); cmc_(\w+)\s+= '([^']+)'\s*)";
+    R"(\s+cci_(?<cat>[^ ]+)\s*= cCatBase \*\s*(?<id>\d+); ccc_\k<cat>\s*= '(?<caption>(?:[^']|'')+)';)";
+inline constexpr const char *Module = R"(\s+cmi_(\w+)_(\w+)_(\w+)\s+= (\d+); cmc_(\w+)\s+= '((?:[^']|'')+)'\s*)";
 inline constexpr const char *GroupModule =
-    R"(\s+cmi_(?<mod>[^ ]+)\s*= \s*(?<id>\d+); cmc_\k<mod>\s*= '(?<caption>[^'']+)';)";
+    R"(\s+cmi_(?<mod>[^ ]+)\s*= \s*(?<id>\d+); cmc_\k<mod>\s*= '(?<caption>(?:[^']|'')+)';)";
 } // namespace rxConstants
 
-// The lines of the constants file's layouts.
+// The lines of the constants file's layouts. Apostrophes of captions are doubled; a caption
+// with a line break or another control character raises (it would split the line).
 ZENTRIVE_API QString ConstantsGroupLine(const QString &mShort, const QString &mCaption);
 ZENTRIVE_API QString ConstantsCategoryLine(const QString &mShort, int mID, const QString &mCaption);
 ZENTRIVE_API QString ConstantsGroupCategoryLine(const QString &mCategory, int mID);
@@ -46,10 +48,15 @@ struct TzentriveCatModRec
     QString Caption;
 };
 
+// A caption as the constants file quotes it, and back.
+ZENTRIVE_API QString ConstantsQuoted(const QString &mCaption);
+ZENTRIVE_API QString ConstantsUnquoted(const QString &mQuoted);
+
 class ZENTRIVE_API TzentriveModuleGenerator
 {
 public:
-    // Parses the name (an invalid name raises) and creates the group and module folders.
+    // Parses the name (an invalid name, or a caption with a control character, raises before
+    // anything is written) and creates the group and module folders.
     explicit TzentriveModuleGenerator(const QString &mName);
 
     IzentriveModuleFilesPtr Files() const { return FFiles; }
@@ -72,7 +79,8 @@ public:
     // The category (looked up by name, created when missing) and the module row in zentrive.db.
     void InitDatabase(const kz::TkzConnectionPtr &mConnection);
     void DBCreateNewCategory(const kz::TkzConnectionPtr &mConnection, const TzentriveCatModRec &mRecord);
-    // Project file and main source under the new name, carrying the new name.
+    // Project file and main source under the new name, carrying the new name (a name outside
+    // the rule of the module files raises).
     void RenameModule(const QString &mNewName);
 
     // Tables from the constants file's regions "groups", "categories" and "modules".

@@ -32,7 +32,9 @@ set_target_properties(${ZT_MODULE_NAME} PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${_out}
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON
-  BUILD_RPATH "${ZT_SDK_LIB_DIR}")
+  # The program folder's libraries, wherever the program folder is: never the build folder.
+  BUILD_WITH_INSTALL_RPATH ON
+  INSTALL_RPATH "\$ORIGIN/..")
 target_include_directories(${ZT_MODULE_NAME} PRIVATE ${ZT_MODULE_SOURCE} ${ZT_SDK_INCLUDE_DIRS})
 target_compile_options(${ZT_MODULE_NAME} PRIVATE -Wall -Wextra)
 target_link_libraries(${ZT_MODULE_NAME} PRIVATE

@@ -164,6 +164,11 @@ kz::IkzDatasetPtr TzentriveModuleMethods::LoadAllModules()
 QString TzentriveModuleMethods::PrepareCompileCmdFile(const zentrive::IzentriveModuleFilesPtr &mFiles)
 {
     const QString lFile = CompileCmdFilename();
+    // The file is run next: it, modules/temp and the folders above belong to the user or root
+    // and no one else may write to them.
+    const QString lRefusal = zentrive::ModuleBuildPathRefusal(lFile);
+    if (!lRefusal.isEmpty())
+        kz::kzRaise(lRefusal);
     QString lLineEnd;
     QStringList lAll = zentrive::kzReadTextLines(lFile, &lLineEnd);
     bool lSubdir = false, lMod = false;
@@ -176,11 +181,9 @@ QString TzentriveModuleMethods::PrepareCompileCmdFile(const zentrive::IzentriveM
             lMod = true;
         }
     }
-    // Written in place: the file keeps its mode and line ends.
-    QFile lOut(lFile);
-    if (!lOut.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        kz::kzRaise(QStringLiteral("Fehler beim Speichern der Datei: ") + lFile);
-    lOut.write((lAll.join(lLineEnd) + lLineEnd).toUtf8());
+    // A new file put in place whole (its mode and line ends kept): never a half-written
+    // command file that then runs.
+    zentrive::kzWriteTextLines(lFile, lAll, lLineEnd);
     return lFile;
 }
 
@@ -197,6 +200,10 @@ TkzModuleCompileRec TzentriveModuleMethods::CompileModule(const QString &mModule
     const zentrive::IzentriveModuleFilesPtr lFiles = zentrive::zentriveModuleFiles(mModuleName);
     if (!QFileInfo::exists(lFiles->ProjectFilename()))
         return lRec;
+    // What the build compiles is checked like the command file.
+    const QString lRefusal = zentrive::ModuleBuildPathRefusal(lFiles->ModuleDir());
+    if (!lRefusal.isEmpty())
+        kz::kzRaise(lRefusal);
     if (!mOutputDir.isEmpty())
         zentrive::kzProjectFile(lFiles->ProjectFilename())->SetOutputDir(mOutputDir)->SaveToFile();
     lRec.FullFilename = lFiles->DllFilename();

@@ -46,7 +46,8 @@ TEST_F(ModuleFilesTest, NameRule)
         {"p7_geo_regions", "p7_geo_regions", "p7", "geo", "p7_geo_regions", "regions"},
         {"grp_cat_report|Berichte", "grp_cat_report", "grp", "cat", "Berichte", "report"},
         {"grp_cat_report|", "grp_cat_report", "grp", "cat", "report", "report"},
-        {" grp _ cat _report | Mein Bericht ", "grp _ cat _report", "grp", "cat", "Mein Bericht", "report"},
+        {" grp_cat_report | Mein Bericht ", "grp_cat_report", "grp", "cat", "Mein Bericht", "report"},
+        {"Grp_Cat_Report|O'Neil", "Grp_Cat_Report", "Grp", "Cat", "O'Neil", "Report"},
         {"p7_post_consentmail", "p7_post_consentmail", "p7", "post", "p7_post_consentmail", "consentmail"},
     };
     for (const auto &c : lCases) {
@@ -72,6 +73,22 @@ TEST_F(ModuleFilesTest, NamesWithoutTwoUnderscoresRaise)
         } catch (const kz::EkzException &e) {
             EXPECT_EQ(e.message(), QStringLiteral("Bitte geben Sie Gruppenbezeichnung UND Kategoriebezeichnung UND "
                                                   "Modulbezeichnung getrennt durch einen Unterstrich an."));
+        }
+    }
+}
+
+// The name becomes folders, file names and source text: letters and digits only.
+TEST_F(ModuleFilesTest, NamesOutsideTheRuleRaise)
+{
+    for (const char *lName : {"../../x_y_z", "../x_y_z", "tst_gen_../x", "tst/a_b_c", "tst_gen_x y", " grp _ cat _report",
+                              "tst_gen_a\"b", "tst_neu'kat_x", "tst_gen_x\");evil();//", "tst_gen_x\ny", "tst_gen_x\\y",
+                              "tst__x", "_gen_x", "tst_gen_", "tst_gen_ä", "tst_gen_x;y|Hallo"}) {
+        SCOPED_TRACE(lName);
+        try {
+            zentriveModuleFiles(QString::fromUtf8(lName));
+            ADD_FAILURE() << "no error";
+        } catch (const kz::EkzException &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(cModuleNameRuleError));
         }
     }
 }

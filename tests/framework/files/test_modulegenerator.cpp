@@ -12,6 +12,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -218,10 +219,10 @@ TEST_F(GeneratorTest, InitDatabase)
         TzentriveModuleGenerator g("tst_Einstellungen_x");
         g.InitDatabase(lDb);
         EXPECT_EQ(g.CategoryID(), 10);
-        TzentriveModuleGenerator g2("tst_neu'kat_x");
+        TzentriveModuleGenerator g2("tst_neukat_x");
         g2.InitDatabase(lDb);
         EXPECT_GT(g2.CategoryID(), 0);
-        EXPECT_EQ(count(lDb, "SELECT COUNT(*) FROM categories WHERE caption = 'neu''kat'"), 1);
+        EXPECT_EQ(count(lDb, "SELECT COUNT(*) FROM categories WHERE caption = 'neukat'"), 1);
     }
     // The module row, once.
     TzentriveModuleGenerator g("tst_gen_Hello|Hallo");
@@ -270,4 +271,113 @@ TEST_F(GeneratorTest, RenameModuleCarriesTheNewName)
     EXPECT_TRUE(lDpr.contains("\"Module: tst_gen_world\""));
     // The old files stay.
     EXPECT_TRUE(read("modules/tst/tst_gen_hello/tst_gen_hello.cpp").startsWith("// library tst_gen_hello;"));
+}
+
+namespace {
+// Every file and folder below a folder, with its content.
+QMap<QString, QByteArray> tree(const QString &mFolder)
+{
+    QMap<QString, QByteArray> lResult;
+    QDirIterator lIt(mFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (lIt.hasNext()) {
+        const QString lPath = lIt.next();
+        QFile f(lPath);
+        lResult.insert(lPath, QFileInfo(lPath).isFile() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<dir>"));
+    }
+    return lResult;
+}
+} // namespace
+
+TEST_F(GeneratorTest, NamesOutsideTheRuleWriteNothing)
+{
+    // Inside the program folder, beside it and above it.
+    const QString lBeside = QDir::cleanPath(FDir.path() + "/../" + QFileInfo(FDir.path()).fileName() + "-x");
+    const QMap<QString, QByteArray> lBefore = tree(FDir.path());
+    for (const char *lName : {"../../x_y_z", "../../../x_y_z", "tst_gen_../../x", "tst_gen_x\");evil();//",
+                              "tst_gen_a\"b|Hallo", "tst_gen_x'y", "tst_gen_x\ny", "tst_gen_x y",
+                              // Captions end up in the constants file, one line each.
+                              "tst_gen_x|Hallo\nWelt", "tst_gen_x|Hallo\rWelt", "tst_gen_x|Tab\tX",
+                              "tst_gen_x|Ende\u2028Zeile"}) {
+        SCOPED_TRACE(lName);
+        EXPECT_THROW(TzentriveModuleGenerator(QString::fromUtf8(lName)), kz::EkzException);
+    }
+    EXPECT_EQ(tree(FDir.path()), lBefore);
+    for (const QString &lOutside : {lBeside, FDir.path() + "/../x", FDir.path() + "/../../x"})
+        EXPECT_FALSE(QFileInfo::exists(lOutside)) << lOutside.toStdString();
+
+    // Renaming: the new name follows the same rule.
+    TzentriveModuleGenerator g("tst_gen_hello");
+    g.CopyModuleFilesFromTemplate();
+    const QMap<QString, QByteArray> lModule = tree(FDir.path());
+    for (const char *lName : {"../../../../evil_x_y", "tst_gen_a\"b", "tst_gen_x\ny"}) {
+        SCOPED_TRACE(lName);
+        EXPECT_THROW(g.RenameModule(QString::fromUtf8(lName)), kz::EkzException);
+    }
+    EXPECT_EQ(tree(FDir.path()), lModule);
+
+    // The line builders refuse line breaks in captions too.
+    EXPECT_THROW(ConstantsModuleLine("tst_gen_x", 1, "a\nb"), kz::EkzException);
+    EXPECT_THROW(ConstantsCategoryLine("gen", 1, "a\rb"), kz::EkzException);
+    EXPECT_THROW(ConstantsGroupLine("tst", "a\nb"), kz::EkzException);
+}
+
+TEST_F(GeneratorTest, MainSourceKeepsItsFileNameInsideTheLiteralAndTheComment)
+{
+    // The main source editor writes its own file name into source text.
+    const QString lFile = file("a\"b\nc.cpp");
+    write(QFileInfo(lFile).fileName(), "// library old;\n    kz::TkzLog::Send(QStringLiteral(\"Module: old\"));\n");
+    kzMainSourceFile(lFile)->ChangeDprFilename()->SetCaptionForCodeSite()->SaveToFile();
+    EXPECT_EQ(read(QFileInfo(lFile).fileName()),
+              "// library a\"bc;\n    kz::TkzLog::Send(QStringLiteral(\"Module: a\\\"b\\012c\"));\n");
+    EXPECT_EQ(kzCppStringText("a\\b\"c\td"), "a\\\\b\\\"c\\011d");
+}
+
+TEST_F(GeneratorTest, CaptionWithApostropheRoundTrips)
+{
+    TzentriveModuleGenerator g("tst_gen_quote|O'Neil's");
+    g.CopyModuleFilesFromTemplate();
+    g.InitProjectFiles();
+    ASSERT_EQ(g.ModuleID(), 9201);
+    const QByteArray lConstants = read("zentrive.constants");
+    EXPECT_TRUE(lConstants.contains("  cmi_tst_gen_quote                      = 9201; "
+                                    "cmc_tst_gen_quote                      = 'tst: O''Neil''s';\n{$ENDREGION}"))
+        << lConstants.toStdString();
+    // The line is read back: the id by name, the module list, the next free id.
+    EXPECT_EQ(zentriveConstantsFile()->ModuleIDByName("tst_gen_quote"), 9201);
+    EXPECT_EQ(g.GetModuleList(QString(), "tst"), (QStringList{"tst_base_other", "tst_gen_quote"}));
+    EXPECT_EQ(g.GetNextFreeIDInModule(), 9202);
+    TzentriveModuleGenerator lAgain("tst_gen_quote|O'Neil's");
+    lAgain.InitProjectFiles();
+    EXPECT_EQ(lAgain.ModuleID(), 0);
+    EXPECT_EQ(read("zentrive.constants"), lConstants);
+    TzentriveModuleGenerator lNext("tst_gen_next|Weiter");
+    lNext.CopyModuleFilesFromTemplate();
+    lNext.InitProjectFiles();
+    EXPECT_EQ(lNext.ModuleID(), 9202);
+    EXPECT_TRUE(read("modules/tst/tst_gen_quote/zentrive.module.main.cpp")
+                    .contains("    FInfo.FCaption = QStringLiteral(\"O'Neil's\"); // cmc_tst_gen_quote\n"));
+
+    // The regions of all categories and modules: written, saved and read back unchanged.
+    g.ReadModules();
+    g.Table("modules")->Append()
+        ->SetI("id", 9300)
+        ->SetS("group", "tst")
+        ->SetS("category", "gen")
+        ->SetS("module", "quote")
+        ->SetS("short", "tst_gen_quote")
+        ->SetS("caption", "D'Artagnan")
+        ->Post();
+    g.SaveConstantsRegion("modules", g.WriteModules());
+    g.ReadCategories();
+    g.Table("categories")->Append()->SetI("id", 141)->SetS("short", "gen")->SetS("caption", "'Zitat'")->Post();
+    g.SaveConstantsRegion("categories", g.WriteCategories());
+    TzentriveModuleGenerator lRead("tst_gen_quote");
+    lRead.ReadModules();
+    lRead.ReadCategories();
+    ASSERT_TRUE(lRead.Table("modules")->Locate("id", 9300, kz::TkzLocateOptions{}));
+    EXPECT_EQ(lRead.Table("modules")->AsS("caption"), "D'Artagnan");
+    ASSERT_TRUE(lRead.Table("categories")->Locate("id", 141, kz::TkzLocateOptions{}));
+    EXPECT_EQ(lRead.Table("categories")->AsS("caption"), "'Zitat'");
+    EXPECT_EQ(lRead.WriteModules(), g.WriteModules());
+    EXPECT_EQ(lRead.WriteCategories(), g.WriteCategories());
 }

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -98,6 +99,25 @@ INSTANTIATE_TEST_SUITE_P(
                       LoaderCase{"noexport", "noexport", "noexport", "exportiert \"CreateZentriveModule\" nicht"},
                       LoaderCase{"good", "goodmodule", "goodmodule", ""}),
     [](const ::testing::TestParamInfo<LoaderCase> &mInfo) { return std::string(mInfo.param.Name); });
+
+TEST(ModuleLoader, RowsNamingMoreThanAFileNameLoadNothing)
+{
+    // The libraries are there; only the names are wrong.
+    THostFixture lFixture;
+    const QString lGood = THostFixture::TestModulesDir() + QStringLiteral("/goodmodule.so");
+    ASSERT_TRUE(QDir().mkpath(lFixture.File(QStringLiteral("moduledir/sub"))));
+    int lID = 4700;
+    for (const char *lName : {"sub/goodmodule", "good module", "goodmodule;x", "./goodmodule", "sub/../goodmodule"}) {
+        SCOPED_TRACE(lName);
+        const QString lFile = QString::fromLatin1(lName);
+        QFile::copy(lGood, lFixture.File(QStringLiteral("moduledir/") + lFile + QStringLiteral(".so")));
+        lFixture.AddModule(++lID, lFile);
+        QString lError;
+        EXPECT_FALSE(TMain::LoadModuleByID(lFixture.Main(), lID, &lError));
+        EXPECT_TRUE(lError.contains(QStringLiteral("ungültig"))) << lError.toStdString();
+    }
+    EXPECT_EQ(TModuleLoader::LoadedCount(), 0);
+}
 
 TEST(ModuleLoader, ExportCalledTwiceGivesTwoModules)
 {
@@ -340,8 +360,8 @@ TEST_F(ModuleManager, ShutdownReleasesEveryModule)
 // Whether an address lies in the mapped file of that name.
 static bool InLibrary(const void *mAddress, const char *mFileName)
 {
-    Dl_info lInfo{};
-    return dladdr(mAddress, &lInfo) && lInfo.dli_fname && QByteArray(lInfo.dli_fname).endsWith(mFileName);
+    // Modules are loaded through a descriptor; the framework knows their files.
+    return LibraryPathOfAddress(mAddress).endsWith(QString::fromLatin1(mFileName));
 }
 
 class ModuleStates : public ::testing::Test

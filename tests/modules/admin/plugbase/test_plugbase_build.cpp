@@ -10,7 +10,9 @@
 #include "Common/lists/kzslist.h"
 #include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
+#include "framework/files/zentrivelibrarycheck.h"
 #include "framework/files/zentrivemodulegenerator.h"
+#include "Common/base/kzexception.h"
 #include "tests/framework/helpers/fakemodule.h"
 
 #include <QAction>
@@ -19,7 +21,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QSqlQuery>
+#include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zt::test;
 using plugbase::TkzDos;
@@ -37,6 +46,23 @@ const QByteArray cConstants = "{$REGION 'groups'}\n"
                               "{$REGION 'modules.tst'}\n"
                               "  cmi_tst_base_other                     = 9200; cmc_tst_base_other                     = 'tst: Anderes';\n"
                               "{$ENDREGION}\n";
+
+// The RUNPATH and RPATH entries of an ELF file, as readelf shows them.
+QStringList runPaths(const QString &mFile)
+{
+    int lCode = -1;
+    const QString lOut = runProgram("readelf", {"-d", "-W", mFile}, &lCode);
+    EXPECT_EQ(lCode, 0) << mFile.toStdString();
+    QStringList lPaths;
+    for (const QString &lLine : lOut.split('\n')) {
+        const int lAt = lLine.indexOf("Library r");
+        if (lAt < 0 || !(lLine.contains("(RUNPATH)") || lLine.contains("(RPATH)")))
+            continue;
+        const int lOpen = lLine.indexOf('[', lAt), lClose = lLine.lastIndexOf(']');
+        lPaths << lLine.mid(lOpen + 1, lClose - lOpen - 1).split(':');
+    }
+    return lPaths;
+}
 
 class PlugbaseBuild : public ::testing::Test
 {
@@ -118,6 +144,121 @@ TEST_F(PlugbaseBuild, CompileModuleReadsTheOutputContract)
     // A missing command file raises.
     QFile::remove(compileCmd());
     EXPECT_ANY_THROW(lMethods.CompileModule("tst_gen_hello"));
+}
+
+TEST_F(PlugbaseBuild, TheCommandFileIsReplacedWholeAndOnlyRunFromPlacesOnlyTheUserChanges)
+{
+    write("modules/tst/tst_gen_hello/tst_gen_hello.zproj", "<Project/>");
+    TzentriveModuleMethods lMethods(nullptr);
+    const QByteArray lScript = "mod=\nmodsubdir=\ntouch ran\nprintf 0\n";
+    const QString lRan = F.File("modules/temp/ran");
+
+    // The lines are set in a new file put in place; the mode stays.
+    write("modules/temp/compile.sh", lScript);
+    ASSERT_TRUE(QFile::setPermissions(compileCmd(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ExeOwner | QFileDevice::ReadGroup));
+    struct stat lBefore {}, lAfter {};
+    ASSERT_EQ(::stat(QFile::encodeName(compileCmd()).constData(), &lBefore), 0);
+    const zentrive::IzentriveModuleFilesPtr lFiles = zentrive::zentriveModuleFiles("tst_gen_hello");
+    EXPECT_EQ(lMethods.PrepareCompileCmdFile(lFiles), compileCmd());
+    ASSERT_EQ(::stat(QFile::encodeName(compileCmd()).constData(), &lAfter), 0);
+    EXPECT_NE(lAfter.st_ino, lBefore.st_ino);
+    EXPECT_EQ(lAfter.st_mode & 07777, 0740u);
+    QFile f(compileCmd());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "mod=tst_gen_hello\nmodsubdir=tst\ntouch ran\nprintf 0\n");
+    f.close();
+    EXPECT_EQ(QDir(F.File("modules/temp")).entryList({"compile*"}, QDir::Files | QDir::Hidden), QStringList{"compile.sh"});
+    EXPECT_TRUE(lMethods.CompileModule("tst_gen_hello").Msg.isEmpty());
+    EXPECT_TRUE(QFile::remove(lRan));
+
+    // Owners are changed for real when the test runs as root, otherwise through the owner seam.
+    QSet<QString> lForeign;
+    zentrive::SetModuleOwnerHookForTests([&lForeign](const QString &mPath, uint mOwner) {
+        return lForeign.contains(QFileInfo(mPath).canonicalFilePath()) ? 65534u : mOwner;
+    });
+    auto lForeignOwner = [&lForeign](const QString &mPath) {
+        if (::geteuid() == 0)
+            EXPECT_EQ(::chown(QFile::encodeName(mPath).constData(), 65534, 65534), 0);
+        else
+            lForeign.insert(QFileInfo(mPath).canonicalFilePath());
+    };
+    const QString lTemp = F.File("modules/temp");
+    const QString lSource = F.File("modules/tst/tst_gen_hello");
+    const QString lOwn = QFileInfo(F.Folder()).canonicalFilePath();
+    struct
+    {
+        const char *name;
+        std::function<void()> shape, undo;
+        QString culprit;
+        const char *reason;
+    } const lCases[] = {
+        {"command file writable by others", [&] { QFile::setPermissions(compileCmd(), QFile::permissions(compileCmd()) | QFileDevice::WriteOther); },
+         [&] { QFile::setPermissions(compileCmd(), QFile::permissions(compileCmd()) & ~QFileDevice::WriteOther); },
+         compileCmd(), "ist für Gruppe oder andere beschreibbar"},
+        {"command file of another account", [&] { lForeignOwner(compileCmd()); },
+         [&] {
+             lForeign.clear();
+             if (::geteuid() == 0) {
+                 EXPECT_EQ(::chown(QFile::encodeName(compileCmd()).constData(), 0, 0), 0);
+             }
+         },
+         compileCmd(), "gehört einem anderen Konto"},
+        {"command file is a link", [&] { QFile::rename(compileCmd(), lTemp + "/real.sh"); QFile::link(lTemp + "/real.sh", compileCmd()); },
+         [&] { QFile::remove(compileCmd()); QFile::rename(lTemp + "/real.sh", compileCmd()); },
+         compileCmd(), "ist ein symbolischer Verweis"},
+        {"modules/temp writable by group", [&] { QFile::setPermissions(lTemp, QFile::permissions(lTemp) | QFileDevice::WriteGroup); },
+         [&] { QFile::setPermissions(lTemp, QFile::permissions(lTemp) & ~QFileDevice::WriteGroup); },
+         QFileInfo(lTemp).canonicalFilePath(), "ist für Gruppe oder andere beschreibbar"},
+        {"source folder writable by others", [&] { QFile::setPermissions(lSource, QFile::permissions(lSource) | QFileDevice::WriteOther); },
+         [&] { QFile::setPermissions(lSource, QFile::permissions(lSource) & ~QFileDevice::WriteOther); },
+         QFileInfo(lSource).canonicalFilePath(), "ist für Gruppe oder andere beschreibbar"},
+        {"folder above the program writable by others",
+         [&] { QFile::setPermissions(lOwn, QFile::permissions(lOwn) | QFileDevice::WriteOther); },
+         [&] { QFile::setPermissions(lOwn, QFile::permissions(lOwn) & ~QFileDevice::WriteOther); }, lOwn,
+         "ist für Gruppe oder andere beschreibbar"},
+    };
+    for (const auto &c : lCases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(lRan);
+        write("modules/temp/compile.sh", lScript);
+        c.shape();
+        try {
+            lMethods.CompileModule("tst_gen_hello");
+            ADD_FAILURE() << "no error";
+        } catch (const kz::EkzException &e) {
+            EXPECT_TRUE(e.message().contains("\"" + c.culprit + "\" " + QString::fromUtf8(c.reason))) << e.what();
+        }
+        c.undo();
+        // Neither rewritten nor run.
+        QFile lCmd(compileCmd());
+        ASSERT_TRUE(lCmd.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lCmd.readAll(), lScript);
+        EXPECT_FALSE(QFileInfo::exists(lRan));
+    }
+    zentrive::SetModuleOwnerHookForTests({});
+}
+
+TEST_F(PlugbaseBuild, TheStagedProgramFolderFindsItsLibrariesRelativeToItself)
+{
+    const QDir lBin(binDir());
+    QStringList lFiles{lBin.filePath("Zentrive")};
+    for (const QString &lLib : lBin.entryList({"*.so"}, QDir::Files))
+        lFiles << lBin.filePath(lLib);
+    for (const QString &lModule : QDir(lBin.filePath("moduledir")).entryList({"*.so"}, QDir::Files))
+        lFiles << lBin.filePath("moduledir/" + lModule);
+    ASSERT_TRUE(lFiles.contains(lBin.filePath("moduledir/mgmt_plug_plugbase.so")));
+    for (const QString &lFile : lFiles) {
+        if (!QFileInfo::exists(lFile))
+            continue;
+        SCOPED_TRACE(lFile.toStdString());
+        const QStringList lPaths = runPaths(lFile);
+        for (const QString &lPath : lPaths)
+            EXPECT_TRUE(lPath.startsWith("$ORIGIN")) << lPath.toStdString();
+        if (lFile.contains("/moduledir/")) {
+            EXPECT_FALSE(lPaths.filter(QRegularExpression("^\\$ORIGIN/\\.\\./?$")).isEmpty()) << lPaths.join(':').toStdString();
+        }
+    }
 }
 
 TEST_F(PlugbaseBuild, RegionLines)
@@ -239,6 +380,8 @@ TEST_F(PlugbaseBuild, FromTemplateToTheHost)
     EXPECT_EQ(r.FileSize, QFileInfo(r.FullFilename).size());
     EXPECT_GT(r.FileSize, 0);
     EXPECT_TRUE(r.Stamp.isValid());
+    // The library finds the program's libraries from wherever the program folder lies.
+    EXPECT_EQ(runPaths(r.FullFilename), QStringList{"$ORIGIN/.."});
 
     // Scan: the library registers itself with the generated ids, once, inactive.
     F.Exec("DELETE FROM modules WHERE id = 9201");

@@ -1,0 +1,304 @@
+// Where module libraries are loaded from: owner and write bits of the library, its folder and
+// every folder above, links, file names from the registry, and loading the checked file
+// through its descriptor.
+#include "framework/files/zentrivelibrarycheck.h"
+#include "framework/helpers/zentrivemoduleloader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zentrive;
+
+namespace {
+
+const uint cOtherAccount = 65534;
+
+// A program folder <tmp>/prog with moduledir/ztscan_alpha.so. Owners are changed for real when
+// the test runs as root; otherwise through the owner seam of the check.
+class LibraryCheck : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FProgram = QDir(FDir.path()).canonicalPath() + "/prog";
+        ASSERT_TRUE(QDir().mkpath(FProgram + "/moduledir"));
+        ASSERT_TRUE(QFile::copy(scanDir() + "/ztscan_alpha.so", library()));
+        SetModuleOwnerHookForTests([this](const QString &mPath, uint mOwner) {
+            const QString lPath = QFileInfo(mPath).canonicalFilePath();
+            if (FSeemForeign.contains(lPath))
+                return cOtherAccount;
+            if (FSeemRoot.contains(lPath))
+                return 0u;
+            return mOwner;
+        });
+    }
+    void TearDown() override
+    {
+        SetModuleOwnerHookForTests({});
+        // Writable again, so that the temporary folder can be removed.
+        ::chmod(QFile::encodeName(FProgram).constData(), 0700);
+    }
+    static QString scanDir() { return qEnvironmentVariable("ZT_SCAN_DIR"); }
+    QString moduleDir() const { return FProgram + "/moduledir"; }
+    QString library() const { return moduleDir() + "/ztscan_alpha.so"; }
+    static void chmodPath(const QString &mPath, mode_t mMode)
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(mPath).constData(), mMode), 0) << mPath.toStdString();
+    }
+    void giveToOtherAccount(const QString &mPath)
+    {
+        if (::geteuid() == 0)
+            ASSERT_EQ(::lchown(QFile::encodeName(mPath).constData(), cOtherAccount, cOtherAccount), 0);
+        else
+            FSeemForeign.insert(QFileInfo(mPath).canonicalFilePath());
+    }
+    void giveToRoot(const QString &mPath)
+    {
+        if (::geteuid() != 0)
+            FSeemRoot.insert(QFileInfo(mPath).canonicalFilePath());
+    }
+    QTemporaryDir FDir;
+    QString FProgram;
+    QSet<QString> FSeemForeign, FSeemRoot;
+};
+
+} // namespace
+
+struct PlaceCase
+{
+    const char *Name;
+    std::function<void(LibraryCheck &)> Shape;
+    const char *Culprit; // "" = accepted; else the path named as failing, below the program folder
+    const char *Reason;
+};
+
+class LibraryPlaces : public LibraryCheck, public ::testing::WithParamInterface<PlaceCase>
+{
+};
+
+TEST_P(LibraryPlaces, OwnersAndWriteBitsOfTheLibraryAndEveryFolderAbove)
+{
+    const PlaceCase &c = GetParam();
+    c.Shape(*this);
+    const QString lLibraryRefusal = ModuleLibraryRefusal(library());
+    const QString lFolderRefusal = ModuleFolderRefusal(moduleDir());
+    QString lOpenError;
+    const int lFd = OpenModuleLibrary(library(), &lOpenError);
+    if (lFd >= 0)
+        ::close(lFd);
+    const int lLoaded = TModuleLoader::LoadedCount();
+    TModuleLoadResult lLoad = TModuleLoader::Load(library());
+    if (!*c.Culprit) {
+        EXPECT_EQ(lLibraryRefusal, QString());
+        EXPECT_EQ(lFolderRefusal, QString());
+        EXPECT_GE(lFd, 0) << lOpenError.toStdString();
+        ASSERT_TRUE(lLoad.Module) << lLoad.Error.toStdString();
+        EXPECT_EQ(lLoad.Module->ID(), 9001);
+        lLoad.Module.reset();
+        EXPECT_TRUE(TModuleLoader::Unload(lLoad.Handle));
+        return;
+    }
+    const QString lCulprit = QDir::cleanPath(FProgram + "/" + QString::fromUtf8(c.Culprit));
+    const QString lNamed = "\"" + lCulprit + "\" " + QString::fromUtf8(c.Reason);
+    EXPECT_TRUE(lLibraryRefusal.startsWith("Die Moduldatei \"" + library() + "\"")) << lLibraryRefusal.toStdString();
+    EXPECT_TRUE(lLibraryRefusal.contains(lNamed)) << lLibraryRefusal.toStdString();
+    EXPECT_LT(lFd, 0);
+    EXPECT_EQ(lOpenError, lLibraryRefusal);
+    EXPECT_EQ(lLoad.Module, nullptr);
+    EXPECT_EQ(lLoad.Error, lLibraryRefusal);
+    EXPECT_EQ(TModuleLoader::LoadedCount(), lLoaded);
+    if (lCulprit == library()) {
+        EXPECT_EQ(lFolderRefusal, QString());
+    } else {
+        EXPECT_TRUE(lFolderRefusal.startsWith("Der Modulordner \"" + moduleDir() + "\"")) << lFolderRefusal.toStdString();
+        EXPECT_TRUE(lFolderRefusal.contains(lNamed)) << lFolderRefusal.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framework, LibraryPlaces,
+    ::testing::Values(
+        PlaceCase{"plain", [](LibraryCheck &) {}, "", ""},
+        PlaceCase{"library_writable_by_group", [](LibraryCheck &t) { LibraryCheck::chmodPath(t.library(), 0664); },
+                  "moduledir/ztscan_alpha.so", "ist für Gruppe oder andere beschreibbar"},
+        PlaceCase{"library_writable_by_others", [](LibraryCheck &t) { LibraryCheck::chmodPath(t.library(), 0646); },
+                  "moduledir/ztscan_alpha.so", "ist für Gruppe oder andere beschreibbar"},
+        PlaceCase{"library_of_another_account", [](LibraryCheck &t) { t.giveToOtherAccount(t.library()); },
+                  "moduledir/ztscan_alpha.so", "gehört einem anderen Konto"},
+        PlaceCase{"moduledir_of_another_account", [](LibraryCheck &t) { t.giveToOtherAccount(t.moduleDir()); },
+                  "moduledir", "gehört einem anderen Konto"},
+        PlaceCase{"moduledir_writable_by_others", [](LibraryCheck &t) { LibraryCheck::chmodPath(t.moduleDir(), 0777); },
+                  "moduledir", "ist für Gruppe oder andere beschreibbar"},
+        // Others could put another moduledir in its place.
+        PlaceCase{"program_folder_writable_by_others", [](LibraryCheck &t) { LibraryCheck::chmodPath(t.FProgram, 0777); },
+                  ".", "ist für Gruppe oder andere beschreibbar"},
+        PlaceCase{"program_folder_of_another_account", [](LibraryCheck &t) { t.giveToOtherAccount(t.FProgram); }, ".",
+                  "gehört einem anderen Konto"},
+        PlaceCase{"sticky_program_folder_of_another_account",
+                  [](LibraryCheck &t) {
+                      t.giveToOtherAccount(t.FProgram);
+                      LibraryCheck::chmodPath(t.FProgram, 01777);
+                  },
+                  ".", "gehört einem anderen Konto"},
+        // Like /tmp: others may add entries there, but not replace ours.
+        PlaceCase{"sticky_folder_of_root_above",
+                  [](LibraryCheck &t) {
+                      t.giveToRoot(t.FProgram);
+                      LibraryCheck::chmodPath(t.FProgram, 01777);
+                  },
+                  "", ""},
+        PlaceCase{"sticky_moduledir_of_root",
+                  [](LibraryCheck &t) {
+                      t.giveToRoot(t.moduleDir());
+                      LibraryCheck::chmodPath(t.moduleDir(), 01777);
+                  },
+                  "moduledir", "ist für Gruppe oder andere beschreibbar"}),
+    [](const ::testing::TestParamInfo<PlaceCase> &mInfo) { return std::string(mInfo.param.Name); });
+
+TEST_F(LibraryCheck, LinksAndOtherFiles)
+{
+    // A link in place of the library is not followed, wherever it points.
+    const QString lElsewhere = FProgram + "/elsewhere.so";
+    ASSERT_TRUE(QFile::rename(library(), lElsewhere));
+    ASSERT_TRUE(QFile::link(lElsewhere, library()));
+    EXPECT_TRUE(ModuleLibraryRefusal(library()).contains("ist ein symbolischer Verweis")) << ModuleLibraryRefusal(library()).toStdString();
+    EXPECT_FALSE(TModuleLoader::Load(library()).Module);
+    QFile::remove(library());
+
+    // A fifo or a folder is no library (and opening a fifo does not wait for a writer).
+    ASSERT_EQ(::mkfifo(QFile::encodeName(library()).constData(), 0600), 0);
+    EXPECT_TRUE(ModuleLibraryRefusal(library()).contains("ist keine Datei"));
+    QFile::remove(library());
+    ASSERT_TRUE(QDir().mkdir(library()));
+    EXPECT_TRUE(ModuleLibraryRefusal(library()).contains("ist keine Datei"));
+    QDir().rmdir(library());
+
+    // A moduledir that is a link: the folders it leads to are checked.
+    ASSERT_TRUE(QFile::rename(lElsewhere, library()));
+    const QString lReal = FProgram + "/real";
+    ASSERT_TRUE(QDir().rename(moduleDir(), lReal));
+    ASSERT_TRUE(QFile::link(lReal, moduleDir()));
+    EXPECT_EQ(ModuleLibraryRefusal(library()), QString());
+    EXPECT_EQ(ModuleFolderRefusal(moduleDir()), QString());
+    chmodPath(lReal, 0777);
+    EXPECT_TRUE(ModuleLibraryRefusal(library()).contains("\"" + lReal + "\" ist für Gruppe oder andere beschreibbar"))
+        << ModuleLibraryRefusal(library()).toStdString();
+    EXPECT_TRUE(ModuleFolderRefusal(moduleDir()).contains("der Ordner \"" + lReal + "\" ist für Gruppe oder andere beschreibbar"))
+        << ModuleFolderRefusal(moduleDir()).toStdString();
+    chmodPath(lReal, 0755);
+
+    // Nothing there: nothing to refuse, but nothing to open either.
+    EXPECT_EQ(ModuleLibraryRefusal(FProgram + "/moduledir/none.so"), QString());
+    EXPECT_EQ(ModuleFolderRefusal(FProgram + "/none"), QString());
+    QString lError;
+    EXPECT_LT(OpenModuleLibrary(FProgram + "/moduledir/none.so", &lError), 0);
+    EXPECT_TRUE(lError.contains("fehlt")) << lError.toStdString();
+}
+
+TEST_F(LibraryCheck, TheModuleKnowsTheFileItWasLoadedFrom)
+{
+    TModuleLoadResult lLoad = TModuleLoader::Load(library());
+    ASSERT_TRUE(lLoad.Module) << lLoad.Error.toStdString();
+    // The object's virtual table lies in the module library.
+    const void *lInLibrary = *reinterpret_cast<void *const *>(lLoad.Module.get());
+    Dl_info lInfo{};
+    ASSERT_NE(dladdr(lInLibrary, &lInfo), 0);
+    EXPECT_TRUE(QByteArray(lInfo.dli_fname).startsWith("/proc/self/fd/")) << lInfo.dli_fname;
+    EXPECT_EQ(LibraryPathOfAddress(lInLibrary), library());
+    EXPECT_EQ(LibraryNameOfAddress(lInLibrary), "ztscan_alpha");
+    EXPECT_EQ(TModuleLoader::FileOf(lLoad.Handle), library());
+    lLoad.Module.reset();
+    EXPECT_TRUE(TModuleLoader::Unload(lLoad.Handle));
+}
+
+TEST_F(LibraryCheck, DescriptorNamesOfLibrariesStillMappedAreNotReused)
+{
+    // Another library stays mapped under the names of descriptors that are closed by now (as a
+    // library that dlclose keeps would): loading must still give the library that was asked for.
+    const QByteArray lOther = QFile::encodeName(scanDir() + "/ztscan_noexport.so");
+    QList<void *> lHandles;
+    QList<int> lFds;
+    for (int i = 0; i < 8; ++i) {
+        const int lFd = ::open(lOther.constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(lFd, 0);
+        lFds << lFd;
+        void *lHandle = ::dlopen(("/proc/self/fd/" + QByteArray::number(lFd)).constData(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(lHandle, nullptr) << ::dlerror();
+        lHandles << lHandle;
+    }
+    for (int lFd : lFds)
+        ::close(lFd);
+    TModuleLoadResult lLoad = TModuleLoader::Load(library());
+    const qint32 lID = lLoad.Module ? lLoad.Module->ID() : 0;
+    lLoad.Module.reset();
+    TModuleLoader::Unload(lLoad.Handle);
+    for (void *lHandle : lHandles)
+        ::dlclose(lHandle);
+    EXPECT_TRUE(lLoad.Error.isEmpty()) << lLoad.Error.toStdString();
+    EXPECT_EQ(lID, 9001);
+}
+
+TEST(ModuleFileNames, OnlyPlainNamesMakeALibraryPath)
+{
+    EXPECT_EQ(TModuleLoader::LibraryPath("/p", "goodmodule"), "/p/moduledir/goodmodule.so");
+    EXPECT_EQ(TModuleLoader::LibraryPath("/p", "Tst_Scan-1.2"), "/p/moduledir/Tst_Scan-1.2.so");
+    for (const char *lName : {"sub/x", "x y", "x\n", "\nx", "x\r", "../x", "..", "/x", "x\\y", "x;y", "x*", "x\t", ""}) {
+        SCOPED_TRACE(lName);
+        EXPECT_EQ(TModuleLoader::LibraryPath("/p", QString::fromLatin1(lName)), QString());
+    }
+}
+
+TEST_F(LibraryCheck, ProgramLibrariesAModuleNeedsAreCheckedAndLoadedFromBesideItsFolder)
+{
+    // A module needing a library of the program folder that this process has not loaded: its
+    // RUNPATH $ORIGIN/.. is followed for it, under the same checks.
+    const QString lBin = qEnvironmentVariable("ZT_BIN_DIR");
+    const QString lModule = moduleDir() + "/p7_dumps_gridshipper.so";
+    const QString lNeeded = FProgram + "/libzentrivewebclients.so";
+    ASSERT_TRUE(QFile::copy(lBin + "/moduledir/p7_dumps_gridshipper.so", lModule));
+    ASSERT_TRUE(QFile::copy(lBin + "/libzentrivewebclients.so", lNeeded));
+    auto lMapped = [](const QString &mFile) {
+        QFile lMaps("/proc/self/maps");
+        return lMaps.open(QIODevice::ReadOnly) && lMaps.readAll().contains(QFile::encodeName(mFile));
+    };
+    ASSERT_FALSE(lMapped("/libzentrivewebclients.so"));
+
+    chmodPath(lNeeded, 0666);
+    TModuleLoadResult lRefused = TModuleLoader::Load(lModule);
+    EXPECT_FALSE(lRefused.Module);
+    EXPECT_TRUE(lRefused.Error.contains("\"" + lNeeded + "\" ist für Gruppe oder andere beschreibbar"))
+        << lRefused.Error.toStdString();
+    EXPECT_FALSE(lMapped("/libzentrivewebclients.so"));
+
+    chmodPath(lNeeded, 0644);
+    TModuleLoadResult lLoad = TModuleLoader::Load(lModule);
+    ASSERT_TRUE(lLoad.Module) << lLoad.Error.toStdString();
+    EXPECT_EQ(lLoad.Module->Info().Filename(), "p7_dumps_gridshipper");
+    EXPECT_TRUE(lMapped(lNeeded));
+    lLoad.Module.reset();
+    EXPECT_TRUE(TModuleLoader::Unload(lLoad.Handle));
+    // Both stay mapped after their release (unique symbols), under the names of descriptors
+    // closed by now; loaded again through another descriptor, the module still finds its own file.
+    QList<int> lTaken;
+    for (int i = 0; i < 4; ++i)
+        lTaken << ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    TModuleLoadResult lAgain = TModuleLoader::Load(lModule);
+    for (int lFd : lTaken)
+        ::close(lFd);
+    ASSERT_TRUE(lAgain.Module) << lAgain.Error.toStdString();
+    EXPECT_EQ(lAgain.Module->Info().Filename(), "p7_dumps_gridshipper");
+    lAgain.Module.reset();
+    EXPECT_TRUE(TModuleLoader::Unload(lAgain.Handle));
+}
