@@ -122,7 +122,7 @@ TEST_F(GeneratorTest, ModuleNameShortIsTheModuleNameAfterTheSecondUnderscore)
         {"grp_cat_report|Berichte", "report"},
         {"grp_cat_report|", "report"},
         {"TST_Gen_Hello|Hallo", "Hello"},
-        {"grp_cat_|Leer", ""},
+        {"p7_geo_plz2|Bericht", "plz2"},
     };
     for (const auto &c : lCases) {
         SCOPED_TRACE(c.name);
