@@ -1,6 +1,7 @@
 """MySQL-protocol stand-in for the database login tests (Python standard library only).
 
-usage: server.py --env-file FILE --log FILE --cert PEM --key PEM [--also-host ADDR]
+usage: server.py --env-file FILE --log FILE --cert PEM --key PEM --other-cert PEM --other-key PEM
+                 [--also-host ADDR]
 
 Answers the login handshake of the MySQL client protocol on free ports of 127.0.0.1 (and of
 ADDR, another loopback address a name of this machine resolves to, with the same ports):
@@ -9,16 +10,20 @@ ADDR, another loopback address a name of this machine resolves to, with the same
   SWITCH_DIALOG_PORT  greets with mysql_native_password, then asks to switch to dialog (a password prompt)
   GREET_CLEAR_PORT    greets with mysql_clear_password
   TLS_PORT            offers TLS (certificate PEM), accepts any mysql_native_password login
+  TLS_OTHER_NAME_PORT the same with the certificate --other-cert (the same CA, another host name)
   PLAIN_PORT          offers no TLS, accepts any mysql_native_password login
+  STALL_PORT          accepts any mysql_native_password login, then never answers a command
 
-After an accepted login every command is answered with OK (COM_QUIT closes). The first three
-end with an access-denied error after whatever the client sends. Each connection, when it ends,
-is appended to the log as one JSON object:
-  {"listener": name, "user": user name or null, "tls": bool, "plugin": plugin named by the
-   client, "switched": the client answered the switch, "received": hex of every payload the
-   client sent (after TLS: decrypted), "accepted": bool}
+After an accepted login every command is answered with OK (COM_QUIT closes, a prepared statement
+is refused), on STALL_PORT never.
+The first three end with an access-denied error after whatever the client sends. Every packet
+the client sends is appended to the log before it is answered, one JSON object per line:
+  {"conn": number of the connection, "listener": name, "tls": bool, "stage": "ssl-request" |
+   "login" | "switch-answer" | "command", "hex": the payload (after TLS: decrypted),
+   "user": user name and "plugin": plugin named by the client (login packets only)}
+so by the time a client's login has failed or succeeded, the log holds all it sent for it.
 When all ports listen, FILE gets HOST SWITCH_CLEAR_PORT SWITCH_DIALOG_PORT GREET_CLEAR_PORT
-TLS_PORT PLAIN_PORT (KEY=VALUE lines).
+TLS_PORT TLS_OTHER_NAME_PORT PLAIN_PORT STALL_PORT (KEY=VALUE lines).
 """
 import argparse
 import json
@@ -49,6 +54,9 @@ BASE_CAPS = (CLIENT_LONG_PASSWORD | CLIENT_FOUND_ROWS | CLIENT_LONG_FLAG | CLIEN
              | CLIENT_MULTI_RESULTS | CLIENT_PS_MULTI_RESULTS | CLIENT_PLUGIN_AUTH | CLIENT_CONNECT_ATTRS
              | CLIENT_PLUGIN_AUTH_LENENC)
 
+COM_STMT_PREPARE = 0x16
+COM_STMT_CLOSE = 0x19
+
 LOG_LOCK = threading.Lock()
 SCRAMBLE = b"abcdefghij0123456789"
 
@@ -58,9 +66,12 @@ class Closed(Exception):
 
 
 class Conn:
-    def __init__(self, sock):
+    def __init__(self, sock, number, listener, log_file):
         self.sock = sock
-        self.received = bytearray()
+        self.number = number
+        self.listener = listener
+        self.log_file = log_file
+        self.tls = False
 
     def read_exact(self, n):
         out = bytearray()
@@ -71,11 +82,19 @@ class Conn:
             out += chunk
         return bytes(out)
 
-    def read_packet(self):
+    def read_packet(self, stage):
         head = self.read_exact(4)
         length = head[0] | head[1] << 8 | head[2] << 16
         payload = self.read_exact(length)
-        self.received += payload
+        record = {"conn": self.number, "listener": self.listener, "tls": self.tls, "stage": stage,
+                  "hex": payload.hex()}
+        if stage == "login":
+            try:
+                record["user"], record["plugin"] = parse_response(payload)
+            except (ValueError, IndexError, struct.error):
+                pass
+        with LOG_LOCK, open(self.log_file, "a", encoding="utf-8") as f:
+            f.write(json.dumps(record) + "\n")
         return head[3], payload
 
     def send(self, seq, payload):
@@ -125,53 +144,49 @@ def ok_packet():
     return b"\x00\x00\x00" + struct.pack("<HH", 2, 0)
 
 
-def error_packet(code, text):
-    return b"\xff" + struct.pack("<H", code) + b"#28000" + text.encode()
+def error_packet(code, text, state="28000"):
+    return b"\xff" + struct.pack("<H", code) + b"#" + state.encode() + text.encode()
 
 
-def serve(listener, client, tls_context, log_file):
-    conn = Conn(client)
-    record = {"listener": listener, "user": None, "tls": False, "plugin": None, "switched": False,
-              "accepted": False}
+def serve(listener, client, number, tls_context, log_file):
+    conn = Conn(client, number, listener, log_file)
     try:
-        offer_tls = listener == "tls"
+        offer_tls = listener in ("tls", "tls_other_name")
         first_plugin = b"mysql_clear_password" if listener == "greet_clear" else b"mysql_native_password"
         conn.send(0, greeting(first_plugin, offer_tls))
-        seq, data = conn.read_packet()
-        if len(data) == 32 and struct.unpack_from("<I", data, 0)[0] & CLIENT_SSL:
-            if not offer_tls:
-                raise Closed()
-            conn.sock = tls_context.wrap_socket(conn.sock, server_side=True)
-            record["tls"] = True
-            seq, data = conn.read_packet()
-        record["user"], record["plugin"] = parse_response(data)
+        head = conn.sock.recv(4, socket.MSG_PEEK | socket.MSG_WAITALL)
+        if head[:3] == b"\x20\x00\x00" and offer_tls:
+            seq, data = conn.read_packet("ssl-request")
+            conn.sock = tls_context[listener].wrap_socket(conn.sock, server_side=True)
+            conn.tls = True
+        seq, data = conn.read_packet("login")
         if listener in ("switch_clear", "switch_dialog"):
             if listener == "switch_clear":
                 conn.send(seq + 1, b"\xfe" + b"mysql_clear_password\x00" + SCRAMBLE + b"\x00")
             else:
                 conn.send(seq + 1, b"\xfe" + b"dialog\x00" + b"\x04Password: ")
-            seq, data = conn.read_packet()
-            record["switched"] = True
+            seq, data = conn.read_packet("switch-answer")
         if listener in ("switch_clear", "switch_dialog", "greet_clear"):
             conn.send(seq + 1, error_packet(1045, "Access denied"))
             return
         conn.send(seq + 1, ok_packet())
-        record["accepted"] = True
         while True:
-            seq, data = conn.read_packet()
+            seq, data = conn.read_packet("command")
             if not data or data[0] == 0x01:
                 return
-            conn.send(seq + 1, ok_packet())
-    except (Closed, ConnectionError, ssl.SSLError, OSError, ValueError, IndexError, struct.error):
+            if listener == "stall" or data[0] == COM_STMT_CLOSE:
+                continue
+            if data[0] == COM_STMT_PREPARE:
+                conn.send(seq + 1, error_packet(1295, "Prepared statements are not supported here", "HY000"))
+            else:
+                conn.send(seq + 1, ok_packet())
+    except (Closed, ConnectionError, ssl.SSLError, OSError):
         pass
     finally:
-        record["received"] = conn.received.hex()
         try:
             conn.sock.close()
         except OSError:
             pass
-        with LOG_LOCK, open(log_file, "a", encoding="utf-8") as f:
-            f.write(json.dumps(record) + "\n")
 
 
 def listen(address, port):
@@ -182,10 +197,16 @@ def listen(address, port):
     return s
 
 
+COUNTER = [0]
+
+
 def accept_loop(sock, listener, tls_context, log_file):
     while True:
         client, _ = sock.accept()
-        threading.Thread(target=serve, args=(listener, client, tls_context, log_file), daemon=True).start()
+        with LOG_LOCK:
+            COUNTER[0] += 1
+            number = COUNTER[0]
+        threading.Thread(target=serve, args=(listener, client, number, tls_context, log_file), daemon=True).start()
 
 
 def main():
@@ -194,13 +215,17 @@ def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
+    parser.add_argument("--other-cert", required=True)
+    parser.add_argument("--other-key", required=True)
     parser.add_argument("--also-host", default="")
     args = parser.parse_args()
 
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(args.cert, args.key)
+    context = {}
+    for name, cert, key in (("tls", args.cert, args.key), ("tls_other_name", args.other_cert, args.other_key)):
+        context[name] = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context[name].load_cert_chain(cert, key)
 
-    names = ["switch_clear", "switch_dialog", "greet_clear", "tls", "plain"]
+    names = ["switch_clear", "switch_dialog", "greet_clear", "tls", "tls_other_name", "plain", "stall"]
     sockets = []
     for name in names:
         s = listen("127.0.0.1", 0)

@@ -3,8 +3,9 @@
 # free ports of 127.0.0.1, a TLS certificate signed by a throw-away test CA, and a second,
 # unrelated CA whose check must fail. When a name of this machine (its host name) resolves to a
 # loopback address, the listeners answer there too: a name that is not loopback by its text.
+# A second TLS listener shows a certificate of the same CA for another host name.
 # Writes <peers>/mysqlstandin.env: HOST SWITCH_CLEAR_PORT SWITCH_DIALOG_PORT GREET_CLEAR_PORT
-# TLS_PORT PLAIN_PORT CA_FILE OTHER_CA_FILE REMOTE_NAME (empty when no such name) LOG.
+# TLS_PORT TLS_OTHER_NAME_PORT PLAIN_PORT STALL_PORT CA_FILE OTHER_CA_FILE REMOTE_NAME (empty when no such name) LOG.
 set -euo pipefail
 PEERS=${1:?peers folder}
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -40,11 +41,17 @@ openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$BASE/server.
 printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$SAN" >"$BASE/ext.cnf"
 openssl x509 -req -in "$BASE/server.csr" -CA "$BASE/ca.pem" -CAkey "$BASE/ca.key" -CAcreateserial \
   -days 2 -extfile "$BASE/ext.cnf" -out "$BASE/server.pem" 2>/dev/null
+# The same CA, a certificate for another name only.
+openssl req -newkey rsa:2048 -nodes -subj "/CN=andere.example" -keyout "$BASE/othername.key" -out "$BASE/othername.csr" 2>/dev/null
+printf 'subjectAltName=DNS:andere.example\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$BASE/othername.cnf"
+openssl x509 -req -in "$BASE/othername.csr" -CA "$BASE/ca.pem" -CAkey "$BASE/ca.key" -CAcreateserial \
+  -days 2 -extfile "$BASE/othername.cnf" -out "$BASE/othername.pem" 2>/dev/null
 chmod 600 "$BASE"/*.key
 : >"$BASE/log.jsonl"
 
 nohup /usr/bin/python3 "$HERE/server.py" --env-file "$BASE/server.env" --log "$BASE/log.jsonl" \
-  --cert "$BASE/server.pem" --key "$BASE/server.key" --also-host "$ADDR" \
+  --cert "$BASE/server.pem" --key "$BASE/server.key" \
+  --other-cert "$BASE/othername.pem" --other-key "$BASE/othername.key" --also-host "$ADDR" \
   </dev/null >"$BASE/server.log" 2>&1 &
 echo $! >"$BASE/server.pid"
 
