@@ -20,6 +20,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+
 using namespace zt::test;
 using namespace gridshipper;
 
@@ -553,4 +557,61 @@ TEST_F(GridshipperDumpTest, TablesWithTheSameFileNameKeepADumpEach)
               QStringLiteral("x (2) (3).tab"));
     for (const QString &t : lTables)
         mariadbExec(FDB, QStringLiteral("DROP TABLE %1;").arg(QuoteIdentifier(t)));
+}
+
+TEST(GridshipperArchive, PrivateFromTheFirstByte)
+{
+    // Under the usual umask a file would be readable by others unless created otherwise.
+    const mode_t lOldMask = ::umask(022);
+    QTemporaryDir lDir;
+    const QString lInput = lDir.filePath(QStringLiteral("big.tab"));
+    {
+        // About 40 MB that packs slowly enough to be seen while it is written.
+        QFile f(lInput);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray lLine(100, 'x');
+        quint32 lState = 12345;
+        for (int i = 0; i < 400000; ++i) {
+            for (char &c : lLine) {
+                lState = lState * 1103515245u + 12345u;
+                c = "0123456789abcdef"[(lState >> 16) & 15];
+            }
+            lLine[99] = '\n';
+            f.write(lLine);
+        }
+    }
+    const QString lArchive = lDir.filePath(QStringLiteral("big.zip"));
+    std::atomic_bool lDone{false};
+    QString lError;
+    std::thread lWriter([&] {
+        try {
+            DefaultArchiveWriter()(lArchive, {lInput});
+        } catch (const std::exception &e) {
+            lError = QString::fromUtf8(e.what());
+        }
+        lDone = true;
+    });
+    QMap<QString, mode_t> lSeen; // every other file while the archive is written, with its widest mode
+    while (!lDone) {
+        for (const QString &n : QDir(lDir.path()).entryList(QDir::Files | QDir::Hidden)) {
+            struct stat st;
+            if (n != QLatin1String("big.tab") && ::stat(QFile::encodeName(lDir.filePath(n)).constData(), &st) == 0)
+                lSeen[n] |= st.st_mode & 0777;
+        }
+    }
+    lWriter.join();
+    ::umask(lOldMask);
+    ASSERT_TRUE(lError.isEmpty()) << lError.toStdString();
+    EXPECT_FALSE(lSeen.isEmpty());
+    for (auto it = lSeen.cbegin(); it != lSeen.cend(); ++it)
+        EXPECT_EQ(it.value(), mode_t(0600)) << it.key().toStdString();
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(lArchive).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode_t(0600));
+    // Nothing of the writing is left, and the archive holds the file whole.
+    EXPECT_EQ(QDir(lDir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"big.tab", "big.zip"}));
+    const QStringList lEntries = zt::test::zipEntries(lArchive);
+    ASSERT_EQ(lEntries.size(), 1);
+    EXPECT_TRUE(lEntries[0].startsWith(QStringLiteral("big.tab 8 "))) << lEntries[0].toStdString();
+    EXPECT_FALSE(lEntries[0].contains(QStringLiteral("BAD")));
 }
