@@ -40,6 +40,16 @@ bool TkzConnection::IsLoopbackHost(const QString &mHost)
     return !lAddress.isNull() && lAddress.isLoopback();
 }
 
+QString TkzConnection::MySQLLoginError(int mCode, const QString &mDriverText)
+{
+    // libmariadb's CR_PLUGIN_NOT_ALLOWED: the server asked for a plugin outside MySQLAuthPlugins.
+    if (mCode == 5010)
+        return QStringLiteral("Der Server verlangt ein Anmeldeverfahren, das nicht zugelassen ist (zugelassen: %1); "
+                              "das Passwort wurde nicht gesendet. %2")
+            .arg(QLatin1String(MySQLAuthPlugins), mDriverText);
+    return mDriverText;
+}
+
 QString TkzConnection::MySQLHostOptions(const QString &mHost, const QString &mCAFile)
 {
     QStringList lParts;
@@ -150,8 +160,11 @@ void TkzConnection::Connect()
     for (auto it = SpecificOptions.cbegin(); it != SpecificOptions.cend(); ++it)
         lOptions << (it.value().isEmpty() ? it.key() : it.key() + "=" + it.value());
     lDb.setConnectOptions(lOptions.join(';'));
-    if (!lDb.open())
-        kzRaise(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen: %1").arg(lDb.lastError().text()));
+    if (!lDb.open()) {
+        const QSqlError lError = lDb.lastError();
+        kzRaise(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen: %1")
+                    .arg(lDriver == "QMYSQL" ? MySQLLoginError(lError.nativeErrorCode().toInt(), lError.text()) : lError.text()));
+    }
 }
 
 void TkzConnection::Disconnect()

@@ -71,6 +71,9 @@ public:
     // against that file. Raises (German) for a "}" in host or file name and for a CA file that
     // cannot be read.
     static QString MySQLHostOptions(const QString &mHost, const QString &mCAFile);
+    // The driver's text of a failed MySQL login, led by a German explanation where the error
+    // code has one (a refused authentication plugin).
+    static QString MySQLLoginError(int mCode, const QString &mDriverText);
 
 private:
     TkzConnection();

@@ -291,7 +291,7 @@ void TTableDump::Connect()
     const QByteArray lUser = FLogin.User.toUtf8(), lPassword = FLogin.Password.toUtf8(), lDB = FLogin.Database.toUtf8();
     if (!mysql_real_connect(lConn, lHost.constData(), lUser.constData(), lPassword.constData(), lDB.constData(),
                             unsigned(FLogin.Port), nullptr, 0)) {
-        const QString lError = serverError(lConn);
+        const QString lError = kz::TkzConnection::MySQLLoginError(int(mysql_errno(lConn)), serverError(lConn));
         mysql_close(lConn);
         kz::kzRaise(QStringLiteral("Verbindung zur Datenbank %1 auf %2:%3 für den Export fehlgeschlagen: %4")
                         .arg(FLogin.Database, FLogin.Host)

@@ -52,7 +52,12 @@ TEST_F(LoginTest, AServerAskingForTheClearPasswordGetsNone)
         const QString lUser = QStringLiteral("qt_%1").arg(QString::fromLatin1(lListener).toLower());
         const QString lPassword = QStringLiteral("Klartext-%1-4711").arg(QString::fromLatin1(lListener));
         TkzConnectionPtr c = connection(QStringLiteral("127.0.0.1"), port(lListener), lUser, lPassword);
-        EXPECT_THROW(c->Connect(), EkzException);
+        try {
+            c->Connect();
+            ADD_FAILURE() << "connected";
+        } catch (const EkzException &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Anmeldeverfahren, das nicht zugelassen ist"))) << e.what();
+        }
         EXPECT_FALSE(c->Connected());
         EXPECT_FALSE(received(lPassword.toUtf8()));
         // The client never answers the switch (the greeting's plugin it does not even log in with).

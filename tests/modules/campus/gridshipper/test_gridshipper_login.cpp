@@ -46,6 +46,7 @@ TEST_F(DumpLoginTest, AServerAskingForTheClearPasswordGetsNone)
             ADD_FAILURE() << "connected";
         } catch (const kz::EkzException &e) {
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("Verbindung zur Datenbank"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("das Passwort wurde nicht gesendet"))) << e.what();
             EXPECT_FALSE(e.message().contains(lLogin.Password));
         }
         EXPECT_FALSE(received(lLogin.Password.toUtf8()));
