@@ -56,7 +56,10 @@ QString TkzConnection::MySQLHostOptions(const QString &mHost, const QString &mCA
     const QString lHost = mHost.trimmed();
     if (!lHost.isEmpty())
         lParts << QStringLiteral("host=") + ConnectionStringValue(lHost, QStringLiteral("Der Servername"));
-    lParts << QStringLiteral("restricted-auth=") + QLatin1String(MySQLAuthPlugins);
+    // The first answer uses that plugin too, whatever the greeting names: a server whose default
+    // plugin is another one can still switch a mysql_native_password account.
+    lParts << QStringLiteral("restricted-auth=") + QLatin1String(MySQLAuthPlugins)
+           << QStringLiteral("default-auth=") + QLatin1String(MySQLAuthPlugins);
     if (!IsLoopbackHost(lHost)) {
         // libmariadb 3.3: TLS when offered; with certificate check TLS is required.
         lParts << QStringLiteral("ssl-enforce=1");

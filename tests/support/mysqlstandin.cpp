@@ -31,6 +31,7 @@ QList<TStandinPacket> TMySQLStandinTest::packets() const
         p.Stage = o.value(QStringLiteral("stage")).toString();
         p.Payload = QByteArray::fromHex(o.value(QStringLiteral("hex")).toString().toLatin1());
         p.User = o.value(QStringLiteral("user")).toString();
+        p.Plugin = o.value(QStringLiteral("plugin")).toString();
         lOut << p;
     }
     return lOut;

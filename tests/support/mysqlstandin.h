@@ -22,6 +22,7 @@ struct TStandinPacket
     QString Stage;      // "ssl-request", "login", "switch-answer", "command"
     QByteArray Payload;
     QString User;       // login packets: the user name
+    QString Plugin;     // login packets: the authentication plugin the client names
 };
 
 class TMySQLStandinTest : public ::testing::Test

@@ -56,12 +56,20 @@ TEST_F(LoginTest, AServerAskingForTheClearPasswordGetsNone)
             c->Connect();
             ADD_FAILURE() << "connected";
         } catch (const EkzException &e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("Anmeldeverfahren, das nicht zugelassen ist"))) << e.what();
+            // A greeting naming another plugin gets a scramble all the same (and the stand-in's refusal).
+            EXPECT_EQ(e.message().contains(QStringLiteral("Anmeldeverfahren, das nicht zugelassen ist")),
+                      QLatin1String(lListener) != QLatin1String("GREET_CLEAR"))
+                << e.what();
         }
         EXPECT_FALSE(c->Connected());
         EXPECT_FALSE(received(lPassword.toUtf8()));
-        // The client never answers the switch (the greeting's plugin it does not even log in with).
+        // The client never answers the switch, and its login names mysql_native_password only.
         EXPECT_FALSE(hasStage(packetsOf(lUser), "switch-answer"));
+        for (const TStandinPacket &p : packetsOf(lUser)) {
+            if (p.Stage == QLatin1String("login")) {
+                EXPECT_EQ(p.Plugin, QStringLiteral("mysql_native_password"));
+            }
+        }
     }
     // The same login on a server that takes the scramble goes through.
     TkzConnectionPtr c = connection(QStringLiteral("127.0.0.1"), port("PLAIN"), QStringLiteral("qt_plain"),

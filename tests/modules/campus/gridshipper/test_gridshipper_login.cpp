@@ -46,11 +46,18 @@ TEST_F(DumpLoginTest, AServerAskingForTheClearPasswordGetsNone)
             ADD_FAILURE() << "connected";
         } catch (const kz::EkzException &e) {
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("Verbindung zur Datenbank"))) << e.what();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("das Passwort wurde nicht gesendet"))) << e.what();
+            EXPECT_EQ(e.message().contains(QStringLiteral("das Passwort wurde nicht gesendet")),
+                      QLatin1String(lListener) != QLatin1String("GREET_CLEAR"))
+                << e.what();
             EXPECT_FALSE(e.message().contains(lLogin.Password));
         }
         EXPECT_FALSE(received(lLogin.Password.toUtf8()));
         EXPECT_FALSE(hasStage(packetsOf(lUser), "switch-answer"));
+        for (const TStandinPacket &p : packetsOf(lUser)) {
+            if (p.Stage == QLatin1String("login")) {
+                EXPECT_EQ(p.Plugin, QStringLiteral("mysql_native_password"));
+            }
+        }
     }
 }
 
