@@ -4,6 +4,8 @@
 #include "Common/strings/kzstr.h"
 
 #include <QAtomicInteger>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QSqlError>
 
 namespace kz {
@@ -15,8 +17,62 @@ QString OdbcValue(const QString &mValue)
     return "{" + QString(mValue).replace("}", "}}") + "}";
 }
 
+// A value of a libmariadb connection string in braces, so ";" or "=" in it stay part of it.
+// Its parser does not undo doubled braces reliably, so a "}" is refused.
+QString ConnectionStringValue(const QString &mValue, const QString &mWhat)
+{
+    if (mValue.contains(QLatin1Char('}')))
+        kzRaise(QStringLiteral("%1 „%2“ der Datenbankverbindung darf kein „}“ enthalten.").arg(mWhat, mValue));
+    return QLatin1Char('{') + mValue + QLatin1Char('}');
+}
+
 QAtomicInteger<quint64> gConnectionCounter;
 } // namespace
+
+bool TkzConnection::IsLoopbackHost(const QString &mHost)
+{
+    QString lHost = mHost.trimmed();
+    if (lHost.isEmpty() || kzLowerAZ(lHost) == QLatin1String("localhost"))
+        return true;
+    if (lHost.startsWith(QLatin1Char('[')) && lHost.endsWith(QLatin1Char(']')))
+        lHost = lHost.mid(1, lHost.size() - 2);
+    const QHostAddress lAddress(lHost);
+    return !lAddress.isNull() && lAddress.isLoopback();
+}
+
+QString TkzConnection::MySQLLoginError(int mCode, const QString &mDriverText)
+{
+    // libmariadb's CR_PLUGIN_NOT_ALLOWED: the server asked for a plugin outside MySQLAuthPlugins.
+    if (mCode == 5010)
+        return QStringLiteral("Der Server verlangt ein Anmeldeverfahren, das nicht zugelassen ist (zugelassen: %1); "
+                              "das Passwort wurde nicht gesendet. %2")
+            .arg(QLatin1String(MySQLAuthPlugins), mDriverText);
+    return mDriverText;
+}
+
+QString TkzConnection::MySQLHostOptions(const QString &mHost, const QString &mCAFile)
+{
+    QStringList lParts;
+    const QString lHost = mHost.trimmed();
+    if (!lHost.isEmpty())
+        lParts << QStringLiteral("host=") + ConnectionStringValue(lHost, QStringLiteral("Der Servername"));
+    // The first answer uses that plugin too, whatever the greeting names: a server whose default
+    // plugin is another one can still switch a mysql_native_password account.
+    lParts << QStringLiteral("restricted-auth=") + QLatin1String(MySQLAuthPlugins)
+           << QStringLiteral("default-auth=") + QLatin1String(MySQLAuthPlugins);
+    if (!IsLoopbackHost(lHost)) {
+        // libmariadb 3.3: TLS when offered; with certificate check TLS is required.
+        lParts << QStringLiteral("ssl-enforce=1");
+        if (!mCAFile.isEmpty()) {
+            const QFileInfo lCA(mCAFile);
+            if (!lCA.isFile() || !lCA.isReadable())
+                kzRaise(QStringLiteral("Die CA-Datei „%1“ der Datenbankverbindung kann nicht gelesen werden.").arg(mCAFile));
+            lParts << QStringLiteral("ssl-ca=") + ConnectionStringValue(lCA.absoluteFilePath(), QStringLiteral("Die CA-Datei"))
+                   << QStringLiteral("ssl-verify-server-cert=1");
+        }
+    }
+    return lParts.join(QLatin1Char(';'));
+}
 
 TkzConnection::TkzConnection() : FName(QStringLiteral("kzconn_%1").arg(++gConnectionCounter)) {}
 
@@ -86,6 +142,14 @@ void TkzConnection::Connect()
                                 .arg(OdbcValue(Server))
                                 .arg(Port > 0 ? Port : 1433)
                                 .arg(OdbcValue(Database), OdbcValue(Username), OdbcValue(Password)));
+    } else if (lDriver == "QMYSQL") {
+        lDb.setDatabaseName(Database);
+        // The driver hands the host to libmariadb, which reads options from a connection string.
+        lDb.setHostName(MySQLHostOptions(Server, CAFile));
+        if (Port > 0)
+            lDb.setPort(Port);
+        lDb.setUserName(Username);
+        lDb.setPassword(Password);
     } else {
         lDb.setDatabaseName(Database);
         lDb.setHostName(Server);
@@ -99,8 +163,11 @@ void TkzConnection::Connect()
     for (auto it = SpecificOptions.cbegin(); it != SpecificOptions.cend(); ++it)
         lOptions << (it.value().isEmpty() ? it.key() : it.key() + "=" + it.value());
     lDb.setConnectOptions(lOptions.join(';'));
-    if (!lDb.open())
-        kzRaise(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen: %1").arg(lDb.lastError().text()));
+    if (!lDb.open()) {
+        const QSqlError lError = lDb.lastError();
+        kzRaise(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen: %1")
+                    .arg(lDriver == "QMYSQL" ? MySQLLoginError(lError.nativeErrorCode().toInt(), lError.text()) : lError.text()));
+    }
 }
 
 void TkzConnection::Disconnect()
@@ -131,6 +198,7 @@ TkzConnectionPtr TkzConnection::Clone() const
     lNew->Password = Password;
     lNew->LoginPrompt = LoginPrompt;
     lNew->ConnectTimeoutSeconds = ConnectTimeoutSeconds;
+    lNew->CAFile = CAFile;
     lNew->SpecificOptions = SpecificOptions;
     lNew->Pooling = Pooling;
     lNew->PoolMaxSize = PoolMaxSize;

@@ -27,6 +27,9 @@ public:
     QString Password;
     bool LoginPrompt = false;
     int ConnectTimeoutSeconds = 10;
+    // PEM file of the CAs a MySQL server's certificate is checked against (direct connections to
+    // a host that is not loopback); empty: TLS when the server offers it, unchecked.
+    QString CAFile;
     // Driver options, written "key=value"; an empty value writes the bare key (QSQLITE_OPEN_URI).
     QMap<QString, QString> SpecificOptions;
     // Pool settings (Qt has no pool: a pooled connection is a clone with these recorded).
@@ -55,6 +58,22 @@ public:
     static QString DriverForProvider(const QString &mProvider);
     bool isSQLite() const;
     bool isMySQL() const;
+
+    // The only authentication plugin a MySQL/MariaDB login may use (libmariadb's restricted-auth
+    // list): the server learns a scramble of the password, never the password itself.
+    static constexpr const char *MySQLAuthPlugins = "mysql_native_password";
+    // Whether a host is this machine by its text: empty, "localhost" or a loopback address
+    // (names are not resolved).
+    static bool IsLoopbackHost(const QString &mHost);
+    // The host argument for libmariadb as a connection string: the host, the allowed
+    // authentication plugins and, for a host that is not loopback, TLS when the server offers
+    // it; with mCAFile TLS is required and the server's certificate and host name are checked
+    // against that file. Raises (German) for a "}" in host or file name and for a CA file that
+    // cannot be read.
+    static QString MySQLHostOptions(const QString &mHost, const QString &mCAFile);
+    // The driver's text of a failed MySQL login, led by a German explanation where the error
+    // code has one (a refused authentication plugin).
+    static QString MySQLLoginError(int mCode, const QString &mDriverText);
 
 private:
     TkzConnection();

@@ -9,6 +9,7 @@
 #include "Common/strings/kzstr.h"
 #include "Common/system/kzsystem.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
 #include <cmath>
@@ -209,6 +210,9 @@ TkzConnectionPtr TkzIniFile::ReadUniConnection(const QString &Section, const Tkz
     mConnection->LoginPrompt = false;
     mConnection->Username = ReadString(Section, QStringLiteral("Username"), QStringLiteral("root"));
     mConnection->Password = ReadString(Section, QStringLiteral("Password"), QString());
+    // A relative CA file lies beside the settings file.
+    const QString lCAFile = ReadString(Section, QStringLiteral("CAFile"), QString()).trimmed();
+    mConnection->CAFile = lCAFile.isEmpty() ? QString() : QFileInfo(FFilename).dir().absoluteFilePath(lCAFile);
     return mConnection;
 }
 

@@ -1,7 +1,7 @@
 // Dumps one table with gridshipper's writer: zt_bench_gridshipper <mariadb.env> <table> <file>
 // Prints "dump <rows> rows <bytes> bytes <ms> ms".
-// zt_bench_gridshipper --zip <archive> <file> packs a file as the export does and prints
-// "zip <bytes> bytes <ms> ms".
+// zt_bench_gridshipper --zip <archive> <file> packs a file with the export's archive writer and
+// prints "zip <bytes> bytes <ms> ms".
 #include "bench/support/benchpeer.h"
 
 #include "modules/campus/gridshipper/exportrun.h"

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Dumps a generated table of 1,000,000 rows (about 100 MB of data) with gridshipper's writer
 # and with "mariadb-dump --single-transaction --quick", prints time and peak memory of both
-# (best of three, /usr/bin/time -v), the archive step beside zip -6, then restores both files into fresh databases, prints
-# the restore times and checks that both give the table's CHECKSUM TABLE.
+# (best of three, /usr/bin/time -v), the archive step of the export beside zip -6 with their
+# ratio, then restores both files into fresh databases, prints the restore times and checks
+# that both give the table's CHECKSUM TABLE.
 # Usage: bench/gridshipper/run.sh [build folder] [rows]
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -70,8 +71,9 @@ printf 'table: %s rows, %s MB of InnoDB data\n' "$ROWS" "$DATA_MB"
 printf 'gridshipper writer      : %6d ms, peak %6d KiB, file %s bytes\n' "$OURS_MS" "$OURS_KB" "$(stat -c %s "$OURS_FILE")"
 printf 'mariadb-dump --quick    : %6d ms, peak %6d KiB, file %s bytes\n' "$PEER_MS" "$PEER_KB" "$(stat -c %s "$PEER_FILE")"
 awk -v a="$OURS_MS" -v b="$PEER_MS" 'BEGIN { printf "ratio ours / mariadb-dump (time): %.2f\n", a / b }'
-printf 'zip of our file (helper): %6d ms, peak %6d KiB, archive %s bytes\n' "$OURS_ZIP_MS" "$OURS_ZIP_KB" "$(stat -c %s "$PEERS/ours.zip")"
+printf 'zip of our file (export): %6d ms, peak %6d KiB, archive %s bytes\n' "$OURS_ZIP_MS" "$OURS_ZIP_KB" "$(stat -c %s "$PEERS/ours.zip")"
 printf 'zip -6 of the same file : %6d ms, peak %6d KiB, archive %s bytes\n' "$PEER_ZIP_MS" "$PEER_ZIP_KB" "$(stat -c %s "$PEERS/ref.zip")"
+awk -v a="$OURS_ZIP_MS" -v b="$PEER_ZIP_MS" 'BEGIN { printf "ratio ours / zip -6 (zip step): %.2f\n", a / b }'
 printf 'restore of our file     : %6d ms\n' "$OURS_RESTORE"
 printf 'restore of mariadb-dump : %6d ms\n' "$PEER_RESTORE"
 if [ "$SUM_OURS" = "$SUM_ORIG" ] && [ "$SUM_PEER" = "$SUM_ORIG" ]; then

@@ -9,6 +9,7 @@
 #include "framework/connection/zentrivesettingsjson.h"
 #include "framework/ssh/zentriveprogramfolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -91,6 +92,10 @@ public:
         lConn->Database = zentriveSettingsText(lObj, QStringLiteral("database"));
         lConn->Username = zentriveSettingsText(lObj, QStringLiteral("username"));
         lConn->Password = zentriveSettingsText(lObj, QStringLiteral("password"));
+        // A relative CA file lies in the program folder (as the key files do).
+        const QString lCAFile = zentriveSettingsText(lObj, QStringLiteral("cafile")).trimmed();
+        if (!lCAFile.isEmpty())
+            lConn->CAFile = QDir(zentriveProgramFolder()).absoluteFilePath(lCAFile);
         lConn->LoginPrompt = false;
         FTunnel.reset();
         if (mHandler) {

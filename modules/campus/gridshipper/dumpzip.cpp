@@ -1,76 +1,59 @@
-// Archives of the export, written with the project's zip helper.
+// Archives of the export, written with libzip: Deflate at level 6, entries named after their
+// files, the archive private (0600) from its first byte.
 #include "modules/campus/gridshipper/exportrun.h"
-
-#include "webclients/zip/kzzip.h"
 
 #include "Common/base/kzexception.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
+#include <zip.h>
 
 namespace gridshipper {
 
 namespace {
-// The helper takes a file mask: the name itself, its wildcard characters escaped.
-QString exactMask(const QString &mPath)
+
+// Level 6 packs a dump about as small as level 9 (libzip's default) in half the time.
+constexpr zip_uint32_t cDeflateLevel = 6;
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// An empty file of mode 0600, created here (never an existing one). libzip writes the archive
+// into a temporary file beside it that takes this file's mode, and renames that over it.
+void createPrivateFile(const QString &mPath)
 {
-    const QFileInfo lInfo(mPath);
-    QString lName;
-    for (const QChar c : lInfo.fileName()) {
-        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[') || c == QLatin1Char('\\'))
-            lName += QLatin1Char('\\');
-        lName += c;
-    }
-    return lInfo.dir().filePath(lName);
+    const int lFd = ::open(QFile::encodeName(mPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (lFd < 0)
+        kz::kzRaise(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(mPath, systemError()));
+    ::close(lFd);
 }
 
-// The mask matches names without regard to case and skips hidden files: a file whose name
-// starts with "." or that has a twin differing only in case is added from its content instead.
-bool needsStream(const QString &mPath)
+void addEntry(zip_t *mZip, const QString &mFile)
 {
-    const QFileInfo lInfo(mPath);
-    if (lInfo.fileName().startsWith(QLatin1Char('.')))
-        return true;
-    const QString lFolded = lInfo.fileName().toCaseFolded();
-    const QStringList lNames = lInfo.dir().entryList(QDir::Files | QDir::Hidden);
-    for (const QString &n : lNames)
-        if (n != lInfo.fileName() && n.toCaseFolded() == lFolded)
-            return true;
-    return false;
-}
-
-// Several files in one pass: hard links to them in a private folder of their own, packed
-// whole. Returns the files still to add (hidden names, or all when links are not possible).
-QStringList packStaged(const kzweb::IkzZipPtr &mZip, const QStringList &mFiles, const QString &mArchive)
-{
-    QTemporaryDir lStage(QFileInfo(mArchive).dir().filePath(QStringLiteral(".export-XXXXXX")));
-    if (!lStage.isValid())
-        return mFiles;
-    QStringList lRest;
-    int lLinked = 0;
-    for (const QString &f : mFiles) {
-        const QString lName = QFileInfo(f).fileName();
-        if (lName.startsWith(QLatin1Char('.'))) {
-            lRest << f;
-            continue;
-        }
-        if (::link(QFile::encodeName(f).constData(), QFile::encodeName(lStage.filePath(lName)).constData()) != 0)
-            return mFiles;
-        ++lLinked;
+    if (!QFileInfo(mFile).isFile())
+        kz::kzRaise(QStringLiteral("Die Datei \"%1\" fehlt.").arg(mFile));
+    zip_source_t *lSource = zip_source_file(mZip, QFile::encodeName(mFile).constData(), 0, -1);
+    if (!lSource)
+        kz::kzRaise(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
+                        .arg(mFile, QString::fromUtf8(zip_strerror(mZip))));
+    // Two files of one name would be one entry: refused, never replaced.
+    const zip_int64_t lIndex =
+        zip_file_add(mZip, QFileInfo(mFile).fileName().toUtf8().constData(), lSource, ZIP_FL_ENC_UTF_8);
+    if (lIndex < 0) {
+        zip_source_free(lSource);
+        kz::kzRaise(QStringLiteral("Die Datei \"%1\" kann nicht aufgenommen werden: %2")
+                        .arg(mFile, QString::fromUtf8(zip_strerror(mZip))));
     }
-    const int lPacked = mZip->ZipDir(lStage.path(), QStringLiteral("*"), mArchive);
-    if (lPacked != lLinked)
-        kz::kzRaise(QStringLiteral("%1 von %2 Dateien wurden aufgenommen.").arg(lPacked).arg(lLinked));
-    return lRest;
+    if (zip_set_file_compression(mZip, zip_uint64_t(lIndex), ZIP_CM_DEFLATE, cDeflateLevel) != 0)
+        kz::kzRaise(QString::fromUtf8(zip_strerror(mZip)));
 }
 
 void writeArchive(const QString &mArchive, const QStringList &mFiles)
@@ -79,33 +62,34 @@ void writeArchive(const QString &mArchive, const QStringList &mFiles)
     const QFileInfo lTarget(mArchive);
     const QString lTemp = lTarget.dir().filePath(QStringLiteral(".") + lTarget.fileName() + QLatin1Char('.')
                                                  + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part"));
+    bool lCreated = false;
+    zip_t *lZip = nullptr;
     try {
-        const kzweb::IkzZipPtr lZip = kzweb::kzZip();
-        QStringList lRest = mFiles;
-        if (mFiles.size() > 1)
-            lRest = packStaged(lZip, mFiles, lTemp);
-        for (const QString &f : lRest) {
-            if (!QFileInfo(f).isFile())
-                kz::kzRaise(QStringLiteral("Die Datei \"%1\" fehlt für die zip-Datei \"%2\".").arg(f, mArchive));
-            if (needsStream(f)) {
-                QFile lIn(f);
-                if (!lIn.open(QIODevice::ReadOnly))
-                    kz::kzRaise(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(f, lIn.errorString()));
-                lZip->Filename(lTemp);
-                lZip->AddFromStream(QFileInfo(f).fileName(), &lIn);
-            } else {
-                lZip->UpdateFile(lTemp, exactMask(f));
-            }
+        if (mFiles.isEmpty())
+            kz::kzRaise(QStringLiteral("Es gibt keine Dateien für die zip-Datei."));
+        createPrivateFile(lTemp);
+        lCreated = true;
+        int lError = 0;
+        lZip = zip_open(QFile::encodeName(lTemp).constData(), ZIP_TRUNCATE, &lError);
+        if (!lZip) {
+            zip_error_t lText;
+            zip_error_init_with_code(&lText, lError);
+            const QString lMessage = QString::fromUtf8(zip_error_strerror(&lText));
+            zip_error_fini(&lText);
+            kz::kzRaise(lMessage);
         }
-        lZip->CloseArchive();
-        if (!QFileInfo(lTemp).isFile())
-            kz::kzRaise(QStringLiteral("Die zip-Datei \"%1\" wurde nicht geschrieben.").arg(mArchive));
-        QFile::setPermissions(lTemp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        for (const QString &f : mFiles)
+            addEntry(lZip, f);
+        if (zip_close(lZip) != 0)
+            kz::kzRaise(QString::fromUtf8(zip_strerror(lZip)));
+        lZip = nullptr;
         if (std::rename(QFile::encodeName(lTemp).constData(), QFile::encodeName(mArchive).constData()) != 0)
-            kz::kzRaise(QStringLiteral("Die zip-Datei \"%1\" kann nicht angelegt werden: %2")
-                            .arg(mArchive, QString::fromLocal8Bit(std::strerror(errno))));
+            kz::kzRaise(QStringLiteral("Die zip-Datei \"%1\" kann nicht angelegt werden: %2").arg(mArchive, systemError()));
     } catch (const std::exception &e) {
-        QFile::remove(lTemp);
+        if (lZip)
+            zip_discard(lZip);
+        if (lCreated)
+            QFile::remove(lTemp);
         kz::kzRaise(QStringLiteral("Die zip-Datei \"%1\" kann nicht geschrieben werden: %2")
                         .arg(mArchive, QString::fromUtf8(e.what())));
     }

@@ -33,6 +33,24 @@ QString DumpFileName(const QString &mTable, const QString &mStamp, const TExport
     return lName + QStringLiteral(".tab");
 }
 
+QString UniqueFileName(const QString &mName, const QStringList &mTaken)
+{
+    if (!mTaken.contains(mName))
+        return mName;
+    QString lStem = mName;
+    QString lExtension;
+    const qsizetype lDot = lStem.lastIndexOf(QLatin1Char('.'));
+    if (lDot > 0) {
+        lExtension = lStem.mid(lDot);
+        lStem.truncate(lDot);
+    }
+    for (int n = 2;; ++n) {
+        const QString lName = QStringLiteral("%1 (%2)%3").arg(lStem).arg(n).arg(lExtension);
+        if (!mTaken.contains(lName))
+            return lName;
+    }
+}
+
 QString TableArchiveName(const QString &mDumpFileName)
 {
     QString lName = mDumpFileName;
@@ -95,6 +113,7 @@ void TExportRun::Run(const QStringList &mTables, const TExportObserver &mObserve
         return !(mObserver.Cancelled && mObserver.Cancelled());
     };
     const bool lPerTable = FOptions.ZipFiles && !FOptions.ZipInOneFile;
+    QStringList lTaken; // file names of this run's dumps
     for (int i = 0; i < mTables.size(); ++i) {
         const QString &lTable = mTables.at(i);
         if (lTable.isEmpty())
@@ -102,7 +121,9 @@ void TExportRun::Run(const QStringList &mTables, const TExportObserver &mObserve
         if (cancelled(mObserver))
             throw EDumpCancelled();
         step(mObserver, lTable, 2 * i);
-        const QString lFile = PathInFolder(FFolder, DumpFileName(lTable, lStamp, FOptions));
+        const QString lFileName = UniqueFileName(DumpFileName(lTable, lStamp, FOptions), lTaken);
+        lTaken << lFileName;
+        const QString lFile = PathInFolder(FFolder, lFileName);
         FResult.Rows += lDump.DumpToFile(lTable, lFile, lProgress);
         FResult.DumpFiles << lFile;
         step(mObserver, lTable, 2 * i + 1);

@@ -27,6 +27,9 @@ QString ExportStamp(const QDateTime &mStart);
 QString SafeFileStem(const QString &mTable);
 // <table>[_<stamp>].tab; the stamp only with AddTimestamp and without RemoveUnzippedFiles.
 QString DumpFileName(const QString &mTable, const QString &mStamp, const TExportOptions &mOptions);
+// mName, or when a file of the run already has it "<name> (2).tab", "<name> (3).tab", ...:
+// tables whose names give the same file name ("a/b" and "a_b") keep a dump each.
+QString UniqueFileName(const QString &mName, const QStringList &mTaken);
 // The per-table archive: the dump file's name with ".zip" for ".tab".
 QString TableArchiveName(const QString &mDumpFileName);
 // export[_<stamp>].zip

@@ -214,6 +214,17 @@ QString QuoteIdentifier(const QString &mName)
     return QLatin1Char('`') + lName + QLatin1Char('`');
 }
 
+QString CommentText(const QString &mText)
+{
+    QString lText = mText;
+    for (QChar &c : lText) {
+        const QChar::Category lCategory = c.category();
+        if (lCategory == QChar::Other_Control || lCategory == QChar::Separator_Line || lCategory == QChar::Separator_Paragraph)
+            c = QLatin1Char('?');
+    }
+    return lText;
+}
+
 TDumpLogin TDumpLogin::FromConnection(const kz::TkzConnection &mConnection)
 {
     TDumpLogin l;
@@ -222,6 +233,7 @@ TDumpLogin TDumpLogin::FromConnection(const kz::TkzConnection &mConnection)
     l.User = mConnection.Username;
     l.Password = mConnection.Password;
     l.Database = mConnection.Database;
+    l.CAFile = mConnection.CAFile;
     return l;
 }
 
@@ -234,6 +246,17 @@ struct TTableDump::TImpl
         if (Conn)
             mysql_close(Conn);
         Conn = nullptr;
+    }
+    // Ends the connection without reading what the server still sends: freeing an unfinished
+    // result reads the rest of the table, detached from its connection it only frees memory.
+    // Closing sends COM_QUIT and drops the socket; the server ends the query.
+    void Abandon(MYSQL_RES *mResult)
+    {
+        if (mResult) {
+            mResult->handle = nullptr;
+            mysql_free_result(mResult);
+        }
+        Close();
     }
 };
 
@@ -253,12 +276,22 @@ void TTableDump::Connect()
         kz::kzRaise(QStringLiteral("Zu wenig Speicher für die Exportverbindung."));
     const unsigned lTimeout = 10;
     mysql_options(lConn, MYSQL_OPT_CONNECT_TIMEOUT, &lTimeout);
+    // A stalled server or tunnel ends the dump instead of blocking it for ever.
+    mysql_options(lConn, MYSQL_OPT_READ_TIMEOUT, &FReadTimeout);
+    mysql_options(lConn, MYSQL_OPT_WRITE_TIMEOUT, &FReadTimeout);
     mysql_options(lConn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const QByteArray lHost = FLogin.Host.toUtf8(), lUser = FLogin.User.toUtf8(), lPassword = FLogin.Password.toUtf8(),
-                     lDB = FLogin.Database.toUtf8();
+    QByteArray lHost;
+    try {
+        // Allowed login plugins and TLS as for every database connection of the system.
+        lHost = kz::TkzConnection::MySQLHostOptions(FLogin.Host, FLogin.CAFile).toUtf8();
+    } catch (...) {
+        mysql_close(lConn);
+        throw;
+    }
+    const QByteArray lUser = FLogin.User.toUtf8(), lPassword = FLogin.Password.toUtf8(), lDB = FLogin.Database.toUtf8();
     if (!mysql_real_connect(lConn, lHost.constData(), lUser.constData(), lPassword.constData(), lDB.constData(),
                             unsigned(FLogin.Port), nullptr, 0)) {
-        const QString lError = serverError(lConn);
+        const QString lError = kz::TkzConnection::MySQLLoginError(int(mysql_errno(lConn)), serverError(lConn));
         mysql_close(lConn);
         kz::kzRaise(QStringLiteral("Verbindung zur Datenbank %1 auf %2:%3 für den Export fehlgeschlagen: %4")
                         .arg(FLogin.Database, FLogin.Host)
@@ -298,12 +331,13 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
             kz::kzRaise(QStringLiteral("Die Tabelle \"%1\" wurde nicht gefunden.").arg(mTable));
         const bool lView = lCreate.Names[0] == "View";
 
+        // Names and the server's text in a "--" comment: a line break would end it.
         w.Append("-- Zentrive Tabellenexport\n-- Datenbank: ");
-        w.Append(quoted(FLogin.Database));
+        w.Append(CommentText(QuoteIdentifier(FLogin.Database)).toStdString());
         w.Append(lView ? ", Sicht: " : ", Tabelle: ");
-        w.Append(lName);
+        w.Append(CommentText(QuoteIdentifier(mTable)).toStdString());
         w.Append("\n-- Server: ");
-        w.Append(mysql_get_server_info(lConn));
+        w.Append(CommentText(QString::fromUtf8(mysql_get_server_info(lConn))).toStdString());
         w.Append("\n\n");
         w.Append(cHeaderSettings);
         w.Append(lView ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ");
@@ -389,13 +423,16 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
         w.Append("-- Ende des Exports: " + std::to_string(lRows) + (lRows == 1 ? " Zeile\n" : " Zeilen\n"));
         w.Flush();
     } catch (...) {
-        if (lRes)
-            mysql_free_result(lRes); // reads what is left of the stream
         const unsigned lError = mysql_errno(lConn);
-        if (lError == CR_SERVER_GONE_ERROR || lError == CR_SERVER_LOST)
-            FImpl->Close(); // the next dump connects again
-        else if (lInTransaction)
+        if (lRes) {
+            // Freeing an unfinished result would read the rest of the table: the connection
+            // goes instead, and the next dump connects again.
+            FImpl->Abandon(lRes);
+        } else if (lError == CR_SERVER_GONE_ERROR || lError == CR_SERVER_LOST) {
+            FImpl->Close();
+        } else if (lInTransaction) {
             mysql_real_query(lConn, "ROLLBACK", 8);
+        }
         throw;
     }
     if (mProgress && !mProgress(lRows))

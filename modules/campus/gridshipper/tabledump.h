@@ -25,6 +25,8 @@ struct TDumpLogin
     QString User;
     QString Password;
     QString Database;
+    // CA file of the server's certificate (see kz::TkzConnection::CAFile).
+    QString CAFile;
 
     static TDumpLogin FromConnection(const kz::TkzConnection &mConnection);
 };
@@ -57,15 +59,21 @@ public:
     qint64 DumpToFile(const QString &mTable, const QString &mFileName, const TDumpProgress &mProgress = {});
     // INSERT statements are cut after this many bytes (the row that passes it still goes in).
     void SetStatementLimit(qsizetype mBytes) { FStatementLimit = mBytes; }
+    // Seconds a read from the server may wait before the dump fails (taken at the next connect).
+    void SetReadTimeout(unsigned mSeconds) { FReadTimeout = mSeconds; }
 
 private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
     TDumpLogin FLogin;
     qsizetype FStatementLimit = 1024 * 1024;
+    unsigned FReadTimeout = 300;
 };
 
 // `name` with inner backticks doubled.
 QString QuoteIdentifier(const QString &mName);
+// A name or server text as it may stand in a "--" comment of the script: control characters
+// (CR, LF, TAB, ...) and line or paragraph separators become "?".
+QString CommentText(const QString &mText);
 
 } // namespace gridshipper

@@ -6,6 +6,7 @@
 #include "Common/base/kzexception.h"
 #include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
+#include "tests/support/mysqlstandin.h"
 #include "tests/support/sshtestsupport.h"
 
 #include <QDir>
@@ -412,6 +413,50 @@ TEST_F(ConnectionTest, NoSecretInAnyLogLine)
     const QString lLogged = zentriveSettingsForLog(toJson(dbRow("db:x")));
     EXPECT_FALSE(lLogged.contains("password"));
     EXPECT_TRUE(lLogged.contains("db:x"));
+}
+
+// A database row naming a CA file (relative: in the program folder) gets the server's
+// certificate checked against it.
+class CAFileRowTest : public TMySQLStandinTest
+{
+protected:
+    void TearDown() override { zentriveSetProgramFolderForTests(QString()); }
+};
+
+TEST_F(CAFileRowTest, TheRowsCAFileChecksTheServerCertificate)
+{
+    const QString lName = FEnv.value("REMOTE_NAME");
+    if (lName.isEmpty())
+        GTEST_SKIP() << "no name of this machine resolves to a loopback address";
+    QTemporaryDir lDir;
+    zentriveSetProgramFolderForTests(lDir.path());
+    QDir().mkpath(lDir.filePath("keys"));
+    ASSERT_TRUE(QFile::copy(FEnv.value("CA_FILE"), lDir.filePath("keys/campus-ca.pem")));
+    ASSERT_TRUE(QFile::copy(FEnv.value("OTHER_CA_FILE"), lDir.filePath("keys/other-ca.pem")));
+    for (const char *lCA : {"keys/campus-ca.pem", "keys/other-ca.pem"}) {
+        SCOPED_TRACE(lCA);
+        const bool lRight = QString::fromLatin1(lCA).contains("campus");
+        QJsonObject o;
+        o["alias"] = "db:tls";
+        o["provider"] = "MySQL";
+        o["host"] = lName;
+        o["port"] = FEnv.value("TLS_PORT");
+        o["database"] = "zt";
+        o["username"] = lRight ? "holder_right_ca" : "holder_other_ca";
+        o["password"] = "Holder-Geheimnis-5";
+        o["cafile"] = QString::fromLatin1(lCA);
+        IzentriveConnectionPtr c = zentriveConnection()->CreateUniConnectionByJson(toJson(o), nullptr);
+        EXPECT_EQ(c->Connected(), lRight);
+        if (lRight) {
+            EXPECT_EQ(c->Connection()->CAFile, lDir.filePath("keys/campus-ca.pem"));
+            const QList<TStandinPacket> lSent = packetsOf("holder_right_ca");
+            ASSERT_TRUE(hasStage(lSent, "login"));
+            EXPECT_TRUE(lSent.last().Tls);
+        } else {
+            EXPECT_THROW(c->Connection(), kz::EkzException);
+            EXPECT_FALSE(hasStage(packetsOf("holder_other_ca"), "login"));
+        }
+    }
 }
 
 } // namespace

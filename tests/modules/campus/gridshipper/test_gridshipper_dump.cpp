@@ -3,6 +3,7 @@
 // combinations, zip failures, hostile table names, cancelling and server errors.
 #include "tests/support/campustestbed.h"
 #include "tests/modules/campus/gridshipper/dumptestkit.h"
+#include "tests/modules/campus/gridshipper/packetrelay.h"
 
 #include "modules/campus/gridshipper/exportrun.h"
 #include "modules/campus/gridshipper/methods.h"
@@ -18,6 +19,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace zt::test;
 using namespace gridshipper;
@@ -404,4 +409,209 @@ TEST_F(GridshipperDumpTest, OneArchiveHoldsEveryDumpOfTheRun)
     EXPECT_EQ(filesIn(FDir.path()),
               (QStringList{".._gs_x.tab", "export.zip", "export_empty.tab", "order.tab", "profil.tab"}));
     mariadbExec(FDB, "DROP TABLE `../gs_x`;");
+}
+
+TEST_F(GridshipperDumpTest, CancelDuringALargeTableStopsReadingIt)
+{
+    // About 60 MB of rows, far more than the socket buffers on the way hold.
+    const int cRows = 30000;
+    mariadbExec(FDB, QStringLiteral("DROP TABLE IF EXISTS gs_large; CREATE TABLE gs_large (id INT PRIMARY KEY, pad VARCHAR(2000)) "
+                                    "CHARSET latin1; INSERT INTO gs_large SELECT seq, REPEAT(CHAR(65 + seq MOD 26), 2000) "
+                                    "FROM seq_1_to_%1;").arg(cRows));
+    TDumpLogin lLogin = campusLogin();
+    TPacketRelay lRelay(lLogin.Host, lLogin.Port);
+    ASSERT_NE(lRelay.Port(), 0);
+    lLogin.Port = lRelay.Port();
+    TTableDump lDump(lLogin);
+    const QString lFile = FDir.filePath(QStringLiteral("gs_large.tab"));
+    qint64 lAtCancel = -1;
+    EXPECT_THROW(lDump.DumpToFile(QStringLiteral("gs_large"), lFile,
+                                  [&](qint64 mRows) {
+                                      lAtCancel = mRows;
+                                      return false;
+                                  }),
+                 EDumpCancelled);
+    EXPECT_GT(lAtCancel, 0);
+    EXPECT_LT(lAtCancel, cRows);
+    // The connection was dropped, not drained: the rest of the table never reached the client.
+    const long long lPackets = lRelay.PacketsToClient(0);
+    EXPECT_LT(lPackets, cRows / 2) << "rows read at the cancel: " << lAtCancel;
+    EXPECT_FALSE(QFileInfo::exists(lFile));
+    // The writer connects again for the next table.
+    EXPECT_EQ(lDump.DumpToFile(QStringLiteral("order"), FDir.filePath(QStringLiteral("order.tab"))), 3);
+    mariadbExec(FDB, QStringLiteral("DROP TABLE gs_large;"));
+}
+
+TEST(GridshipperNames, CommentTextKeepsEverythingOnItsLine)
+{
+    const struct
+    {
+        const char16_t *text;
+        const char16_t *comment;
+    } lCases[] = {
+        {u"`order`", u"`order`"},
+        {u"`a\nCREATE TABLE x (i INT);\n-- `", u"`a?CREATE TABLE x (i INT);?-- `"},
+        {u"a\r\nb", u"a??b"},
+        {u"tab\tname\x7f", u"tab?name?"},
+        {u"nel\u0085ls\u2028ps\u2029", u"nel?ls?ps?"},
+        {u"10.11.19-MariaDB-0+deb12u1", u"10.11.19-MariaDB-0+deb12u1"},
+        {u"Größe ö", u"Größe ö"},
+    };
+    for (const auto &c : lCases)
+        EXPECT_EQ(CommentText(QString::fromUtf16(c.text)), QString::fromUtf16(c.comment)) << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST_F(GridshipperDumpTest, LineBreaksInNamesRunNothingOnRestore)
+{
+    // A table name and a database name that would end the header comment and add statements.
+    // (Names may not end with a blank: "#" starts the comment that would swallow the rest.)
+    const QString lTable = QStringLiteral("gs_nl\nCREATE TABLE gs_injected_table (id INT);\n#");
+    const QString lDatabase = QStringLiteral("pq7_gs\nCREATE TABLE gs_injected_db (id INT);\n#");
+    mariadbExec(QString(), QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1;").arg(QuoteIdentifier(lDatabase)));
+    for (const QString &lDB : {FDB, lDatabase})
+        mariadbExec(lDB, QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id INT PRIMARY KEY, v VARCHAR(20)); "
+                                        "INSERT INTO %1 VALUES (1, 'eins'), (2, 'zwei');")
+                             .arg(QuoteIdentifier(lTable)));
+    for (const QString &lDB : {FDB, lDatabase}) {
+        SCOPED_TRACE(lDB.toStdString());
+        recreateDatabase(cRestoreDB);
+        TTableDump lDump(campusLogin(lDB));
+        QBuffer lOut;
+        lOut.open(QIODevice::WriteOnly);
+        EXPECT_EQ(lDump.Dump(lTable, lOut), 2);
+        // The header stays three comment lines.
+        const QList<QByteArray> lLines = lOut.data().split('\n');
+        ASSERT_GT(lLines.size(), 4);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(lLines[i].startsWith("-- ")) << lLines[i].toStdString();
+        EXPECT_TRUE(lLines[3].isEmpty());
+        const TClientRun r = mariadbClient({cRestoreDB}, lOut.data());
+        ASSERT_EQ(r.Exit, 0) << r.Output.toStdString();
+        // Only the table itself came back, with its rows.
+        EXPECT_EQ(mariadbExec(cRestoreDB, QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES "
+                                                         "WHERE TABLE_SCHEMA = DATABASE();")).trimmed(),
+                  QStringLiteral("1"));
+        EXPECT_EQ(checksumOf(cRestoreDB, lTable), checksumOf(lDB, lTable));
+    }
+    mariadbExec(QString(), QStringLiteral("DROP DATABASE %1; DROP DATABASE %2;").arg(QuoteIdentifier(lDatabase), QuoteIdentifier(cRestoreDB)));
+    mariadbExec(FDB, QStringLiteral("DROP TABLE %1;").arg(QuoteIdentifier(lTable)));
+}
+
+TEST_F(GridshipperDumpTest, TablesWithTheSameFileNameKeepADumpEach)
+{
+    const QStringList lTables{QStringLiteral("gs_a/b"), QStringLiteral("gs_a_b"), QStringLiteral("gs_a\\b")};
+    for (int i = 0; i < lTables.size(); ++i)
+        mariadbExec(FDB, QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id INT PRIMARY KEY); INSERT INTO %1 VALUES (%2);")
+                             .arg(QuoteIdentifier(lTables[i]))
+                             .arg(i + 1));
+    const QStringList lDumps{QStringLiteral("gs_a_b.tab"), QStringLiteral("gs_a_b (2).tab"), QStringLiteral("gs_a_b (3).tab")};
+    const struct
+    {
+        const char *flags; // Z O R: zip per table, one zip, remove dumps
+        QStringList files;
+    } lCases[] = {
+        {"---", lDumps},
+        {"-OR", {QStringLiteral("export.zip")}},
+        {"Z-R", {QStringLiteral("gs_a_b (2).zip"), QStringLiteral("gs_a_b (3).zip"), QStringLiteral("gs_a_b.zip")}},
+    };
+    for (const auto &c : lCases) {
+        SCOPED_TRACE(c.flags);
+        QTemporaryDir lDir;
+        TExportOptions lOptions;
+        lOptions.ZipFiles = c.flags[0] == 'Z';
+        lOptions.ZipInOneFile = c.flags[1] == 'O';
+        lOptions.RemoveUnzippedFiles = c.flags[2] == 'R';
+        TExportRun lRun(campusLogin(), lDir.path(), lOptions, QDateTime::currentDateTime());
+        lRun.Run(lTables);
+        QStringList lExpected = c.files;
+        lExpected.sort();
+        EXPECT_EQ(filesIn(lDir.path()), lExpected);
+        EXPECT_EQ(lRun.Result().DumpFiles.size(), 3);
+        EXPECT_EQ(lRun.Result().Rows, 3);
+        // Every dump went in under a name of its own.
+        QStringList lEntries;
+        if (lOptions.ZipInOneFile) {
+            lEntries = zipEntries(lDir.filePath(QStringLiteral("export.zip")));
+        } else if (lOptions.ZipFiles) {
+            for (const QString &f : c.files)
+                lEntries += zipEntries(lDir.filePath(f));
+        }
+        QStringList lNames;
+        for (const QString &e : lEntries)
+            lNames << e.section(QStringLiteral(" 8 "), 0, 0);
+        lNames.sort();
+        QStringList lSortedDumps = lDumps;
+        lSortedDumps.sort();
+        if (lOptions.ZipFiles || lOptions.ZipInOneFile) {
+            EXPECT_EQ(lNames, lSortedDumps) << lEntries.join('\n').toStdString();
+        }
+    }
+    // Each dump holds its own table, in the order of the run.
+    QTemporaryDir lDir;
+    TExportRun lRun(campusLogin(), lDir.path(), {}, QDateTime::currentDateTime());
+    lRun.Run(lTables);
+    for (int i = 0; i < lTables.size(); ++i)
+        EXPECT_EQ(QString::fromUtf8(readAll(lDir.filePath(lDumps[i])).split('\n').value(1)),
+                  QStringLiteral("-- Datenbank: %1, Tabelle: %2").arg(QuoteIdentifier(FDB), QuoteIdentifier(lTables[i])));
+    EXPECT_EQ(UniqueFileName(QStringLiteral("x (2).tab"), {QStringLiteral("x (2).tab"), QStringLiteral("x (2) (2).tab")}),
+              QStringLiteral("x (2) (3).tab"));
+    for (const QString &t : lTables)
+        mariadbExec(FDB, QStringLiteral("DROP TABLE %1;").arg(QuoteIdentifier(t)));
+}
+
+TEST(GridshipperArchive, PrivateFromTheFirstByte)
+{
+    // Under the usual umask a file would be readable by others unless created otherwise.
+    const mode_t lOldMask = ::umask(022);
+    QTemporaryDir lDir;
+    const QString lInput = lDir.filePath(QStringLiteral("big.tab"));
+    {
+        // About 40 MB that packs slowly enough to be seen while it is written.
+        QFile f(lInput);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray lLine(100, 'x');
+        quint32 lState = 12345;
+        for (int i = 0; i < 400000; ++i) {
+            for (char &c : lLine) {
+                lState = lState * 1103515245u + 12345u;
+                c = "0123456789abcdef"[(lState >> 16) & 15];
+            }
+            lLine[99] = '\n';
+            f.write(lLine);
+        }
+    }
+    const QString lArchive = lDir.filePath(QStringLiteral("big.zip"));
+    std::atomic_bool lDone{false};
+    QString lError;
+    std::thread lWriter([&] {
+        try {
+            DefaultArchiveWriter()(lArchive, {lInput});
+        } catch (const std::exception &e) {
+            lError = QString::fromUtf8(e.what());
+        }
+        lDone = true;
+    });
+    QMap<QString, mode_t> lSeen; // every other file while the archive is written, with its widest mode
+    while (!lDone) {
+        for (const QString &n : QDir(lDir.path()).entryList(QDir::Files | QDir::Hidden)) {
+            struct stat st;
+            if (n != QLatin1String("big.tab") && ::stat(QFile::encodeName(lDir.filePath(n)).constData(), &st) == 0)
+                lSeen[n] |= st.st_mode & 0777;
+        }
+    }
+    lWriter.join();
+    ::umask(lOldMask);
+    ASSERT_TRUE(lError.isEmpty()) << lError.toStdString();
+    EXPECT_FALSE(lSeen.isEmpty());
+    for (auto it = lSeen.cbegin(); it != lSeen.cend(); ++it)
+        EXPECT_EQ(it.value(), mode_t(0600)) << it.key().toStdString();
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(lArchive).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode_t(0600));
+    // Nothing of the writing is left, and the archive holds the file whole.
+    EXPECT_EQ(QDir(lDir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"big.tab", "big.zip"}));
+    const QStringList lEntries = zt::test::zipEntries(lArchive);
+    ASSERT_EQ(lEntries.size(), 1);
+    EXPECT_TRUE(lEntries[0].startsWith(QStringLiteral("big.tab 8 "))) << lEntries[0].toStdString();
+    EXPECT_FALSE(lEntries[0].contains(QStringLiteral("BAD")));
 }

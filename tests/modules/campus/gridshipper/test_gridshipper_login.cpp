@@ -1,0 +1,122 @@
+// gridshipper's own dump connection against the MySQL-protocol stand-in: no clear password for
+// a server that asks for it, TLS and the CA check as for every database connection, and a
+// read timeout when the server stalls.
+#include "modules/campus/gridshipper/tabledump.h"
+
+#include "Common/base/kzexception.h"
+#include "Common/dbconn/kzconnection.h"
+#include "tests/support/mysqlstandin.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using namespace gridshipper;
+using zt::test::TStandinPacket;
+
+namespace {
+
+class DumpLoginTest : public zt::test::TMySQLStandinTest
+{
+protected:
+    TDumpLogin login(const QString &mHost, const char *mListener, const QString &mUser, const QString &mCAFile = {}) const
+    {
+        kz::TkzConnectionPtr c = kz::TkzConnection::Create();
+        c->ProviderName = QStringLiteral("MySQL");
+        c->Server = mHost;
+        c->Port = port(mListener);
+        c->Database = QStringLiteral("zt");
+        c->Username = mUser;
+        c->Password = QStringLiteral("Dump-Geheimnis-") + mUser;
+        c->CAFile = mCAFile;
+        return TDumpLogin::FromConnection(*c);
+    }
+};
+
+} // namespace
+
+TEST_F(DumpLoginTest, AServerAskingForTheClearPasswordGetsNone)
+{
+    for (const char *lListener : {"SWITCH_CLEAR", "SWITCH_DIALOG", "GREET_CLEAR"}) {
+        SCOPED_TRACE(lListener);
+        const QString lUser = QStringLiteral("dump_%1").arg(QString::fromLatin1(lListener).toLower());
+        const TDumpLogin lLogin = login(QStringLiteral("127.0.0.1"), lListener, lUser);
+        TTableDump lDump(lLogin);
+        try {
+            lDump.Connect();
+            ADD_FAILURE() << "connected";
+        } catch (const kz::EkzException &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Verbindung zur Datenbank"))) << e.what();
+            EXPECT_EQ(e.message().contains(QStringLiteral("das Passwort wurde nicht gesendet")),
+                      QLatin1String(lListener) != QLatin1String("GREET_CLEAR"))
+                << e.what();
+            EXPECT_FALSE(e.message().contains(lLogin.Password));
+        }
+        EXPECT_FALSE(received(lLogin.Password.toUtf8()));
+        EXPECT_FALSE(hasStage(packetsOf(lUser), "switch-answer"));
+        for (const TStandinPacket &p : packetsOf(lUser)) {
+            if (p.Stage == QLatin1String("login")) {
+                EXPECT_EQ(p.Plugin, QStringLiteral("mysql_native_password"));
+            }
+        }
+    }
+}
+
+TEST_F(DumpLoginTest, TlsAndTheCertificateCheckAsForEveryConnection)
+{
+    const QString lName = FEnv.value(QStringLiteral("REMOTE_NAME"));
+    if (lName.isEmpty())
+        GTEST_SKIP() << "no name of this machine resolves to a loopback address";
+    const QString lCA = FEnv.value(QStringLiteral("CA_FILE")), lOther = FEnv.value(QStringLiteral("OTHER_CA_FILE"));
+    const struct
+    {
+        const char *user;
+        bool byName;
+        const char *listener;
+        QString ca;
+        bool connects;
+        bool tls;
+    } lCases[] = {
+        {"dump_tls_checked", true, "TLS", lCA, true, true},
+        {"dump_tls_unchecked", true, "TLS", QString(), true, true},
+        {"dump_tls_other_ca", true, "TLS", lOther, false, false},
+        {"dump_tls_other_name", true, "TLS_OTHER_NAME", lCA, false, false},
+        {"dump_plain_with_ca", true, "PLAIN", lCA, false, false},
+        {"dump_loopback", false, "TLS", lOther, true, false},
+    };
+    for (const auto &k : lCases) {
+        SCOPED_TRACE(k.user);
+        const TDumpLogin lLogin = login(k.byName ? lName : QStringLiteral("127.0.0.1"), k.listener,
+                                        QString::fromLatin1(k.user), k.ca);
+        TTableDump lDump(lLogin);
+        if (k.connects)
+            EXPECT_NO_THROW(lDump.Connect());
+        else
+            EXPECT_THROW(lDump.Connect(), kz::EkzException);
+        const QList<TStandinPacket> lSent = packetsOf(QString::fromLatin1(k.user));
+        EXPECT_EQ(hasStage(lSent, "login"), k.connects);
+        // The session settings went over the same connection.
+        EXPECT_EQ(hasStage(lSent, "command"), k.connects);
+        for (const TStandinPacket &p : lSent) {
+            if (p.Stage != QLatin1String("ssl-request")) {
+                EXPECT_EQ(p.Tls, k.tls) << p.Stage.toStdString();
+            }
+        }
+        EXPECT_FALSE(received(lLogin.Password.toUtf8()));
+    }
+}
+
+TEST_F(DumpLoginTest, AStalledServerEndsTheDumpWithAnError)
+{
+    TTableDump lDump(login(QStringLiteral("127.0.0.1"), "STALL", QStringLiteral("dump_stall")));
+    lDump.SetReadTimeout(1);
+    try {
+        QBuffer lOut;
+        lOut.open(QIODevice::WriteOnly);
+        lDump.Dump(QStringLiteral("t"), lOut);
+        ADD_FAILURE() << "no error";
+    } catch (const kz::EkzException &e) {
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    // It logged in and sent its first statement, which never got an answer.
+    EXPECT_TRUE(hasStage(packetsOf(QStringLiteral("dump_stall")), "command"));
+}
