@@ -147,6 +147,24 @@ QString providerOfDBType(const QString &mDBType)
     return {};
 }
 
+// The CA file of a TLS connection has no editor here: a saved row keeps the one it had.
+QString keepCAFile(const QString &mJson, const QString &mOldJson)
+{
+    const QString lKey = QStringLiteral("cafile");
+    try {
+        QString lCAFile;
+        if (!kz::kzJson(mOldJson)->KeyExistsAsS(lKey, lCAFile))
+            return mJson;
+        kz::IkzJsonPtr lNew = kz::kzJson(mJson);
+        if (lNew->KeyExists(lKey))
+            return mJson;
+        lNew->SetS(lKey, lCAFile);
+        return lNew->Format1(QStringLiteral("  "));
+    } catch (const kz::EkzException &) {
+        return mJson; // the old row is no JSON object: nothing to keep
+    }
+}
+
 } // namespace
 
 // ---- helpers -------------------------------------------------------------------------------
@@ -274,7 +292,7 @@ qint64 TformConfigForm::InsertSettingsRow(const QString &mType, const QString &m
 
 kz::IkzDatasetPtr TformConfigForm::SaveDBSettingsToDatabase(int mRecordID, kz::TkzDxMemData *mTable)
 {
-    const QString lJson = EditorJson(mTable, true);
+    QString lJson = EditorJson(mTable, true);
     const QString lShort = mTable->FieldByName(QStringLiteral("alias"))->AsString();
     const QString lCaption = mTable->FieldByName(QStringLiteral("caption"))->AsString();
     qint64 lID = mRecordID;
@@ -284,6 +302,7 @@ kz::IkzDatasetPtr TformConfigForm::SaveDBSettingsToDatabase(int mRecordID, kz::T
         kz::IkzDatasetPtr lOld = kz::kzDSByID(Db(), QStringLiteral("settings"), mRecordID);
         if (lOld->RecordCount() != 1)
             return nullptr;
+        lJson = keepCAFile(lJson, lOld->AsS(QStringLiteral("data")));
         // An active row known to the host under its old short is dropped there and added again.
         const bool lRenamedActive = lOld->AsS(QStringLiteral("active")) == QLatin1String("1")
                                     && lOld->AsS(QStringLiteral("short")) != lShort;

@@ -325,6 +325,29 @@ TEST(SetupdeskActions, LeavingAnEditedRowStoresItCancelDropsTheEdits)
     EXPECT_EQ(lBed.Unexpected, 0);
 }
 
+TEST(SetupdeskActions, ASavedRowKeepsTheCAFileItHasNoEditorFor)
+{
+    TSetupdeskBed lBed;
+    QString lJson = dbJson("db:mysql:p7:a", "A-Datenbank");
+    lJson.insert(1, QStringLiteral(R"("cafile":"keys/campus-ca.pem",)"));
+    const int lA = lBed.AddSetting(0, "db:mysql:p7:a", "A-Datenbank", "db", lJson);
+    const int lB = lBed.AddSetting(0, "db:mysql:p7:b", "B-Datenbank", "db", dbJson("db:mysql:p7:b", "B-Datenbank"));
+    lBed.Activate();
+
+    for (const auto &[lFrom, lTo, lID] : {std::tuple{"A-Datenbank", "B-Datenbank", lA}, std::tuple{"B-Datenbank", "A-Datenbank", lB}}) {
+        SCOPED_TRACE(lFrom);
+        ASSERT_TRUE(lBed.ClickNode(lFrom));
+        lBed.Type("ed_host", "geändert.example");
+        ASSERT_TRUE(lBed.ClickNode(lTo));
+        const QJsonObject lData = DataOf(lBed, lID);
+        EXPECT_EQ(lData.value("host").toString(), "geändert.example");
+        // Only a row that had a CA file has one after the save.
+        EXPECT_EQ(lData.value("cafile").toString(), lID == lA ? "keys/campus-ca.pem" : "");
+        EXPECT_EQ(lData.contains("cafile"), lID == lA);
+    }
+    EXPECT_EQ(lBed.Unexpected, 0);
+}
+
 TEST(SetupdeskActions, CloneAsksForAFreeShortBeforeItIsStored)
 {
     TSetupdeskBed lBed;
