@@ -265,9 +265,9 @@ TEST_F(LibraryCheck, ProgramLibrariesAModuleNeedsAreCheckedAndLoadedFromBesideIt
     // A module needing a library of the program folder that this process has not loaded: its
     // RUNPATH $ORIGIN/.. is followed for it, under the same checks.
     const QString lBin = qEnvironmentVariable("ZT_BIN_DIR");
-    const QString lModule = moduleDir() + "/p7_dumps_gridshipper.so";
+    const QString lModule = moduleDir() + "/p7_places_regionroll.so";
     const QString lNeeded = FProgram + "/libzentrivewebclients.so";
-    ASSERT_TRUE(QFile::copy(lBin + "/moduledir/p7_dumps_gridshipper.so", lModule));
+    ASSERT_TRUE(QFile::copy(lBin + "/moduledir/p7_places_regionroll.so", lModule));
     ASSERT_TRUE(QFile::copy(lBin + "/libzentrivewebclients.so", lNeeded));
     auto lMapped = [](const QString &mFile) {
         QFile lMaps("/proc/self/maps");
@@ -285,11 +285,11 @@ TEST_F(LibraryCheck, ProgramLibrariesAModuleNeedsAreCheckedAndLoadedFromBesideIt
     chmodPath(lNeeded, 0644);
     TModuleLoadResult lLoad = TModuleLoader::Load(lModule);
     ASSERT_TRUE(lLoad.Module) << lLoad.Error.toStdString();
-    EXPECT_EQ(lLoad.Module->Info().Filename(), "p7_dumps_gridshipper");
+    EXPECT_EQ(lLoad.Module->Info().Filename(), "p7_places_regionroll");
     EXPECT_TRUE(lMapped(lNeeded));
     lLoad.Module.reset();
     EXPECT_TRUE(TModuleLoader::Unload(lLoad.Handle));
-    // Both stay mapped after their release (unique symbols), under the names of descriptors
+    // Libraries with unique symbols stay mapped after their release, under the names of descriptors
     // closed by now; loaded again through another descriptor, the module still finds its own file.
     QList<int> lTaken;
     for (int i = 0; i < 4; ++i)
@@ -298,7 +298,7 @@ TEST_F(LibraryCheck, ProgramLibrariesAModuleNeedsAreCheckedAndLoadedFromBesideIt
     for (int lFd : lTaken)
         ::close(lFd);
     ASSERT_TRUE(lAgain.Module) << lAgain.Error.toStdString();
-    EXPECT_EQ(lAgain.Module->Info().Filename(), "p7_dumps_gridshipper");
+    EXPECT_EQ(lAgain.Module->Info().Filename(), "p7_places_regionroll");
     lAgain.Module.reset();
     EXPECT_TRUE(TModuleLoader::Unload(lAgain.Handle));
 }
