@@ -96,16 +96,18 @@ function(zt_add_leaf_dirs ROOT)
   endforeach()
 endfunction()
 
-# Test code: line tables only (ZT_TEST_DEBUG_FLAGS: -g1 in the build types with debug info)
-# instead of the build type's full debug info. Backtraces and sanitizer reports keep files and lines; the
-# libraries, modules and programs under test keep the build type's debug info. A quarter of a
-# test unit's compile time is spent on full debug info.
-set(ZT_TEST_DEBUG_FLAGS "$<$<CONFIG:Debug,RelWithDebInfo>:-g1>" CACHE STRING "Debug-info flags of test code (empty: those of the build type)")
+# Test code is compiled cheaper than the code under test (ZT_TEST_FLAGS): at -O1 instead of -O2
+# where the build type optimises with debug info, and with line tables only (-g1) instead of full
+# debug info. Backtraces and sanitizer reports keep files and lines; the libraries, modules and
+# programs under test keep the build type's flags. A test unit compiles in little more than
+# half the time.
+set(ZT_TEST_FLAGS "$<$<CONFIG:RelWithDebInfo>:-O1>;$<$<CONFIG:Debug,RelWithDebInfo>:-g1>"
+    CACHE STRING "Extra compile flags of test code (empty: those of the build type)")
 
 # zt_test_code(<target>): marks a target as test code (a test program or a library only tests
-# link): warnings, the test debug info and the tests' precompiled header.
+# link): warnings, ZT_TEST_FLAGS and the tests' precompiled header.
 function(zt_test_code TARGET)
-  target_compile_options(${TARGET} PRIVATE ${ZT_WARNINGS} ${ZT_TEST_DEBUG_FLAGS})
+  target_compile_options(${TARGET} PRIVATE ${ZT_WARNINGS} ${ZT_TEST_FLAGS})
   set_target_properties(${TARGET} PROPERTIES ZT_TEST_CODE ON)
 endfunction()
 
@@ -227,7 +229,7 @@ function(_zt_pch_owner NAME HEADER VISIBILITY TEST)
   target_link_libraries(${NAME} PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network Qt6::Concurrent)
   if(TEST)
     target_link_libraries(${NAME} PRIVATE GTest::gtest GTest::gmock)
-    target_compile_options(${NAME} PRIVATE ${ZT_WARNINGS} ${ZT_TEST_DEBUG_FLAGS})
+    target_compile_options(${NAME} PRIVATE ${ZT_WARNINGS} ${ZT_TEST_FLAGS})
   else()
     target_compile_options(${NAME} PRIVATE ${ZT_WARNINGS})
   endif()
