@@ -96,6 +96,21 @@ function(zt_add_leaf_dirs ROOT)
   endforeach()
 endfunction()
 
+# Test code is compiled cheaper than the code under test (ZT_TEST_FLAGS): at -O1 instead of -O2
+# where the build type optimises with debug info, and with line tables only (-g1) instead of full
+# debug info. Backtraces and sanitizer reports keep files and lines; the libraries, modules and
+# programs under test keep the build type's flags. A test unit compiles in little more than
+# half the time.
+set(ZT_TEST_FLAGS "$<$<CONFIG:RelWithDebInfo>:-O1>;$<$<CONFIG:Debug,RelWithDebInfo>:-g1>"
+    CACHE STRING "Extra compile flags of test code (empty: those of the build type)")
+
+# zt_test_code(<target>): marks a target as test code (a test program or a library only tests
+# link): warnings, ZT_TEST_FLAGS and the tests' precompiled header.
+function(zt_test_code TARGET)
+  target_compile_options(${TARGET} PRIVATE ${ZT_WARNINGS} ${ZT_TEST_FLAGS})
+  set_target_properties(${TARGET} PROPERTIES ZT_TEST_CODE ON)
+endfunction()
+
 # zt_add_test(NAME <name> LABEL <area> SOURCES ... [LIBS ...] [FIXTURES ...]
 #             [TIMEOUT s] [ENV k=v ...] [RUN_SERIAL])
 # One GoogleTest executable = one CTest test, labelled by its area.
@@ -107,7 +122,7 @@ function(zt_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   set_target_properties(${T_NAME} PROPERTIES BUILD_RPATH "${ZT_BIN_DIR}")
-  target_compile_options(${T_NAME} PRIVATE ${ZT_WARNINGS})
+  zt_test_code(${T_NAME})
   # Tests see the test tree (tests/support, their own fixtures) through the test-support library.
   target_link_libraries(${T_NAME} PRIVATE zt_testsupport GTest::gtest GTest::gmock ${T_LIBS})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
@@ -184,4 +199,147 @@ function(zt_stage)
     add_custom_target(zt_program_folder ALL)
   endif()
   add_dependencies(zt_program_folder zt_stage_${S_NAME})
+endfunction()
+
+# Precompiled headers: the standard library and the Qt headers most sources include
+# (cmake/pch/precompiled.h; for test code also GoogleTest, precompiled_tests.h), parsed once per
+# group of targets whose flags match instead of once per source. zt_precompile() runs at the
+# end of the top-level CMakeLists.txt and gives every target of the project the header of its
+# group: test code, and for the rest one per visibility setting (a header parsed with default
+# visibility would give its inline functions default visibility in the hidden-visibility
+# libraries and modules). The header check units stay without: they must compile every header
+# on its own includes. A target opts out with the property ZT_NO_PCH.
+option(ZT_PCH "Precompiled headers for the standard library, Qt and GoogleTest" ON)
+
+function(_zt_collect_targets DIR OUT)
+  get_property(_targets DIRECTORY ${DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(_subdirs DIRECTORY ${DIR} PROPERTY SUBDIRECTORIES)
+  foreach(_d IN LISTS _subdirs)
+    _zt_collect_targets(${_d} _sub)
+    list(APPEND _targets ${_sub})
+  endforeach()
+  set(${OUT} ${_targets} PARENT_SCOPE)
+endfunction()
+
+# The target that owns one group's precompiled header: an object library with the flags of the
+# group (compile definitions and options come from the same Qt and GoogleTest targets). Built
+# only when a target uses it.
+function(_zt_pch_owner NAME HEADER VISIBILITY TEST)
+  set(_src ${CMAKE_BINARY_DIR}/pch/${NAME}.cpp)
+  file(CONFIGURE OUTPUT ${_src} CONTENT "// owns a precompiled header\n")
+  add_library(${NAME} OBJECT EXCLUDE_FROM_ALL ${_src})
+  set_target_properties(${NAME} PROPERTIES AUTOMOC OFF)
+  if(VISIBILITY STREQUAL "hidden")
+    set_target_properties(${NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  endif()
+  target_link_libraries(${NAME} PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network Qt6::Concurrent)
+  if(TEST)
+    target_link_libraries(${NAME} PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(${NAME} PRIVATE ${ZT_WARNINGS} ${ZT_TEST_FLAGS})
+  else()
+    target_compile_options(${NAME} PRIVATE ${ZT_WARNINGS})
+  endif()
+  target_precompile_headers(${NAME} PRIVATE ${HEADER})
+endfunction()
+
+# zt_pch_owners(): before the first folder is added (CMake needs the owners of reused headers
+# to exist before the targets that reuse them).
+function(zt_pch_owners)
+  if(NOT ZT_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  _zt_pch_owner(zt_pch_default ${CMAKE_SOURCE_DIR}/cmake/pch/precompiled.h default 0)
+  _zt_pch_owner(zt_pch_hidden ${CMAKE_SOURCE_DIR}/cmake/pch/precompiled.h hidden 0)
+  if(TARGET GTest::gtest)
+    _zt_pch_owner(zt_pch_tests ${CMAKE_SOURCE_DIR}/cmake/pch/precompiled_tests.h default 1)
+  endif()
+endfunction()
+
+# A target whose sources hold no class for moc gets an empty moc unit: it is compiled without
+# the precompiled header, which would cost more to load than the unit itself.
+function(_zt_plain_moc_unit TARGET)
+  get_target_property(_automoc ${TARGET} AUTOMOC)
+  if(NOT _automoc)
+    return()
+  endif()
+  get_target_property(_sources ${TARGET} SOURCES)
+  get_target_property(_dir ${TARGET} SOURCE_DIR)
+  foreach(_s IN LISTS _sources)
+    if(_s MATCHES "\\$<")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${_s})
+      set(_s ${_dir}/${_s})
+    endif()
+    if(NOT EXISTS ${_s})
+      return() # generated: may need moc
+    endif()
+    set(_files ${_s})
+    if(_s MATCHES "\\.(cpp|cxx|cc)$")
+      string(REGEX REPLACE "\\.[^.]*$" "" _base ${_s})
+      list(APPEND _files ${_base}.h ${_base}_p.h)
+    endif()
+    foreach(_f IN LISTS _files)
+      if(EXISTS ${_f})
+        file(STRINGS ${_f} _hit REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA" LIMIT_COUNT 1)
+        if(_hit)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  get_target_property(_autogen ${TARGET} AUTOGEN_BUILD_DIR)
+  if(NOT _autogen)
+    get_target_property(_bin ${TARGET} BINARY_DIR)
+    set(_autogen ${_bin}/${TARGET}_autogen)
+  endif()
+  set_source_files_properties(${_autogen}/mocs_compilation.cpp TARGET_DIRECTORY ${TARGET}
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# zt_precompile(): after the last folder; every target of the project reuses the header of its
+# group: test code with default visibility, other code with default visibility, code with
+# hidden visibility (also for inline functions). A target of another kind keeps none.
+function(zt_precompile)
+  if(NOT TARGET zt_pch_default)
+    return()
+  endif()
+  _zt_collect_targets(${CMAKE_SOURCE_DIR} _targets)
+  foreach(_t IN LISTS _targets)
+    get_target_property(_type ${_t} TYPE)
+    if(NOT _type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$"
+       OR _t MATCHES "^zt_pch_|_headercheck$")
+      continue()
+    endif()
+    get_target_property(_skip ${_t} ZT_NO_PCH)
+    get_target_property(_own ${_t} PRECOMPILE_HEADERS)
+    get_target_property(_reuse ${_t} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(_skip OR _own OR _reuse)
+      continue()
+    endif()
+    # Only targets built against Qt (directly or through one of our libraries).
+    get_target_property(_libs ${_t} LINK_LIBRARIES)
+    list(FILTER _libs INCLUDE REGEX "^(Qt6::|zt_)")
+    if(NOT _libs)
+      continue()
+    endif()
+    get_target_property(_test ${_t} ZT_TEST_CODE)
+    get_target_property(_vis ${_t} CXX_VISIBILITY_PRESET)
+    get_target_property(_inl ${_t} VISIBILITY_INLINES_HIDDEN)
+    if(NOT _vis AND NOT _inl)
+      if(_test)
+        set(_owner zt_pch_tests)
+      else()
+        set(_owner zt_pch_default)
+      endif()
+    elseif(_vis STREQUAL "hidden" AND _inl AND NOT _test)
+      set(_owner zt_pch_hidden)
+    else()
+      continue()
+    endif()
+    if(TARGET ${_owner})
+      target_precompile_headers(${_t} REUSE_FROM ${_owner})
+      _zt_plain_moc_unit(${_t})
+    endif()
+  endforeach()
 endfunction()

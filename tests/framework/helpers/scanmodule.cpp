@@ -1,16 +1,18 @@
-// A scan fixture library: one module whose descriptor comes from compile definitions.
+// The scan fixture libraries' module object: compiled once, linked into each library.
+#include "scanmodule.h"
+
 #include "fakemodule.h"
 
-#ifdef ZT_SCAN_WITH_EXPORT
-extern "C" __attribute__((visibility("default"))) zentrive::IzentriveModule *CreateZentriveModule()
+namespace zt::test {
+
+zentrive::IzentriveModule *NewScanModule(int mID, const char *mName)
 {
-    auto *m = new zt::test::FakeModule();
-    m->FInfo.FID = ZT_SCAN_ID;
+    auto *m = new FakeModule();
+    m->FInfo.FID = mID;
     m->FInfo.FCategoryID = 7;
-    m->FInfo.FFilename = QStringLiteral(ZT_SCAN_NAME);
-    m->FInfo.FCaption = QStringLiteral("Scan ") + QStringLiteral(ZT_SCAN_NAME);
+    m->FInfo.FFilename = QString::fromUtf8(mName);
+    m->FInfo.FCaption = QStringLiteral("Scan ") + m->FInfo.FFilename;
     return m;
 }
-#else
-extern "C" __attribute__((visibility("default"))) int SomethingElse() { return 1; }
-#endif
+
+} // namespace zt::test
