@@ -64,10 +64,19 @@ void nameLoaded(const QString &mLoadedName, const QString &mPath)
         lAll.PathByLoadedName[mLoadedName] = mPath;
 }
 
+// glibc keeps the last dlopen error per thread until dlerror is called twice: a failed lookup
+// would hold it for the life of the thread (and leak checkers report it).
+void dropDlError()
+{
+    ::dlerror();
+    ::dlerror();
+}
+
 QString loadError(const QString &mLoadedName, const QString &mPath)
 {
     const char *lText = ::dlerror();
     QString lError = lText ? QString::fromLocal8Bit(lText) : QStringLiteral("unbekannter Fehler");
+    dropDlError();
     return lError.replace(mLoadedName, mPath);
 }
 
@@ -265,6 +274,7 @@ bool loadNeeded(int mFd, const QString &mFolder, QList<void *> &mLoaded, QString
             ::dlclose(lLoadedAlready);
             continue;
         }
+        dropDlError();
         for (const QByteArray &lEntry : lNeeds.RunPath) {
             QString lDir = QFile::decodeName(lEntry);
             lDir.replace(QLatin1String("${ORIGIN}"), mFolder).replace(QLatin1String("$ORIGIN"), mFolder);
@@ -390,6 +400,7 @@ TModuleLoadResult TModuleLoader::Load(const QString &mLibraryPath)
     }
     auto lCreate = reinterpret_cast<TCreateZentriveModule>(::dlsym(lLibrary, ZENTRIVE_EXPORT_NAME));
     if (!lCreate) {
+        dropDlError();
         lResult.Error = QStringLiteral("Die Moduldatei \"%1\" exportiert \"%2\" nicht.")
                             .arg(mLibraryPath, QString::fromLatin1(ZENTRIVE_EXPORT_NAME));
         release(lPath);
