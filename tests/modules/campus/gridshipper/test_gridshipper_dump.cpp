@@ -196,6 +196,18 @@ struct TOptionCase
     const char *flags; // Z O R T: zip per table, one zip, remove dumps, time stamp
     QStringList files;
 };
+
+// The options named by a flag text as in TOptionCase ("-" or a missing letter: off).
+TExportOptions optionsOf(const char *mFlags)
+{
+    const std::string lFlags(mFlags);
+    TExportOptions lOptions;
+    lOptions.ZipFiles = lFlags.size() > 0 && lFlags[0] == 'Z';
+    lOptions.ZipInOneFile = lFlags.size() > 1 && lFlags[1] == 'O';
+    lOptions.RemoveUnzippedFiles = lFlags.size() > 2 && lFlags[2] == 'R';
+    lOptions.AddTimestamp = lFlags.size() > 3 && lFlags[3] == 'T';
+    return lOptions;
+}
 } // namespace
 
 TEST_F(GridshipperDumpTest, AllSixteenOptionCombinations)
@@ -224,11 +236,7 @@ TEST_F(GridshipperDumpTest, AllSixteenOptionCombinations)
     for (const TOptionCase &c : lCases) {
         SCOPED_TRACE(c.flags);
         QTemporaryDir lDir;
-        TExportOptions lOptions;
-        lOptions.ZipFiles = c.flags[0] == 'Z';
-        lOptions.ZipInOneFile = c.flags[1] == 'O';
-        lOptions.RemoveUnzippedFiles = c.flags[2] == 'R';
-        lOptions.AddTimestamp = c.flags[3] == 'T';
+        const TExportOptions lOptions = optionsOf(c.flags);
         TExportRun lRun(campusLogin(), lDir.path(), lOptions, lStart);
         std::vector<std::pair<QString, int>> lSteps;
         int lMaximum = -1;
@@ -517,10 +525,7 @@ TEST_F(GridshipperDumpTest, TablesWithTheSameFileNameKeepADumpEach)
     for (const auto &c : lCases) {
         SCOPED_TRACE(c.flags);
         QTemporaryDir lDir;
-        TExportOptions lOptions;
-        lOptions.ZipFiles = c.flags[0] == 'Z';
-        lOptions.ZipInOneFile = c.flags[1] == 'O';
-        lOptions.RemoveUnzippedFiles = c.flags[2] == 'R';
+        const TExportOptions lOptions = optionsOf(c.flags);
         TExportRun lRun(campusLogin(), lDir.path(), lOptions, QDateTime::currentDateTime());
         lRun.Run(lTables);
         QStringList lExpected = c.files;
