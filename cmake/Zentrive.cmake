@@ -153,6 +153,41 @@ function(zt_add_test)
   endif()
 endfunction()
 
+# zt_add_peer(NAME <fixture> [DIR <folder>] [START <script>] [STOP <script>] [START_ARGS ...]
+#             [REQUIRES <fixture> ...] TIMEOUT <s> STOP_TIMEOUT <s>)
+# A real peer or stand-in for the tests: peer_<fixture>_<start script's stem> runs
+# <DIR>/<START> <build>/peers [START_ARGS] once before the tests that require the fixture,
+# peer_<fixture>_<stop script's stem> runs <DIR>/<STOP> <build>/peers after them.
+# DIR defaults to the calling folder, START and STOP to start.sh and stop.sh.
+function(zt_add_peer)
+  cmake_parse_arguments(P "" "NAME;DIR;START;STOP;TIMEOUT;STOP_TIMEOUT" "START_ARGS;REQUIRES" ${ARGN})
+  if(NOT P_NAME OR NOT P_TIMEOUT OR NOT P_STOP_TIMEOUT)
+    message(FATAL_ERROR "zt_add_peer needs NAME, TIMEOUT and STOP_TIMEOUT")
+  endif()
+  if(NOT P_DIR)
+    set(P_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(NOT P_START)
+    set(P_START start.sh)
+  endif()
+  if(NOT P_STOP)
+    set(P_STOP stop.sh)
+  endif()
+  get_filename_component(_up ${P_START} NAME_WE)
+  get_filename_component(_down ${P_STOP} NAME_WE)
+  set(_peers ${CMAKE_BINARY_DIR}/peers)
+  add_test(NAME peer_${P_NAME}_${_up} COMMAND bash ${P_DIR}/${P_START} ${_peers} ${P_START_ARGS})
+  add_test(NAME peer_${P_NAME}_${_down} COMMAND bash ${P_DIR}/${P_STOP} ${_peers})
+  set(_requires)
+  if(P_REQUIRES)
+    set(_requires FIXTURES_REQUIRED "${P_REQUIRES}")
+  endif()
+  set_tests_properties(peer_${P_NAME}_${_up} PROPERTIES
+    FIXTURES_SETUP ${P_NAME} ${_requires} LABELS peers TIMEOUT ${P_TIMEOUT})
+  set_tests_properties(peer_${P_NAME}_${_down} PROPERTIES
+    FIXTURES_CLEANUP ${P_NAME} ${_requires} LABELS peers TIMEOUT ${P_STOP_TIMEOUT})
+endfunction()
+
 # zt_add_module(NAME <library file name> SOURCES ... [LIBS ...] [OUTPUT_DIR dir])
 # A module library: exports only CreateZentriveModule, no "lib" prefix,
 # staged into moduledir/ unless OUTPUT_DIR says otherwise (test modules).
