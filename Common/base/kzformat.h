@@ -20,6 +20,7 @@ struct ZT_COMMON_EXPORT TkzFormatSettings
     QChar DateSeparator = QLatin1Char('.');
     QChar TimeSeparator = QLatin1Char(':');
     QString ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+    QString ShortTimeFormat = QStringLiteral("hh:nn");
     QString LongTimeFormat = QStringLiteral("hh:nn:ss");
     QString TrueBoolStr = QStringLiteral("True");
     QString FalseBoolStr = QStringLiteral("False");

@@ -94,10 +94,8 @@ IkzMemData *TkzDxMemData::ClearFields()
 
 IkzMemData *TkzDxMemData::Empty()
 {
-    const bool lWasActive = Active();
     Close();
-    if (lWasActive)
-        Open();
+    Open();
     return this;
 }
 

@@ -19,7 +19,7 @@ public:
     virtual IkzMemData *AddFields(const QString &mFieldDefs) = 0;
     virtual IkzMemData *AppendField(const QString &mCode, const QString &mName) = 0;
     virtual IkzMemData *ClearFields() = 0;
-    // Drops all records (closes and reopens).
+    // Drops all records: closes and opens the table, also one that was closed.
     virtual IkzMemData *Empty() = 0;
     virtual IkzMemData *InitFields(const QString &mFieldDefs) = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 
 namespace kz {
@@ -316,10 +317,14 @@ TDateTime TkzDateTime::MySQLToDateTime(const QString &mDateTime)
     if (lDateParts.size() == 3)
         lResult = EncodeDate(StrToInt(lDateParts[0]), StrToInt(lDateParts[1]), StrToInt(lDateParts[2]));
     QStringList lTimeParts = kzSplitPieces(lTime, QStringLiteral(":"));
-    // Milliseconds written as "ss.zzz" count as the fourth piece.
+    // Fractional seconds as MySQL writes them ("ss.f" to "ss.ffffff") count as milliseconds in
+    // the fourth piece; a fraction that is not all digits stays as it is and fails as a number.
     if (lTimeParts.size() == 3 && lTimeParts[2].contains(QLatin1Char('.'))) {
         const QString lSec = lTimeParts.takeLast();
-        lTimeParts << lSec.section(QLatin1Char('.'), 0, 0) << lSec.section(QLatin1Char('.'), 1);
+        QString lFrac = lSec.section(QLatin1Char('.'), 1);
+        if (!lFrac.isEmpty() && std::all_of(lFrac.cbegin(), lFrac.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            lFrac = lFrac.left(3).leftJustified(3, QLatin1Char('0'));
+        lTimeParts << lSec.section(QLatin1Char('.'), 0, 0) << lFrac;
     }
     if (lTimeParts.size() >= 2 && lTimeParts.size() <= 4) {
         const int h = StrToInt(lTimeParts[0]);

@@ -8,6 +8,7 @@
 #include "Common/strings/kzstr.h"
 #include "Common/variant/kzvariant.h"
 
+#include <QHeaderView>
 #include <QIODevice>
 
 namespace kz {
@@ -296,10 +297,17 @@ std::shared_ptr<IkzIList> TkzTableGrid::SelectedSeq()
 int TkzTableGrid::RecordCount() { return FTableView->RowCount(); }
 TkzGridRecord TkzTableGrid::Records(int mRow) { return FTableView->RowIndex(mRow); }
 
+QVariant TkzTableGrid::ViewColumnValue(const TkzGridRecord &mRecord, int mColumnIndex) const
+{
+    if (!mRecord.isValid() || mColumnIndex < 0 || mColumnIndex >= FTableView->Tree()->header()->count())
+        return {};
+    const int lModel = FTableView->Tree()->header()->logicalIndex(mColumnIndex);
+    return mRecord.sibling(mRecord.row(), lModel).data(Qt::EditRole);
+}
+
 QVariant TkzTableGrid::RecordValue(int mRow, int mColumnIndex)
 {
-    const QModelIndex i = FTableView->RowIndex(mRow);
-    return i.isValid() ? i.sibling(i.row(), mColumnIndex).data(Qt::EditRole) : QVariant();
+    return ViewColumnValue(FTableView->RowIndex(mRow), mColumnIndex);
 }
 
 TkzGridRecord TkzTableGrid::SelectedRecords(int mIndex)
@@ -310,8 +318,7 @@ TkzGridRecord TkzTableGrid::SelectedRecords(int mIndex)
 
 QVariant TkzTableGrid::SelectedRecordValue(int mIndex, int mColumnIndex)
 {
-    const QModelIndex i = SelectedRecords(mIndex);
-    return i.isValid() ? i.sibling(i.row(), mColumnIndex).data(Qt::EditRole) : QVariant();
+    return ViewColumnValue(SelectedRecords(mIndex), mColumnIndex);
 }
 
 } // namespace kz

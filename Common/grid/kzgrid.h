@@ -99,6 +99,7 @@ public:
     // Not on the interface.
     virtual int RecordCount() = 0;
     virtual TkzGridRecord Records(int mRow) = 0;
+    // mColumnIndex: the column's index in the view, as IndexByFieldname gives it.
     virtual QVariant RecordValue(int mRow, int mColumnIndex) = 0;
     virtual TkzGridRecord SelectedRecords(int mIndex) = 0;
     virtual QVariant SelectedRecordValue(int mIndex, int mColumnIndex) = 0;
@@ -159,6 +160,8 @@ private:
     IkzGridPtr Self() { return shared_from_this(); }
     // The record's value of a field that has a column; Null otherwise.
     QVariant ColumnValue(const TkzGridRecord &mRecord, const QString &mFieldName) const;
+    // The record's value in the column at that index in the view; Null outside the columns.
+    QVariant ViewColumnValue(const TkzGridRecord &mRecord, int mColumnIndex) const;
     TkzGridView *FTableView;
 };
 

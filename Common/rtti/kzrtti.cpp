@@ -151,14 +151,31 @@ TkzJsonNodePtr valueNode(const QVariant &v)
     }
 }
 
-// German texts: "dd.mm.yyyy", "hh:nn[:ss[.zzz]]" and both together.
+// A date or time pattern of the format settings ("dd.mm.yyyy", "hh:nn:ss.zzz") in Qt's letters.
+QString qtPattern(QString mPattern, bool mTime)
+{
+    if (mTime)
+        return mPattern.replace(QLatin1Char('n'), QLatin1Char('m')).replace(QLatin1Char('N'), QLatin1Char('m'));
+    return mPattern.replace(QLatin1Char('m'), QLatin1Char('M'));
+}
+
+// Texts in the German settings' short date and short time formats; the time may also stop
+// after the seconds or the minutes, and day, month and hour may have one digit.
 bool parseGerman(const QString &mText, int mWhat, TDateTime &mValue)
 {
     const QString t = mText.trimmed();
     const QLocale c = QLocale::c();
-    static const QStringList lDates = {QStringLiteral("dd.MM.yyyy"), QStringLiteral("d.M.yyyy")};
-    static const QStringList lTimes = {QStringLiteral("hh:mm:ss.zzz"), QStringLiteral("hh:mm:ss"),
-                                       QStringLiteral("hh:mm"), QStringLiteral("h:mm")};
+    static const QStringList lDates = [] {
+        QStringList l = {qtPattern(TkzRtti::GetDEFormatSettings().ShortDateFormat, false), QStringLiteral("d.M.yyyy")};
+        l.removeDuplicates();
+        return l;
+    }();
+    static const QStringList lTimes = [] {
+        QStringList l = {qtPattern(TkzRtti::GetDEFormatSettings().ShortTimeFormat, true), QStringLiteral("hh:mm:ss.zzz"),
+                         QStringLiteral("hh:mm:ss"), QStringLiteral("hh:mm"), QStringLiteral("h:mm")};
+        l.removeDuplicates();
+        return l;
+    }();
     if (mWhat == 1) {
         for (const QString &f : lDates) {
             const QDate d = c.toDate(t, f);
@@ -630,6 +647,8 @@ int TkzRtti::CompareValue(const QVariant &mLeft, const QVariant &mRight)
 
 bool TkzRtti::SameValue(const QVariant &mLeft, const QVariant &mRight) { return CompareValue(mLeft, mRight) == 0; }
 
+QString TkzRtti::SameValue(const TkzRttiObject &, const TkzRttiObject &, const QString &) { return QString(); }
+
 void TkzRtti::MapPropertyName(QString &mPropName, const std::shared_ptr<IkzKVMapping> &mMapping)
 {
     if (mMapping)
@@ -642,6 +661,7 @@ TkzFormatSettings TkzRtti::GetDEFormatSettings()
     s.DateSeparator = QLatin1Char('.');
     s.DecimalSeparator = QLatin1Char(',');
     s.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+    s.ShortTimeFormat = QStringLiteral("hh:nn:ss.zzz");
     return s;
 }
 
@@ -717,6 +737,10 @@ QString TkzRtti::GetAttributeJsonNameOfProperty(const TkzRttiProperty &mProp)
     const QString j = lastAttribute(mProp, QStringLiteral("kzJsonNameAttribute"));
     return j.isEmpty() ? mProp.Name() : j;
 }
+
+QVariant TkzRtti::GetAttribValueOfProperty(const TkzRttiObject &, const QString &) { return QVariant(); }
+
+IkzSListPtr TkzRtti::ObjectPropertyWithNameAttr(const TkzRttiObject &) { return kzSList(); }
 
 void TkzRtti::CreatePropertyList(const TkzRttiObject &mObject, const IkzSListPtr &mList)
 {
@@ -909,5 +933,13 @@ std::unique_ptr<QList<TkzRttiPropString>> TkzRtti::CreateObjectDivStrValueObject
 {
     return std::make_unique<QList<TkzRttiPropString>>(CreateObjectDivValueListStr(mOldObject, mNewObject));
 }
+
+void TkzRtti::CompareObjectValues(const TkzRttiObject &mOldObject, const TkzRttiObject &)
+{
+    for (const TkzRttiProperty &p : ObjectProperties(mOldObject))
+        Q_UNUSED(p);
+}
+
+TkzJsonNodePtr TkzRtti::ToJson() const { return TkzJsonNode::CreateObject(); }
 
 } // namespace kz

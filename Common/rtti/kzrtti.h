@@ -270,6 +270,8 @@ public:
     // Negative, 0 or positive; an empty value sorts first; values that do not compare by their texts.
     static int CompareValue(const QVariant &mLeft, const QVariant &mRight);
     static bool SameValue(const QVariant &mLeft, const QVariant &mRight);
+    // Not computed yet: always the empty text.
+    static QString SameValue(const TkzRttiObject &mLeft, const TkzRttiObject &mRight, const QString &mPropName);
     static void MapPropertyName(QString &mPropName, const std::shared_ptr<IkzKVMapping> &mMapping);
     static TkzFormatSettings GetDEFormatSettings();
     // The kind of a value, as the kind of a property of its type.
@@ -282,6 +284,10 @@ public:
     static std::shared_ptr<IkzSList> ObjectPropertyDBNames(const TkzRttiObject &mObject);
     static QList<TkzPropDBJson> ObjectPropDBJsonNames(const TkzRttiObject &mObject);
     static QString GetAttributeJsonNameOfProperty(const TkzRttiProperty &mProp);
+    // Not computed yet: always an empty container.
+    static QVariant GetAttribValueOfProperty(const TkzRttiObject &mInstance, const QString &mAttribName);
+    // The attribute kind it reports is not defined yet: always an empty list.
+    static std::shared_ptr<IkzSList> ObjectPropertyWithNameAttr(const TkzRttiObject &mObject);
     static void CreatePropertyList(const TkzRttiObject &mObject, const std::shared_ptr<IkzSList> &mList);
     static void CreatePropertyList(const QMetaObject *mClass, const std::shared_ptr<IkzSList> &mList);
     static void GetObjectProperties(const TkzRttiObject &mObject, const std::shared_ptr<IkzSList> &mList);
@@ -311,6 +317,11 @@ public:
                                                                 const TkzRttiObject &mNewObject);
     static std::unique_ptr<QList<TkzRttiPropString>> CreateObjectDivStrValueObjectList(const TkzRttiObject &mOldObject,
                                                                                        const TkzRttiObject &mNewObject);
+    // Walks the old object's properties; compares and changes nothing yet.
+    static void CompareObjectValues(const TkzRttiObject &mOldObject, const TkzRttiObject &mNewObject);
+
+    // The helper's own serialisation: it has no fields, so an empty object.
+    TkzJsonNodePtr ToJson() const;
 
 private:
     static void registerClass(const QString &mName, const QMetaObject *mMeta, bool mIsQObject, bool mJsonMapping,

@@ -68,6 +68,26 @@ bool TkzOpener::OpenUrl(const QString &mUrlOrPath)
     return OpenUrl(QUrl::fromLocalFile(QFileInfo(mUrlOrPath).absoluteFilePath()));
 }
 
+bool TkzOpener::OpenWebUrl(const QString &mUrl, const QString &mRefusal)
+{
+    // Tolerant parsing: web-app addresses may carry a second "#" inside their fragment.
+    const QUrl lUrl(mUrl, QUrl::TolerantMode);
+    const QString lScheme = lUrl.scheme().toLower();
+    if (!lUrl.isValid() || lUrl.host().isEmpty() ||
+        (lScheme != QLatin1String("http") && lScheme != QLatin1String("https"))) {
+        const QString lShown =
+            lUrl.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+        ReportFailure(QStringLiteral("Adresse wird nicht geöffnet (nur http und https): ") +
+                          lUrl.toDisplayString(QUrl::RemoveUserInfo),
+                      (mRefusal.isEmpty() ? QStringLiteral("Die Adresse \"%1\" wird nicht geöffnet: nur http- und "
+                                                           "https-Adressen sind erlaubt.")
+                                          : mRefusal)
+                          .arg(lShown));
+        return false;
+    }
+    return OpenUrl(lUrl);
+}
+
 void TkzOpener::SetOpener(TkzUrlOpenerFunc mOpener)
 {
     QMutexLocker lLock(&gOpenerLock);

@@ -22,6 +22,10 @@ public:
     // A text with a scheme is taken as URL, any other as local file path.
     static bool OpenUrl(const QString &mUrlOrPath);
     static bool IsAllowed(const QUrl &mUrl);
+    // Web pages only: the text is parsed (tolerantly) and opened when it is an http or https
+    // address with a host. Anything else is refused like OpenUrl refuses, with mRefusal as the
+    // user's message ("%1": the address without user, query and fragment).
+    static bool OpenWebUrl(const QString &mUrl, const QString &mRefusal = QString());
     // Replaces the opener (QDesktopServices::openUrl); an empty function restores it.
     static void SetOpener(TkzUrlOpenerFunc mOpener);
     // Receives the messages instead of the window (tests); an empty function restores the window.

@@ -1,9 +1,9 @@
 #include "framework/forms/formmodulebase.h"
 
-#include "framework/p7/p7opener.h"
 #include "framework/p7/zentrivesettings.h"
 
 #include "Common/log/kzlog.h"
+#include "Common/system/kzopener.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -108,7 +108,9 @@ void TformModuleP7::RzToolButtonMain1Click()
         return;
     const QString lUrl = DocumentationUrl(TzentriveSettings::DocumentationRoot(), FModule->ModuleName());
     kz::TkzLog::Send(QStringLiteral("Dokumentation"), lUrl);
-    p7OpenUrl(lUrl);
+    kz::TkzOpener::OpenWebUrl(lUrl, QStringLiteral("Die Dokumentation kann nicht geöffnet werden: \"%1\" ist keine "
+                                                   "http- oder https-Adresse. Bitte die Dokumentationsadresse "
+                                                   "(DocumentationRoot) in den Einstellungen prüfen."));
 }
 
 // ---- administration modules ----------------------------------------------------------------

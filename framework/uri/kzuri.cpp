@@ -103,7 +103,7 @@ void TkzUri::parse(const QString &mUrl)
 
 IkzUriPtr TkzUri::OpenInDefaultBrowser(bool)
 {
-    kz::TkzOpener::OpenUrl(QUrl(FullUrl(), QUrl::TolerantMode));
+    kz::TkzOpener::OpenWebUrl(FullUrl());
     return self();
 }
 

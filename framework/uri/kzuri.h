@@ -21,7 +21,7 @@ public:
 
     virtual IkzUriPtr Clear() = 0;
     virtual IkzUriPtr Parse(const QString &mUrl) = 0;
-    // Through the system's URL opener (http, https, file, mailto only); mWithParams is not read.
+    // Web pages only (http and https, parsed first); mWithParams is not read.
     virtual IkzUriPtr OpenInDefaultBrowser(bool mWithParams = true) = 0;
     virtual QString Protocol() const = 0;
     virtual QString Username() const = 0;

@@ -212,6 +212,20 @@ TEST(DatasetLoops, ForEachMaxStopAndErrors)
     EXPECT_EQ(lAll, 10);
     EXPECT_FALSE(ds->LoopStopped());
 
+    // a stop request from the last record the maximum allows is taken up, not left for the next loop
+    lNr.clear();
+    ds->ForEach([&](const IkzDSRecordPtr &r) {
+        lNr << r->CurNr();
+        if (r->CurNr() == 3)
+            r->StopLoop();
+    }, 3);
+    EXPECT_EQ(lNr, QList<int>({1, 2, 3}));
+    EXPECT_TRUE(ds->LoopStopped());
+    EXPECT_EQ(ds->DS()->Tag, 0);
+    lAll = 0;
+    ds->ForEach([&](const IkzDSRecordPtr &) { ++lAll; });
+    EXPECT_EQ(lAll, 10);
+
     // the wrapper's StopLoop stops too; outside a loop it changes nothing for the next one
     ds->StopLoop();
     lAll = 0;

@@ -139,6 +139,10 @@ TEST(MemData, InitFieldsEmptyAndNoTruncation)
     EXPECT_EQ(ds->RecordCount(), 0);
     m->InitFields("s10_a;i_b");
     EXPECT_FALSE(ds->DS()->Active());
+    m->Empty();  // a closed table comes back open and empty
+    EXPECT_TRUE(ds->DS()->Active());
+    EXPECT_EQ(ds->RecordCount(), 0);
+    ds->DS()->Close();
     EXPECT_EQ(ds->Fieldnames(), "a,b");
     // 64-bit integers are kept
     ds->Open()->Append()->SetI("b", qint64(1) << 40, true);

@@ -129,6 +129,11 @@ TEST(DateTime, TolerantReader)
         {"02.01.2000", 0},
         {"2000-01-02 03:04:05", dt(2000, 1, 2, 3, 4, 5)},
         {"2000-01-02 03:04:05.678", dt(2000, 1, 2, 3, 4, 5, 678)},
+        // fractions of a second as MySQL writes DATETIME(1) to DATETIME(6); four pieces: milliseconds
+        {"2000-01-02 03:04:05.5", dt(2000, 1, 2, 3, 4, 5, 500)},
+        {"2000-01-02 03:04:05.05", dt(2000, 1, 2, 3, 4, 5, 50)},
+        {"2000-01-02 03:04:05.123456", dt(2000, 1, 2, 3, 4, 5, 123)},
+        {"2000-01-02 03:04:05:007", dt(2000, 1, 2, 3, 4, 5, 7)},
         {"2000-01-02T03:04:05Z", dt(2000, 1, 2, 3, 4, 5)},
         {"2000-01-02T03:04Z", dt(2000, 1, 2, 3, 4)},
         {"2000-01-02 ", dt(2000, 1, 2)},
@@ -139,6 +144,8 @@ TEST(DateTime, TolerantReader)
     for (const auto &c : cases)
         expectSame(TkzDateTime::MySQLToDateTime(c.text), c.value, c.text);
     EXPECT_THROW(TkzDateTime::MySQLToDateTime("2000-xx-02"), EkzException);
+    EXPECT_THROW(TkzDateTime::MySQLToDateTime("2000-01-02 03:04:05.5x"), EkzException);
+    EXPECT_THROW(TkzDateTime::MySQLToDateTime("2000-01-02 03:04:05."), EkzException);
 }
 
 TEST(DateTime, WritersAndChecks)

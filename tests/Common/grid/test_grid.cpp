@@ -202,6 +202,31 @@ TEST(Grid, ColumnsFromFieldsAndNames)
     EXPECT_EQ(grid->AsS(0, "name", "-"), "Anna");
 }
 
+TEST(Grid, ValuesByColumnIndexAfterTheUserMovesAColumn)
+{
+    auto t = zt::test::makePeople();
+    BoundGrid g(t.get());
+    g.View->SetMultiSelect(true);
+    auto grid = std::dynamic_pointer_cast<TkzTableGrid>(kzGrid(g.View));
+    ASSERT_NE(grid, nullptr);
+    // Dragging "city" to the front in the header, as a user does.
+    QHeaderView *h = g.View->Tree()->header();
+    h->moveSection(h->visualIndex(2), 0);
+    ASSERT_EQ(grid->IndexByFieldname("city"), 0);
+    ASSERT_EQ(grid->IndexByFieldname("id"), 1);
+    g.View->SelectRow(1);
+    for (const char *lField : {"id", "name", "city", "age"}) {
+        SCOPED_TRACE(lField);
+        const int lIndex = grid->IndexByFieldname(lField);
+        EXPECT_EQ(grid->RecordValue(1, lIndex), grid->RecordValueByFieldname(1, lField));
+        EXPECT_EQ(grid->SelectedRecordValue(0, lIndex), grid->RecordValueByFieldname(1, lField));
+    }
+    EXPECT_EQ(grid->RecordValue(0, grid->IndexByFieldname("city")).toString(), "Bonn");
+    EXPECT_FALSE(grid->RecordValue(0, -1).isValid());
+    EXPECT_FALSE(grid->RecordValue(0, 99).isValid());
+    EXPECT_FALSE(grid->SelectedRecordValue(5, 0).isValid());
+}
+
 TEST(Grid, LayoutJsonTextKeysTypesAndRoundTrip)
 {
     auto t = zt::test::makeTable("s30_Name;i_Age;f_Größe", {{"Anna", 34, 1.7}});

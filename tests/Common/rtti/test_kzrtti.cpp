@@ -201,6 +201,29 @@ TEST_F(Rtti, Differences)
     EXPECT_TRUE(TkzRtti::SameValue(2, 2.0));
 }
 
+TEST_F(Rtti, OperationsWithFixedResults)
+{
+    TPerson a, b;
+    fill(a);
+    b.Age = 7;
+    EXPECT_EQ(TkzRtti::SameValue(&a, &b, "Age"), QString());
+    EXPECT_EQ(TkzRtti::SameValue(&a, &a, "Caption"), QString());
+    TkzRtti::CompareObjectValues(&a, &b);  // changes neither object
+    TkzRtti::CompareObjectValues(TkzRttiObject(), TkzRttiObject());
+    EXPECT_EQ(a.Age, 41);
+    EXPECT_EQ(b.Age, 7);
+    EXPECT_EQ(b.Caption, "");
+    EXPECT_FALSE(TkzRtti::GetAttribValueOfProperty(&a, "kzJsonNameAttribute").isValid());
+    const IkzSListPtr lNames = TkzRtti::ObjectPropertyWithNameAttr(&a);
+    ASSERT_NE(lNames, nullptr);
+    EXPECT_EQ(lNames->Count(), 0);
+    EXPECT_EQ(TkzRtti::ObjectPropertyWithNameAttr(TkzRttiObject())->Count(), 0);
+    const TkzJsonNodePtr lJson = TkzRtti().ToJson();
+    ASSERT_NE(lJson, nullptr);
+    EXPECT_TRUE(lJson->IsType(jtObject));
+    EXPECT_EQ(lJson->AsJson(), "{}");
+}
+
 TEST_F(Rtti, NamesAndAttributes)
 {
     TPerson p;
@@ -340,13 +363,24 @@ TEST_F(Rtti, XSDateFields)
     EXPECT_DOUBLE_EQ(p.Birthday->AsDateTime(), TkzDateTime::EncodeDate(2024, 7, 9) + TkzDateTime::EncodeTime(10, 30, 0));
     TkzRtti::SetPropXSTimeValue(b, &p, "10:30:00.500");
     EXPECT_DOUBLE_EQ(p.Birthday->AsDateTime(), TkzDateTime::EncodeTime(10, 30, 0, 500));
-    EXPECT_EQ(TkzRtti::GetDEFormatSettings().DecimalSeparator, QChar(','));
+    const TkzFormatSettings lDe = TkzRtti::GetDEFormatSettings();
+    EXPECT_EQ(lDe.DecimalSeparator, QChar(','));
+    EXPECT_EQ(lDe.DateSeparator, QChar('.'));
+    EXPECT_EQ(lDe.ShortDateFormat, "dd.mm.yyyy");
+    EXPECT_EQ(lDe.ShortTimeFormat, "hh:nn:ss.zzz");
+    EXPECT_EQ(TkzFormatSettings::German().ShortTimeFormat, "hh:nn");
 
     // A gadget cannot own the new object: refused instead of leaking it.
     TPoint pt;
     EXPECT_EQ(message([&] { TkzRtti::SetPropXSDateValue(TkzRtti::GetProperty(&pt, "When"), &pt, "07.07.2024"); }),
               "Die Eigenschaft \"When\" kann nur in einem QObject-Datensatz ein Datumsobjekt erhalten.");
     EXPECT_EQ(pt.When, nullptr);
+    // An object the gadget already holds is set as for any record.
+    kz::TkzXSDate lWhen;
+    pt.When = &lWhen;
+    TkzRtti::SetPropXSDateValue(TkzRtti::GetProperty(&pt, "When"), &pt, "07.07.2024");
+    EXPECT_EQ(pt.When, &lWhen);
+    EXPECT_EQ(lWhen.AsDateTime(), TkzDateTime::EncodeDate(2024, 7, 7));
 }
 
 TEST_F(Rtti, Enumerations)

@@ -1,5 +1,6 @@
 #include "Common/system/kzopener.h"
 
+#include "Common/log/kzlog.h"
 #include "Common/system/kzsystem.h"
 #include "tests/Common/base/kzqtprint.h"
 
@@ -26,6 +27,36 @@ TEST(Opener, OnlyAllowedSchemes)
     }
     EXPECT_EQ(rec.Urls().size(), 4);
     EXPECT_EQ(rec.Urls()[0].toString(), "http://a.example/x");
+}
+
+TEST(Opener, WebUrlsOnlyHttpAndHttpsAfterParsing)
+{
+    struct { QString url; bool opened; } cases[] = {
+        {"https://a.example/doku.php?id=x#a#b", true}, {"HTTP://a.example", true}, {"file:///etc/passwd", false},
+        {"mailto:someone@example.org", false}, {"ftp://a.example", false}, {"javascript:alert(1)//", false},
+        {"https:///no-host", false}, {"a.example/x", false}, {"", false}};
+    TkzOpenerRecorder rec;
+    QStringList lMessages;
+    TkzOpener::SetMessageSink([&](const QString &m) { lMessages << m; });
+    for (const auto &c : cases)
+        EXPECT_EQ(TkzOpener::OpenWebUrl(c.url, "Nein: %1"), c.opened) << c.url.toStdString();
+    TkzOpener::SetMessageSink({});
+    ASSERT_EQ(rec.Urls().size(), 2);
+    EXPECT_EQ(rec.Urls()[0].toString(), "https://a.example/doku.php?id=x#a#b");
+    ASSERT_EQ(lMessages.size(), 7);
+    EXPECT_EQ(lMessages[0], "Nein: file:///etc/passwd");
+
+    // Without a message of its own, and never with the user's password.
+    lMessages.clear();
+    TkzOpener::SetMessageSink([&](const QString &m) { lMessages << m; });
+    TkzLogCapture lLog;
+    EXPECT_FALSE(TkzOpener::OpenWebUrl("ftp://anna:Geheim99@files.example/pub"));
+    TkzOpener::SetMessageSink({});
+    ASSERT_EQ(lMessages.size(), 1);
+    EXPECT_EQ(lMessages[0], QString::fromUtf8("Die Adresse \"ftp://files.example/pub\" wird nicht geöffnet: nur "
+                                              "http- und https-Adressen sind erlaubt."));
+    EXPECT_FALSE(lLog.Lines().isEmpty());
+    EXPECT_FALSE(lLog.Contains("Geheim99"));
 }
 
 TEST(Opener, PathsBecomeFileUrls)

@@ -64,6 +64,10 @@ TEST(Variant, Floats)
     EXPECT_DOUBLE_EQ(TkzVariant::ToCurrency(QVariant("1,23456"), 0), 1.2346);
     EXPECT_DOUBLE_EQ(TkzVariant::ToCurrency(QVariant("-1,00005"), 0), -1.0001);
     EXPECT_DOUBLE_EQ(TkzVariant::ToCurrencyDef(QVariant("x"), 7, de), 7);
+    // A number stays that number whatever the separators of the settings.
+    EXPECT_DOUBLE_EQ(TkzVariant::ToCurrencyDef(QVariant(2.25), 7, dot), 2.25);
+    EXPECT_DOUBLE_EQ(TkzVariant::ToCurrencyDef(QVariant(1.23456), 7, dot), 1.2346);
+    EXPECT_DOUBLE_EQ(TkzVariant::ToFloatDef(QVariant(1e-7), 9, dot), 1e-7);
 }
 
 TEST(Variant, Bools)

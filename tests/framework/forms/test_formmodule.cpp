@@ -98,8 +98,17 @@ TEST_F(FormModuleTest, HelpButtonOpensOnlyWebAddresses)
         TTestModule m(QStringLiteral("group_category_module"));
         TformModuleP7 lForm(&m);
         kz::TkzOpenerRecorder lRecorder;
+        QStringList lMessages;
+        kz::TkzOpener::SetMessageSink([&](const QString &mText) { lMessages << mText; });
         lForm.RzToolButtonMain1->click();
+        kz::TkzOpener::SetMessageSink({});
         EXPECT_TRUE(lRecorder.Urls().isEmpty());
+        // The refusal names the setting to correct, not the campus address.
+        ASSERT_EQ(lMessages.size(), 1);
+        EXPECT_TRUE(lMessages[0].startsWith(QStringLiteral("Die Dokumentation kann nicht geöffnet werden:")))
+            << lMessages[0].toStdString();
+        EXPECT_TRUE(lMessages[0].contains(QStringLiteral("(DocumentationRoot)"))) << lMessages[0].toStdString();
+        EXPECT_FALSE(lMessages[0].contains(QStringLiteral("Campus"))) << lMessages[0].toStdString();
     }
 }
 

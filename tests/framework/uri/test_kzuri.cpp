@@ -145,4 +145,16 @@ TEST(Uri, OpenInDefaultBrowser)
     kzUri("https://wiki.uni.de/doku.php?id=module:a:b")->OpenInDefaultBrowser(false);
     ASSERT_EQ(lRec.Urls().size(), 1);
     EXPECT_EQ(lRec.Urls().first().toString(), "https://wiki.uni.de/doku.php?id=module:a:b");
+
+    // Web pages only: local files and mail addresses are refused before the opener.
+    QStringList lMessages;
+    kz::TkzOpener::SetMessageSink([&](const QString &m) { lMessages << m; });
+    for (const char *lUrl : {"file:///etc/passwd", "mailto:anna@uni.de", "ftp://files.uni.de/x"})
+        kzUri(lUrl)->OpenInDefaultBrowser(true);
+    kz::TkzOpener::SetMessageSink({});
+    EXPECT_EQ(lRec.Urls().size(), 1);
+    EXPECT_EQ(lMessages.size(), 3);
+    kzUri("http://wiki.uni.de/start")->OpenInDefaultBrowser(true);
+    ASSERT_EQ(lRec.Urls().size(), 2);
+    EXPECT_EQ(lRec.Urls()[1].toString(), "http://wiki.uni.de/start");
 }
