@@ -189,8 +189,8 @@ function(zt_add_peer)
 endfunction()
 
 # zt_add_module(NAME <library file name> SOURCES ... [LIBS ...] [OUTPUT_DIR dir])
-# A module library: exports only CreateZentriveModule, no "lib" prefix,
-# staged into moduledir/ unless OUTPUT_DIR says otherwise (test modules).
+# A module library: exports only CreateZentriveModule (cmake/zentrivemodule.map), no "lib"
+# prefix, staged into moduledir/ unless OUTPUT_DIR says otherwise (test modules).
 function(zt_add_module)
   cmake_parse_arguments(M "" "NAME;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
   add_library(${M_NAME} MODULE ${M_SOURCES})
@@ -210,6 +210,9 @@ function(zt_add_module)
     VISIBILITY_INLINES_HIDDEN ON
     BUILD_RPATH "${_rpath}")
   target_compile_options(${M_NAME} PRIVATE ${ZT_WARNINGS})
+  set(_exports ${CMAKE_SOURCE_DIR}/cmake/zentrivemodule.map)
+  target_link_options(${M_NAME} PRIVATE "LINKER:--version-script=${_exports}")
+  set_property(TARGET ${M_NAME} APPEND PROPERTY LINK_DEPENDS ${_exports})
   target_link_libraries(${M_NAME} PRIVATE zt_framework zt_common ${M_LIBS})
   zt_own_root(${M_NAME})
 endfunction()

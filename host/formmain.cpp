@@ -647,7 +647,9 @@ void TformMain::StartupTimer()
     FTreeList->setFocus();
     if (IzentriveModulePtr lModule = CurrentModule()) {
         try {
-            TMain::ScanForNewModules(lModule);
+            const QStringList lNotAdded = TMain::ScanForNewModules(lModule);
+            if (!lNotAdded.isEmpty())
+                ShowError(lNotAdded.join(QLatin1Char('\n')));
         } catch (const std::exception &lError) {
             kz::TkzLog::SendException(QStringLiteral("ScanForNewModules"), lError);
         }

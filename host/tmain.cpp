@@ -34,7 +34,7 @@ void TMain::ToggleTreeListVisibility(TformMain &mMain) { mMain.ToggleTreeListVis
 
 void TMain::SetLabelForModule(TformMain &mMain, const IzentriveModulePtr &mModule) { mMain.SetLabelForModule(mModule); }
 
-void TMain::ScanForNewModules(const IzentriveModulePtr &mModule) { TCommon::ScanForNewModules(mModule); }
+QStringList TMain::ScanForNewModules(const IzentriveModulePtr &mModule) { return TCommon::ScanForNewModules(mModule); }
 
 void TMain::AppendModuleToTreeList(TformMain &mMain, qint32 mModuleID) { mMain.AppendModuleToTreeList(mModuleID); }
 

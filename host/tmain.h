@@ -6,6 +6,7 @@
 #include "framework/contract/zentrivemodule.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace zentrive::host {
 
@@ -32,7 +33,8 @@ public:
     static void ShowTreeListPane(TformMain &mMain, bool mVisible);
     static void ToggleTreeListVisibility(TformMain &mMain);
     static void SetLabelForModule(TformMain &mMain, const IzentriveModulePtr &mModule);
-    static void ScanForNewModules(const IzentriveModulePtr &mModule);
+    // TCommon::ScanForNewModules: the messages of libraries whose row could not be added.
+    static QStringList ScanForNewModules(const IzentriveModulePtr &mModule);
     // One tree row for a loaded module: id = module id, parentid = Info.CategoryID, Info.Caption.
     static void AppendModuleToTreeList(TformMain &mMain, qint32 mModuleID);
     // Kind of a tree node id.

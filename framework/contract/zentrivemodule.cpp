@@ -4,7 +4,6 @@
 #include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
-#include "framework/helpers/zentrivemoduleloader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,8 +101,7 @@ QString LibraryPathOfAddress(const void *mAddress)
     Dl_info lInfo{};
     if (!mAddress || dladdr(mAddress, &lInfo) == 0 || !lInfo.dli_fname)
         return QString();
-    // Modules are loaded through a descriptor: the loader knows their file.
-    return TModuleLoader::LoadedLibraryFile(QString::fromLocal8Bit(lInfo.dli_fname));
+    return QFile::decodeName(lInfo.dli_fname);
 }
 
 QString LibraryNameOfAddress(const void *mAddress)

@@ -70,8 +70,8 @@ bool fail(TFailure &mFailure, const QString &mPath, const QString &mReason, bool
 
 // Opens a folder (O_PATH) walking down from "/" without following links, checking every
 // folder on the way; the folder itself is checked without the sticky exception when
-// mFolderIsTarget. -1 with mFailure set.
-int openFolder(const QString &mFolder, bool mFolderIsTarget, TFailure &mFailure)
+// mFolderIsTarget; mRealPath (when given) is the folder's real path. -1 with mFailure set.
+int openFolder(const QString &mFolder, bool mFolderIsTarget, TFailure &mFailure, QString *mRealPath = nullptr)
 {
     char *lResolved = ::realpath(QFile::encodeName(QDir::cleanPath(mFolder)).constData(), nullptr);
     if (!lResolved) {
@@ -114,8 +114,11 @@ int openFolder(const QString &mFolder, bool mFolderIsTarget, TFailure &mFailure)
             fail(mFailure, lShown, lReason);
             return -1;
         }
-        if (lLast)
+        if (lLast) {
+            if (mRealPath)
+                *mRealPath = lShown;
             return lFd;
+        }
         // A link put in after realpath fails here (ELOOP / ENOTDIR).
         const int lNext = ::openat(lFd, lNames.at(i).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int lErrno = errno;
@@ -131,11 +134,11 @@ int openFolder(const QString &mFolder, bool mFolderIsTarget, TFailure &mFailure)
 }
 
 // Opens a file read-only without following a link, after checking it, its folder and every
-// folder above. -1 with mFailure set.
-int openFile(const QString &mFilename, TFailure &mFailure)
+// folder above; mRealPath (when given) is the path that was walked. -1 with mFailure set.
+int openFile(const QString &mFilename, TFailure &mFailure, QString *mRealPath = nullptr)
 {
     const QFileInfo lInfo(mFilename);
-    const int lDir = openFolder(lInfo.absolutePath(), true, mFailure);
+    const int lDir = openFolder(lInfo.absolutePath(), true, mFailure, mRealPath);
     if (lDir < 0)
         return -1;
     const QByteArray lName = QFile::encodeName(lInfo.fileName());
@@ -163,6 +166,8 @@ int openFile(const QString &mFilename, TFailure &mFailure)
         fail(mFailure, mFilename, lReason);
         return -1;
     }
+    if (mRealPath)
+        *mRealPath = QDir::cleanPath(*mRealPath + QLatin1Char('/') + lInfo.fileName());
     // Back to blocking reads for whoever reads it.
     ::fcntl(lFd, F_SETFL, ::fcntl(lFd, F_GETFL) & ~O_NONBLOCK);
     return lFd;
@@ -233,6 +238,21 @@ int OpenModuleLibrary(const QString &mFilename, QString *mError)
         *mError = lFailure.Missing ? QStringLiteral("Die Moduldatei \"%1\" fehlt.").arg(mFilename)
                                    : message(TWhat::ModuleLibrary, mFilename, lFailure);
     return lFd;
+}
+
+QString CheckedModuleLibraryPath(const QString &mFilename, QString *mError)
+{
+    TFailure lFailure;
+    QString lRealPath;
+    const int lFd = openFile(mFilename, lFailure, &lRealPath);
+    if (lFd < 0) {
+        if (mError)
+            *mError = lFailure.Missing ? QStringLiteral("Die Moduldatei \"%1\" fehlt.").arg(mFilename)
+                                       : message(TWhat::ModuleLibrary, mFilename, lFailure);
+        return QString();
+    }
+    ::close(lFd);
+    return lRealPath;
 }
 
 QString ModuleBuildPathRefusal(const QString &mPath)

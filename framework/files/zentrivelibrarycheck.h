@@ -21,6 +21,10 @@ ZENTRIVE_API QString ModuleLibraryRefusal(const QString &mFilename);
 // Opens the library for loading after the checks above: a read-only, close-on-exec descriptor
 // of the checked file (the caller closes it), or -1 with the message in mError.
 ZENTRIVE_API int OpenModuleLibrary(const QString &mFilename, QString *mError);
+// The real path of the library after the checks above (the path that was walked from "/":
+// folders resolved, the file itself no link), the path to load; empty with the message in
+// mError when the library may not be loaded.
+ZENTRIVE_API QString CheckedModuleLibraryPath(const QString &mFilename, QString *mError);
 // The same checks for a file or folder of the module build tools before it is run or built.
 ZENTRIVE_API QString ModuleBuildPathRefusal(const QString &mPath);
 

@@ -96,11 +96,12 @@ IzentriveModulePtr TCommon::LoadModuleByFilename(const QString &mFilename, QStri
     return lLoaded.Module;
 }
 
-void TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
+QStringList TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
 {
     kz::TkzLog::Send(QStringLiteral("ScanForNewModules"));
+    QStringList lNotAdded;
     if (!mModule)
-        return;
+        return lNotAdded;
     const kz::TkzConnectionPtr lDb = mModule->dbZentrive();
     const IzentriveModuleFilesPtr lFiles = mModule->ModuleFiles();
     if (!lDb || !lFiles)
@@ -148,13 +149,26 @@ void TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
             lInsert.bindValue(QStringLiteral(":catid"), lInfo.CategoryID());
             lInsert.bindValue(QStringLiteral(":filename"), lFilename);
             lInsert.bindValue(QStringLiteral(":caption"), lInfo.Caption());
-            if (!lInsert.exec())
-                kz::TkzLog::SendError(QStringLiteral("Das Modul „%1“ kann nicht eingetragen werden: %2")
-                                          .arg(lFilename, lInsert.lastError().text()));
+            if (!lInsert.exec()) {
+                const QString lCause = lInsert.lastError().text();
+                // The usual cause, in the user's words: the id belongs to another row.
+                QSqlQuery lOwner(lDatabase);
+                lOwner.prepare(QStringLiteral("SELECT filename FROM modules WHERE id = :id"));
+                lOwner.bindValue(QStringLiteral(":id"), lInfo.ID());
+                const QString lReason =
+                    lOwner.exec() && lOwner.next()
+                        ? QStringLiteral("die Modul-ID %1 hat schon das Modul „%2“").arg(lInfo.ID()).arg(lOwner.value(0).toString())
+                        : lCause;
+                const QString lMessage = QStringLiteral("Die Moduldatei „%1“ wird nicht eingetragen: %2.")
+                                             .arg(lDir.filePath(lEntry), lReason);
+                kz::TkzLog::SendError(lReason == lCause ? lMessage : lMessage + QStringLiteral(" (") + lCause + QLatin1Char(')'));
+                lNotAdded << lMessage;
+            }
         }
         lKnown.insert(kz::kzLowerAZ(lName));
         lKnown.insert(lFilename);
     }
+    return lNotAdded;
 }
 
 kz::IkzSqlStrPtr TCommon::Sql(const QString &mModuleName, const QString &mFilename)

@@ -11,6 +11,7 @@
 #include "framework/ssh/zentrivessh.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
@@ -49,8 +50,10 @@ public:
     // Loads the library and calls its export; none when it cannot be loaded or lacks the export,
     // mError (when given) then holds the German cause naming the file.
     static IzentriveModulePtr LoadModuleByFilename(const QString &mFilename, QString *mError = nullptr);
-    // Registers every library of the module folder that table `modules` does not list yet (inactive).
-    static void ScanForNewModules(const IzentriveModulePtr &mModule);
+    // Registers every library of the module folder that table `modules` does not list yet
+    // (inactive). Returns a German message, naming the file, for each library whose row could
+    // not be added (also logged); the scan goes on with the next one.
+    static QStringList ScanForNewModules(const IzentriveModulePtr &mModule);
     // SQL text from <program folder>/data/<module> (or data/_main for an empty module name).
     static kz::IkzSqlStrPtr Sql(const QString &mModuleName, const QString &mFilename);
     // <documents>/zentrive/zentrive.db

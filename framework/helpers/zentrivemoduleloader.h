@@ -25,8 +25,8 @@ public:
     // The library path of a module file name: <program folder>/moduledir/<mFilename>.so.
     // Empty for names that are no plain file names (letters, digits, "_", "." and "-").
     static QString LibraryPath(const QString &mProgramFolder, const QString &mFilename);
-    // Checks the library (ModuleLibraryRefusal), loads the file that was checked through its
-    // descriptor, resolves CreateZentriveModule and calls it once. Binds nothing.
+    // Checks the library (ModuleLibraryRefusal), loads the real path that was checked,
+    // resolves CreateZentriveModule and calls it once. Binds nothing.
     static TModuleLoadResult Load(const QString &mLibraryPath);
     // Unloads the library of a handle given out by Load; unknown handles do nothing.
     static bool Unload(kz::Handle mHandle);
@@ -34,9 +34,6 @@ public:
     // File of a loaded handle, empty when unknown.
     static QString FileOf(kz::Handle mHandle);
     static int LoadedCount();
-    // The file of a library loaded here, for the name the dynamic loader knows it by (a
-    // descriptor's name); other names are returned as they are.
-    static QString LoadedLibraryFile(const QString &mLoadedName);
 };
 
 } // namespace zentrive

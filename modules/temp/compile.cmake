@@ -37,6 +37,8 @@ set_target_properties(${ZT_MODULE_NAME} PROPERTIES
   INSTALL_RPATH "\$ORIGIN/..")
 target_include_directories(${ZT_MODULE_NAME} PRIVATE ${ZT_MODULE_SOURCE} ${ZT_SDK_INCLUDE_DIRS})
 target_compile_options(${ZT_MODULE_NAME} PRIVATE -Wall -Wextra)
+# The factory is the library's one dynamic symbol, so that it is unloaded for real.
+target_link_options(${ZT_MODULE_NAME} PRIVATE "LINKER:--version-script=${CMAKE_CURRENT_LIST_DIR}/zentrivemodule.map")
 target_link_libraries(${ZT_MODULE_NAME} PRIVATE
   ${ZT_SDK_LIB_DIR}/libzentriveframework.so ${ZT_SDK_LIB_DIR}/libkzcommon.so
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql)

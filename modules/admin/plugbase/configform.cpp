@@ -290,7 +290,9 @@ void TformConfigForm::dxBarButton5Click()
 void TformConfigForm::dxBarButton1Click()
 {
     try {
-        zentrive::TCommon::ScanForNewModules(FMain->shared_from_this());
+        const QStringList lNotAdded = zentrive::TCommon::ScanForNewModules(FMain->shared_from_this());
+        if (!lNotAdded.isEmpty())
+            kz::kzMessageBox(this, QMessageBox::Warning, QString(), lNotAdded.join(QLatin1Char('\n')));
     } catch (const std::exception &e) {
         kz::TkzLog::SendException(QStringLiteral("ScanForNewModules"), e);
         kz::kzMessageBox(this, QMessageBox::Warning, QString(), QString::fromUtf8(e.what()));

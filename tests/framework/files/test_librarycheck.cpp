@@ -1,6 +1,6 @@
 // Where module libraries are loaded from: owner and write bits of the library, its folder and
-// every folder above, links, file names from the registry, and loading the checked file
-// through its descriptor.
+// every folder above, links, file names from the registry, and loading the real path that was
+// checked.
 #include "framework/files/zentrivelibrarycheck.h"
 #include "framework/helpers/zentrivemoduleloader.h"
 
@@ -215,7 +215,7 @@ TEST_F(LibraryCheck, TheModuleKnowsTheFileItWasLoadedFrom)
     const void *lInLibrary = *reinterpret_cast<void *const *>(lLoad.Module.get());
     Dl_info lInfo{};
     ASSERT_NE(dladdr(lInLibrary, &lInfo), 0);
-    EXPECT_TRUE(QByteArray(lInfo.dli_fname).startsWith("/proc/self/fd/")) << lInfo.dli_fname;
+    EXPECT_EQ(QFile::decodeName(lInfo.dli_fname), library());
     EXPECT_EQ(LibraryPathOfAddress(lInLibrary), library());
     EXPECT_EQ(LibraryNameOfAddress(lInLibrary), "ztscan_alpha");
     EXPECT_EQ(TModuleLoader::FileOf(lLoad.Handle), library());
@@ -260,10 +260,10 @@ TEST(ModuleFileNames, OnlyPlainNamesMakeALibraryPath)
     }
 }
 
-TEST_F(LibraryCheck, ProgramLibrariesAModuleNeedsAreCheckedAndLoadedFromBesideItsFolder)
+TEST_F(LibraryCheck, ProgramLibrariesAModuleNeedsAreFoundBesideItsFolder)
 {
-    // A module needing a library of the program folder that this process has not loaded: its
-    // RUNPATH $ORIGIN/.. is followed for it, under the same checks.
+    // A module needing a library of the program folder that this process has not loaded: the
+    // dynamic loader follows its RUNPATH $ORIGIN/.. from the module's real path.
     const QString lBin = qEnvironmentVariable("ZT_BIN_DIR");
     const QString lModule = moduleDir() + "/p7_places_regionroll.so";
     const QString lNeeded = FProgram + "/libzentrivewebclients.so";
@@ -274,31 +274,13 @@ TEST_F(LibraryCheck, ProgramLibrariesAModuleNeedsAreCheckedAndLoadedFromBesideIt
         return lMaps.open(QIODevice::ReadOnly) && lMaps.readAll().contains(QFile::encodeName(mFile));
     };
     ASSERT_FALSE(lMapped("/libzentrivewebclients.so"));
-
-    chmodPath(lNeeded, 0666);
-    TModuleLoadResult lRefused = TModuleLoader::Load(lModule);
-    EXPECT_FALSE(lRefused.Module);
-    EXPECT_TRUE(lRefused.Error.contains("\"" + lNeeded + "\" ist für Gruppe oder andere beschreibbar"))
-        << lRefused.Error.toStdString();
-    EXPECT_FALSE(lMapped("/libzentrivewebclients.so"));
-
-    chmodPath(lNeeded, 0644);
-    TModuleLoadResult lLoad = TModuleLoader::Load(lModule);
-    ASSERT_TRUE(lLoad.Module) << lLoad.Error.toStdString();
-    EXPECT_EQ(lLoad.Module->Info().Filename(), "p7_places_regionroll");
-    EXPECT_TRUE(lMapped(lNeeded));
-    lLoad.Module.reset();
-    EXPECT_TRUE(TModuleLoader::Unload(lLoad.Handle));
-    // Libraries with unique symbols stay mapped after their release, under the names of descriptors
-    // closed by now; loaded again through another descriptor, the module still finds its own file.
-    QList<int> lTaken;
-    for (int i = 0; i < 4; ++i)
-        lTaken << ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    TModuleLoadResult lAgain = TModuleLoader::Load(lModule);
-    for (int lFd : lTaken)
-        ::close(lFd);
-    ASSERT_TRUE(lAgain.Module) << lAgain.Error.toStdString();
-    EXPECT_EQ(lAgain.Module->Info().Filename(), "p7_places_regionroll");
-    lAgain.Module.reset();
-    EXPECT_TRUE(TModuleLoader::Unload(lAgain.Handle));
+    for (int lRound = 0; lRound < 2; ++lRound) {
+        TModuleLoadResult lLoad = TModuleLoader::Load(lModule);
+        ASSERT_TRUE(lLoad.Module) << lLoad.Error.toStdString();
+        EXPECT_EQ(lLoad.Module->Info().Filename(), "p7_places_regionroll");
+        EXPECT_TRUE(lMapped(lNeeded));
+        lLoad.Module.reset();
+        EXPECT_TRUE(TModuleLoader::Unload(lLoad.Handle));
+        EXPECT_FALSE(lMapped(lModule));
+    }
 }

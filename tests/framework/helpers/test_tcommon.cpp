@@ -111,7 +111,7 @@ protected:
 TEST_F(ScanTest, RegistersNewLibrariesInactiveAndSkipsTheRest)
 {
     kz::TkzLogCapture lCapture;
-    TCommon::ScanForNewModules(FModule);
+    EXPECT_EQ(TCommon::ScanForNewModules(FModule), QStringList());
     // Libraries that give no module are skipped with their cause in the log.
     EXPECT_TRUE(lCapture.Contains("ztscan_noexport.so\\\" exportiert")) << lCapture.Lines().join("\n").toStdString();
     EXPECT_TRUE(lCapture.Contains("kaputt.so\\\" kann nicht geladen werden")) << lCapture.Lines().join("\n").toStdString();
@@ -128,6 +128,28 @@ TEST_F(ScanTest, RegistersNewLibrariesInactiveAndSkipsTheRest)
 
     // a second scan finds nothing new (file names with capitals included)
     TCommon::ScanForNewModules(FModule);
+    EXPECT_EQ(rows(), lExpected);
+}
+
+TEST_F(ScanTest, ALibraryWhoseRowCannotBeAddedIsReportedByItsFileAndTheScanGoesOn)
+{
+    // Another row has the id of ztscan_alpha already.
+    QSqlQuery q(FDb->database());
+    ASSERT_TRUE(q.exec("INSERT INTO modules (id, catid, filename, caption, active) VALUES (9001, 2, 'anderes', 'Anderes', 1)"));
+    kz::TkzLogCapture lCapture;
+    const QStringList lNotAdded = TCommon::ScanForNewModules(FModule);
+    ASSERT_EQ(lNotAdded.size(), 1) << lNotAdded.join("\n").toStdString();
+    EXPECT_EQ(lNotAdded.first(), "Die Moduldatei „" + QDir(FDir.filePath("moduledir")).filePath("ztscan_alpha.so") +
+                                     "“ wird nicht eingetragen: die Modul-ID 9001 hat schon das Modul „anderes“.");
+    EXPECT_TRUE(lCapture.Contains("ztscan_alpha.so")) << lCapture.Lines().join("\n").toStdString();
+    const QStringList lExpected = {
+        "9001|2|1|anderes|Anderes|1",
+        "9002|7|1|ztscan_beta|Scan ZtScan_Beta|0",
+        "9003|1|1|ztscan_gamma|schon da|1",
+    };
+    EXPECT_EQ(rows(), lExpected);
+    // Nothing new the second time: the library is reported again, nothing else.
+    EXPECT_EQ(TCommon::ScanForNewModules(FModule).size(), 1);
     EXPECT_EQ(rows(), lExpected);
 }
 

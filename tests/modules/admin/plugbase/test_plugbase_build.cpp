@@ -382,6 +382,12 @@ TEST_F(PlugbaseBuild, FromTemplateToTheHost)
     EXPECT_TRUE(r.Stamp.isValid());
     // The library finds the program's libraries from wherever the program folder lies.
     EXPECT_EQ(runPaths(r.FullFilename), QStringList{"$ORIGIN/.."});
+    // Its one dynamic symbol is the factory.
+    int lNm = -1;
+    const QString lSymbols = runProgram("nm", {"-D", "--defined-only", "--format=posix", r.FullFilename}, &lNm);
+    EXPECT_EQ(lNm, 0);
+    EXPECT_EQ(lSymbols.split('\n', Qt::SkipEmptyParts).size(), 1) << lSymbols.toStdString();
+    EXPECT_TRUE(lSymbols.startsWith("CreateZentriveModule ")) << lSymbols.toStdString();
 
     // Scan: the library registers itself with the generated ids, once, inactive.
     F.Exec("DELETE FROM modules WHERE id = 9201");

@@ -403,3 +403,26 @@ TEST_F(PlugbaseHost, FailedScanStillShowsTheTableAndTellsTheHost)
     EXPECT_EQ(Grid->RowCount(), 2);
     EXPECT_EQ(ListChanged, 1);
 }
+
+TEST_F(PlugbaseHost, ScanShowsALibraryWhoseIdAnotherRowHas)
+{
+    const QString lScan = qEnvironmentVariable("ZT_PLUGBASE_SCAN_DIR");
+    ASSERT_TRUE(QFile::copy(lScan + "/tst_scan_alpha.so", F.File("moduledir/tst_scan_alpha.so")));
+    ASSERT_TRUE(QFile::copy(lScan + "/tst_scan_beta.so", F.File("moduledir/tst_scan_beta.so")));
+    // The id of tst_scan_alpha belongs to another module.
+    F.AddModule(9101, QStringLiteral("tst_scan_other"), 7, 0);
+    ASSERT_NO_FATAL_FAILURE(open());
+    {
+        TDialogAnswer lOk([](QWidget *w) { static_cast<QDialog *>(w)->accept(); });
+        action("dxBarButton1")->trigger();
+        ASSERT_EQ(lOk.Texts.size(), 1);
+        const QString lText = lOk.Texts.first();
+        EXPECT_TRUE(lText.contains(QStringLiteral("tst_scan_alpha.so“ wird nicht eingetragen"))) << lText.toStdString();
+        EXPECT_TRUE(lText.contains(QStringLiteral("die Modul-ID 9101 hat schon das Modul „tst_scan_other“")))
+            << lText.toStdString();
+    }
+    // The other library is registered all the same, and the host reloads its tree.
+    EXPECT_EQ(F.Count("SELECT COUNT(*) FROM modules WHERE id = 9102 AND filename = 'tst_scan_beta'"), 1);
+    EXPECT_EQ(F.Count("SELECT COUNT(*) FROM modules WHERE filename = 'tst_scan_alpha'"), 0);
+    EXPECT_EQ(ListChanged, 1);
+}
