@@ -57,8 +57,8 @@ void TformMain::RefreshFavorites()
                                                       "INNER JOIN modules m ON mg.moduleid = m.id WHERE mg.groupid = 1"));
     QAbstractItemModel *lOld = FFavorites->model();
     // The star column ("fav") shows the star; the dataset model goes with the star model.
-    auto *lModel = new TFavoriteStarModel(0, [this](int mValue) { return FServices ? FServices->FavoriteIcon(mValue) : QIcon(); },
-                                          FFavorites);
+    auto *lModel = new TFavoriteStarModel(
+        0, [this](int mValue) { return FServices ? FServices->FavoriteIcon(mValue) : QIcon(); }, FFavorites);
     lModel->setSourceModel(TDataGrid::CreateModel(FDSFavorites, lModel));
     FFavorites->setModel(lModel);
     delete lOld;
