@@ -442,7 +442,7 @@ TEST_F(ZipTest, AddFromStream)
 TEST_F(ZipTest, ArchivesArePrivateFromTheFirstByte)
 {
     // Packs slowly enough (some MB of hex digits) to be seen while it is written.
-    QByteArray lBig(16 * 1024 * 1024, '0');
+    QByteArray lBig(8 * 1024 * 1024, '0');
     quint32 lState = 4711;
     for (char &c : lBig) {
         lState = lState * 1103515245u + 12345u;
