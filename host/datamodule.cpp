@@ -3,6 +3,7 @@
 #include "Common/base/kzexception.h"
 #include "Common/data/kzmemdata.h"
 #include "Common/data/kzsqlquery.h"
+#include "Common/dbconn/kzsqlmonitor.h"
 #include "Common/log/kzlog.h"
 #include "Common/path/kzpath.h"
 #include "framework/files/zentriveprivatefile.h"
@@ -67,6 +68,13 @@ void LogLine(TformInit *mLog, const QString &mText, bool mReplaceLast)
 }
 
 QString Fmt(const char *mFormat, const QVariantList &mArgs) { return TformInit::FormatMessage(QString::fromUtf8(mFormat), mArgs); }
+
+// The SQL monitor: one log line per event, titled with its kind, the connection's name first.
+void SqlMonitorLine(kz::TkzSqlEvent mEvent, const QString &mConnection, const QString &mText)
+{
+    kz::TkzLog::Send(QStringLiteral("SQL-Monitor: ") + kz::TkzSqlMonitor::EventName(mEvent),
+                     mConnection + QStringLiteral(": ") + mText);
+}
 
 // ---- icons ----------------------------------------------------------------------------------
 
@@ -184,7 +192,13 @@ Tdm::Tdm(QObject *mOwner, TformInit *mLog, const QString &mProgramFolder) : QObj
     setObjectName("dm");
     FProgramFolder = mProgramFolder.isEmpty() ? kz::kzPath()->AppDir(false) : mProgramFolder;
     FDatabasePath = QDir(FProgramFolder).filePath(QStringLiteral("zentrive.db"));
-    DataModuleCreate(mLog);
+    kz::TkzSqlMonitor::Install(SqlMonitorLine);
+    try {
+        DataModuleCreate(mLog);
+    } catch (...) {
+        kz::TkzSqlMonitor::Install({});
+        throw;
+    }
 }
 
 Tdm::~Tdm() { DataModuleDestroy(); }
@@ -217,6 +231,7 @@ void Tdm::DataModuleDestroy()
         FConnections->Clear();
     if (FCachedTables)
         FCachedTables->clear();
+    kz::TkzSqlMonitor::Install({});
 }
 
 void Tdm::OpenHostDatabase(TformInit *mLog)
@@ -232,6 +247,7 @@ void Tdm::OpenHostDatabase(TformInit *mLog)
         zentriveKeepFilePrivate(lInfo.absoluteFilePath());
 
         kz::TkzConnectionPtr lConn = kz::TkzConnection::Create();
+        lConn->Caption = QString::fromLatin1(cHostDBShort);
         lConn->ProviderName = QStringLiteral("SQLite");
         lConn->Database = SQLiteUriReadWrite(lInfo.absoluteFilePath());
         lConn->SpecificOptions.insert(QStringLiteral("QSQLITE_OPEN_URI"), QString());

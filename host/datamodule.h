@@ -36,8 +36,11 @@ public:
     // announced in mLog (may be none). A failing row is logged and skipped; the rest go on.
     // Raises kz::EkzException when the host database cannot be opened.
     // mProgramFolder empty = the program folder.
+    // While it lives, the SQL monitor logs every connect, failed statement, transaction and
+    // other event of the database connections ("SQL-Monitor: <kind>", "<connection>: <text>").
     explicit Tdm(QObject *mOwner = nullptr, TformInit *mLog = nullptr, const QString &mProgramFolder = QString());
-    // DataModuleDestroy: removes every registry entry, then frees every cached table.
+    // DataModuleDestroy: removes every registry entry, then frees every cached table; ends the
+    // SQL monitor.
     ~Tdm() override;
 
     // Shared with every module (Tables / Connections).

@@ -7,6 +7,7 @@
 #include "Common/system/kzmessagebox.h"
 #include "host/datagrid.h"
 #include "host/datamodule.h"
+#include "host/favoritestar.h"
 #include "host/formmodules.h"
 #include "host/hostsql.h"
 #include "host/formmodulegroups.h"
@@ -327,6 +328,7 @@ void TformMain::BuildTreePane()
     FFavorites = new QTableView(FGroupPanel);
     FFavorites->setObjectName(QStringLiteral("gridFavorites"));
     FFavorites->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FFavorites->setItemDelegate(new TFavoriteStarDelegate(FFavorites));
     connect(FFavorites, &QTableView::clicked, this, [this](const QModelIndex &mIndex) { OnFavoriteClicked(mIndex.row()); });
     lGroupBox->addWidget(lFavLabel);
     lGroupBox->addWidget(FFavorites);
@@ -346,6 +348,7 @@ void TformMain::BuildTreePane()
     FTreeList->header()->setSectionResizeMode(colCaption, QHeaderView::Stretch);
     FTreeList->header()->setSectionResizeMode(colFav, QHeaderView::Fixed);
     FTreeList->header()->resizeSection(colFav, 24);
+    FTreeList->setItemDelegateForColumn(colFav, new TFavoriteStarDelegate(FTreeList));
     FTreeList->setColumnHidden(colCatId, true);
     FTreeList->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *lAddToGroup = newAction(FTreeList, QStringLiteral("actAddToCurrentModuleGroup"),
@@ -614,7 +617,11 @@ void TformMain::InitializeWindow()
     if (FDm) {
         if (TformInit *lLog = formInitInstance()) {
             try {
-                lLog->ShowFor(1000);
+                // A settings row that failed stays readable until the user closes the window.
+                if (!FDm->StartupErrors().isEmpty())
+                    lLog->ShowUntilClosed();
+                else
+                    lLog->ShowFor(1000);
             } catch (const std::exception &lError) {
                 kz::TkzLog::SendException(QStringLiteral("ShowFor"), lError);
             }
@@ -820,9 +827,7 @@ int TformMain::LoadActiveModules(int mGroupIndex)
         lItem->setData(colParentId, Qt::DisplayRole, lCatID * 10000);
         lItem->setData(colModuleId, Qt::DisplayRole, lModuleID);
         lItem->setData(colCatId, Qt::DisplayRole, lCatID);
-        lItem->setData(colFav, Qt::UserRole, lFav);
-        lItem->setText(colFav, lFav == 1 ? QStringLiteral("★") : QString());
-        lItem->setForeground(colFav, QColor(0xE0, 0xA0, 0x00));
+        SetStarCell(lItem, lFav);
         const QString lConnections = lQuery.value(QStringLiteral("connections")).toString();
         if (!lConnections.isEmpty())
             kz::TkzLog::Send(lItem->text(colCaption), lConnections);

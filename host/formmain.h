@@ -139,6 +139,8 @@ public:
     // Click into the star column of a tree row.
     void OnStarClicked(QTreeWidgetItem *mItem);
     void OnFavoriteClicked(int mRow);
+    // The star cell of a tree row: the value, the star icon (none for 0), right-aligned.
+    void SetStarCell(QTreeWidgetItem *mItem, int mFav);
     TzentriveTable FDSFavorites;
     QTableView *FavoritesGrid() const { return FFavorites; }
     QComboBox *ModuleGroupCombo() const { return FModuleGroup; }

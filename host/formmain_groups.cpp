@@ -6,6 +6,8 @@
 #include "Common/data/kzdataset.h"
 #include "Common/log/kzlog.h"
 #include "host/datagrid.h"
+#include "host/datamodule.h"
+#include "host/favoritestar.h"
 #include "host/formmodulegroups.h"
 #include "host/tmain.h"
 
@@ -54,7 +56,11 @@ void TformMain::RefreshFavorites()
     FDSFavorites = kz::kzDSFromSQL(lDb, QStringLiteral("SELECT 1 AS fav, m.id, m.caption FROM modulegroups mg "
                                                       "INNER JOIN modules m ON mg.moduleid = m.id WHERE mg.groupid = 1"));
     QAbstractItemModel *lOld = FFavorites->model();
-    FFavorites->setModel(TDataGrid::CreateModel(FDSFavorites, FFavorites));
+    // The star column ("fav") shows the star; the dataset model goes with the star model.
+    auto *lModel = new TFavoriteStarModel(
+        0, [this](int mValue) { return FServices ? FServices->FavoriteIcon(mValue) : QIcon(); }, FFavorites);
+    lModel->setSourceModel(TDataGrid::CreateModel(FDSFavorites, lModel));
+    FFavorites->setModel(lModel);
     delete lOld;
     SetFavoriteGridHeight();
 }
@@ -89,11 +95,16 @@ void TformMain::ToggleModuleFavoriteState(qint32 mModuleID)
     RefreshFavorites();
     QTreeWidgetItem *lItem = FTreeList->currentItem();
     if (lItem && lItem->data(colModuleId, Qt::DisplayRole).toInt() == mModuleID) {
-        const int lFav = lItem->data(colFav, Qt::UserRole).toInt() == 1 ? 0 : 1;
-        lItem->setData(colFav, Qt::UserRole, lFav);
-        lItem->setText(colFav, lFav == 1 ? QStringLiteral("★") : QString());
+        SetStarCell(lItem, lItem->data(colFav, Qt::UserRole).toInt() == 1 ? 0 : 1);
     }
     SetFavoriteGridHeight();
+}
+
+void TformMain::SetStarCell(QTreeWidgetItem *mItem, int mFav)
+{
+    mItem->setData(colFav, Qt::UserRole, mFav);
+    mItem->setIcon(colFav, FServices ? FServices->FavoriteIcon(mFav) : QIcon());
+    mItem->setTextAlignment(colFav, Tdm::icbFavoritesAlignment);
 }
 
 void TformMain::OnStarClicked(QTreeWidgetItem *mItem)

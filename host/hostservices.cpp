@@ -83,6 +83,8 @@ std::unique_ptr<TRegistryServices> ServicesOfDataModule(Tdm &mDm, TformInit *mLo
     if (mDm.ilIcons)
         lServices->SetModuleIcons(mDm.ilIcons);
     lServices->SetLooks(mDm.dxLayoutCxLookAndFeelRootZero, mDm.layoutBig);
+    // The data module outlives the services (both belong to the main window).
+    lServices->SetFavoriteIcons([lDm = &mDm](int mValue) { return lDm->FavoriteIcon(mValue); });
     return lServices;
 }
 

@@ -5,7 +5,9 @@
 
 #include "framework/contract/zentrivemodule.h"
 
+#include <QIcon>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +38,8 @@ public:
     virtual TzentriveIconList ModuleIcons() = 0;
     virtual TzentriveLookAndFeelPtr ModuleBaseLayout() = 0;
     virtual TzentriveLookAndFeelPtr HeaderLayout() = 0;
+    // The star column's icon for a value (icbFavorites: 0 nothing, 1 the favourites star).
+    virtual QIcon FavoriteIcon(int mValue) = 0;
     // Start-up log lines (the start-up log window when there is one).
     virtual void StartupMessage(const QString &mMessage) = 0;
     virtual void StartupLastMessage(const QString &mMessage) = 0;
@@ -62,11 +66,14 @@ public:
     TzentriveIconList ModuleIcons() override { return FIcons; }
     TzentriveLookAndFeelPtr ModuleBaseLayout() override { return FRootZero; }
     TzentriveLookAndFeelPtr HeaderLayout() override { return FBig; }
+    QIcon FavoriteIcon(int mValue) override { return FFavoriteIcon ? FFavoriteIcon(mValue) : QIcon(); }
     void StartupMessage(const QString &mMessage) override;
     void StartupLastMessage(const QString &mMessage) override;
 
     void SetStartupLog(TformInit *mLog) { FLog = mLog; }
     void SetModuleIcons(TzentriveIconList mIcons) { FIcons = std::move(mIcons); }
+    // Where the star column's icons come from (none: no icon).
+    void SetFavoriteIcons(std::function<QIcon(int mValue)> mIcon) { FFavoriteIcon = std::move(mIcon); }
     void SetLooks(TzentriveLookAndFeelPtr mRootZero, TzentriveLookAndFeelPtr mBig);
 
 private:
@@ -75,6 +82,7 @@ private:
     TzentriveIconList FIcons;
     TzentriveLookAndFeelPtr FRootZero;
     TzentriveLookAndFeelPtr FBig;
+    std::function<QIcon(int mValue)> FFavoriteIcon;
     TformInit *FLog = nullptr;
 };
 

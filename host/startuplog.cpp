@@ -5,6 +5,7 @@
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -36,6 +37,10 @@ TformInit::TformInit(QWidget *mOwner) : QDialog(mOwner)
     FButtons->setObjectName("buttons");
     FButtons->hide();
     lLayout->addWidget(FButtons);
+    connect(FButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(FButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The buttons are shown by ShowUntilClosed only.
+    connect(this, &QDialog::finished, FButtons, &QWidget::hide);
 }
 
 TformInit::~TformInit() = default;
@@ -98,6 +103,19 @@ void TformInit::DoOnTimer()
         FTimer->stop();
     hide();
 }
+
+void TformInit::ShowUntilClosed()
+{
+    if (FTimer)
+        FTimer->stop();
+    FButtons->button(QDialogButtonBox::Cancel)->hide();
+    CloseButton()->setText(QStringLiteral("Schließen"));
+    FButtons->show();
+    show();
+    raise();
+}
+
+QPushButton *TformInit::CloseButton() const { return FButtons->button(QDialogButtonBox::Ok); }
 
 int TformInit::ShowModal()
 {

@@ -1,5 +1,6 @@
 // The start-up log window: the host writes its progress here while it starts;
-// the window closes itself shortly after.
+// the window closes itself shortly after, unless it shows an error: then it stays open, with a
+// close button, until the user closes it.
 #pragma once
 
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include <QVariantList>
 
 class QPlainTextEdit;
+class QPushButton;
 class QTimer;
 class QDialogButtonBox;
 
@@ -33,6 +35,10 @@ public:
     void ShowFor(int mMSeconds);
     // Timer handler: stops the timer and hides the window.
     void DoOnTimer();
+    // Shows the window (not modal) with the button "Schließen" until the user closes it; a
+    // running ShowFor timer is stopped.
+    void ShowUntilClosed();
+    QPushButton *CloseButton() const;
     // Shows the window modally with the lines written so far ("Startprotokoll anzeigen").
     int ShowModal();
 

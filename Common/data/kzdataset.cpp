@@ -6,6 +6,7 @@
 #include "Common/data/kzdsrecord.h"
 #include "Common/data/kzmemdata.h"
 #include "Common/data/kzsqlquery.h"
+#include "Common/dbconn/kzsqlmonitor.h"
 #include "Common/lists/kzilist.h"
 #include "Common/lists/kzslist.h"
 #include "Common/log/kzlog.h"
@@ -420,17 +421,19 @@ public:
         FCopySkipped = 0;
         int lSkipped = 0;
         // SQL target: one transaction when none is running (a rejected row rolls back only itself)
-        QSqlDatabase lDb;
+        TkzConnectionPtr lConn;
         bool lTrans = false;
         if (auto *q = qobject_cast<TkzSqlQuery *>(t))
             if (q->Connection() && q->Connection()->Connected()) {
-                lDb = q->Connection()->database();
-                lTrans = lDb.driver() && lDb.driver()->hasFeature(QSqlDriver::Transactions) && lDb.transaction();
+                lConn = q->Connection();
+                const QSqlDatabase lDb = lConn->database();
+                lTrans = lDb.driver() && lDb.driver()->hasFeature(QSqlDriver::Transactions) &&
+                         TkzSqlMonitor::StartTransaction(lConn);
             }
         t->DisableControls();
         auto lFinish = [&] {
             t->EnableControls();
-            if (lTrans && !lDb.commit())
+            if (lTrans && !TkzSqlMonitor::Commit(lConn))
                 TkzLog::SendWarning(QStringLiteral("CopyAllRecordsTo: Abschluss der Transaktion fehlgeschlagen."));
         };
         try {

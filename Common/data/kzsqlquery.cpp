@@ -2,6 +2,7 @@
 
 #include "Common/base/kzexception.h"
 #include "Common/data/kzdatautil.h"
+#include "Common/dbconn/kzsqlmonitor.h"
 #include "Common/log/kzlog.h"
 
 #include <QSqlDriver>
@@ -725,10 +726,10 @@ bool SqliteDirectInsert(QSqlQuery &q, const QVector<QVariant> &mValues, qint64 &
     return lOk;
 }
 
-[[noreturn]] void RaiseSql(const QSqlQuery &q, const QString &mWhat)
+[[noreturn]] void RaiseSql(const QSqlQuery &q, const QString &mWhat, const TkzConnection *c)
 {
     const QString e = q.lastError().text().trimmed();
-    kzRaise(QStringLiteral("%1: %2").arg(mWhat, e.isEmpty() ? QStringLiteral("unbekannter Fehler") : e));
+    kzRaise(TkzSqlMonitor::Error(c, QStringLiteral("%1: %2").arg(mWhat, e.isEmpty() ? QStringLiteral("unbekannter Fehler") : e)));
 }
 
 QSqlDatabase OpenDb(const TkzConnectionPtr &c)
@@ -754,7 +755,7 @@ void RunQuery(QSqlQuery &q, const TkzConnectionPtr &c, const QString &mSQL, cons
         for (int i = int(lParams.size()) - 1; i >= 0; --i)
             lSql.replace(lParams[i].Pos, lParams[i].Len, QStringLiteral("?"));
         if (!q.prepare(lSql))
-            RaiseSql(q, mWhat);
+            RaiseSql(q, mWhat, c.get());
         for (const TkzSqlToken &t : lParams) {
             QVariant v;
             for (auto it = mParams.cbegin(); it != mParams.cend(); ++it)
@@ -767,7 +768,7 @@ void RunQuery(QSqlQuery &q, const TkzConnectionPtr &c, const QString &mSQL, cons
         ok = q.exec();
     }
     if (!ok)
-        RaiseSql(q, mWhat);
+        RaiseSql(q, mWhat, c.get());
 }
 
 } // namespace
@@ -1001,8 +1002,8 @@ bool TkzSqlQuery::ReadSqliteRows(QSqlQuery &q, const QVector<int> &mStorage, con
         if (r == kDone)
             break;
         if (r != kRow)
-            kzRaise(QStringLiteral("Fehler beim Lesen der Abfrage: %1")
-                        .arg(QString::fromUtf8(a->ErrMsg(a->DbHandle(st)))));
+            kzRaise(TkzSqlMonitor::Error(FConnection.get(), QStringLiteral("Fehler beim Lesen der Abfrage: %1")
+                                                                .arg(QString::fromUtf8(a->ErrMsg(a->DbHandle(st))))));
     }
     return true;
 }
@@ -1137,7 +1138,7 @@ void TkzSqlQuery::DoOpen()
         AddRow(std::move(v));
     }
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        RaiseSql(q, QStringLiteral("Fehler beim Lesen der Abfrage"));
+        RaiseSql(q, QStringLiteral("Fehler beim Lesen der Abfrage"), FConnection.get());
 }
 
 void TkzSqlQuery::DoClose()
@@ -1247,12 +1248,12 @@ bool TkzSqlQuery::OpenMysqlNative(const QString &mSQL)
         return false;
     const QByteArray lSql = mSQL.toUtf8();
     if (mysql_real_query(m, lSql.constData(), static_cast<unsigned long>(lSql.size())) != 0)
-        kzRaise(QStringLiteral("Fehler beim Öffnen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m))));
+        kzRaise(TkzSqlMonitor::Error(FConnection.get(), QStringLiteral("Fehler beim Öffnen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m)))));
     MYSQL_RES *lRes = mysql_use_result(m);
     if (!lRes) {
         if (mysql_field_count(m) == 0)
             kzRaise(QStringLiteral("Die Abfrage liefert keine Datenmenge."));
-        kzRaise(QStringLiteral("Fehler beim Öffnen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m))));
+        kzRaise(TkzSqlMonitor::Error(FConnection.get(), QStringLiteral("Fehler beim Öffnen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m)))));
     }
     struct TkzResGuard
     {
@@ -1355,7 +1356,7 @@ bool TkzSqlQuery::OpenMysqlNative(const QString &mSQL)
         EndRow();
     }
     if (mysql_errno(m) != 0)
-        kzRaise(QStringLiteral("Fehler beim Lesen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m))));
+        kzRaise(TkzSqlMonitor::Error(FConnection.get(), QStringLiteral("Fehler beim Lesen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m)))));
     return true;
 }
 
@@ -1426,7 +1427,7 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
             lSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(lTable, lQuoted.join(", "), lMarks.join(", "));
         auto q = std::make_unique<QSqlQuery>(db);
         if (!q->prepare(lSql))
-            RaiseSql(*q, QStringLiteral("SQL-Fehler"));
+            RaiseSql(*q, QStringLiteral("SQL-Fehler"), FConnection.get());
         FInsert = std::move(q);
         FInsertConnection = lConnName;
         FInsertTable = FUpdateTable;
@@ -1462,7 +1463,7 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
     if (!lOk) {
         const QSqlError e = FInsert->lastError();
         FInsert.reset();
-        kzRaise(QStringLiteral("SQL-Fehler: %1").arg(e.text().trimmed()));
+        kzRaise(TkzSqlMonitor::Error(FConnection.get(), QStringLiteral("SQL-Fehler: %1").arg(e.text().trimmed())));
     }
     const QVariant lIdVar = FInsert->lastInsertId();
     FInsert->finish();

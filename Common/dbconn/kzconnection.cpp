@@ -1,6 +1,7 @@
 #include "Common/dbconn/kzconnection.h"
 
 #include "Common/base/kzexception.h"
+#include "Common/dbconn/kzsqlmonitor.h"
 #include "Common/strings/kzstr.h"
 
 #include <QAtomicInteger>
@@ -130,6 +131,7 @@ void TkzConnection::Connect()
 {
     if (Connected())
         return;
+    const TkzSqlMonitor::TkzConnectTrace lTrace(*this);
     const QString lDriver = DriverForProvider(ProviderName);
     if (lDriver.isEmpty())
         kzRaise(QStringLiteral("Unbekannter Datenbank-Provider: %1").arg(ProviderName));
@@ -172,6 +174,7 @@ void TkzConnection::Connect()
 
 void TkzConnection::Disconnect()
 {
+    TkzSqlMonitor::Disconnecting(*this);
     if (QSqlDatabase::contains(FName))
         QSqlDatabase::database(FName, false).close();
 }
@@ -190,6 +193,7 @@ void TkzConnection::Reconnect()
 TkzConnectionPtr TkzConnection::Clone() const
 {
     TkzConnectionPtr lNew = Create();
+    lNew->Caption = Caption;
     lNew->ProviderName = ProviderName;
     lNew->Server = Server;
     lNew->Port = Port;

@@ -18,6 +18,8 @@ using TkzConnectionPtr = std::shared_ptr<TkzConnection>;
 class ZT_COMMON_EXPORT TkzConnection : public std::enable_shared_from_this<TkzConnection>
 {
 public:
+    // The name in the SQL monitor's lines (the registry key); empty: connectionName().
+    QString Caption;
     // Provider names as stored in settings: "SQLite", "MySQL", "SQL Server".
     QString ProviderName;
     QString Server;

@@ -164,6 +164,7 @@ kz::TkzConnectionPtr TzentriveModuleBaseT<TInterface>::dbModule()
     // - normal locking mode: SQLite's default, set once more below so that a file is never held
     //   exclusively by one program.
     kz::TkzConnectionPtr lConn = kz::TkzConnection::Create();
+    lConn->Caption = lKey;
     lConn->ProviderName = QStringLiteral("SQLite");
     lConn->Database = lFiles->DataFilename();
     lConn->LoginPrompt = false;

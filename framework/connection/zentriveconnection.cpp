@@ -4,6 +4,7 @@
 
 #include "Common/base/kzexception.h"
 #include "Common/datetime/kzdatetime.h"
+#include "Common/dbconn/kzsqlmonitor.h"
 #include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
 #include "framework/connection/zentrivesettingsjson.h"
@@ -52,6 +53,7 @@ public:
         if (secondsBetween(FLastUsed, lNow) > qint64(FTimeOutSeconds)) {
             // Renewed in place: the same object (and the same tunnel) stays bound everywhere.
             kz::TkzLog::Send(QStringLiteral("Connection renewed after idle time"), FCaption);
+            kz::TkzSqlMonitor::Trace(kz::TkzSqlEvent::Misc, *FConnection, QStringLiteral("nach Leerlauf erneuert"));
             FConnection->Disconnect();
         }
         FLastUsed = lNow;
@@ -84,6 +86,7 @@ public:
         kz::TkzLog::Send(QStringLiteral("lObj.AsJson"), zentriveSettingsForLog(mJsonStr));
         FConnType = ctDB;
         FShort = zentriveSettingsText(lObj, QStringLiteral("alias"));
+        lConn->Caption = FCaption.isEmpty() ? FShort : FCaption;
         lConn->ProviderName = zentriveSettingsText(lObj, QStringLiteral("provider"));
         lConn->Server = zentriveSettingsText(lObj, QStringLiteral("host"));
         // No port (SQLite, or the server's default port): the driver's default.

@@ -266,7 +266,8 @@ IkzMsgPtr TkzMsgEmailSmtpIndy::Send()
     try {
         // The message.
         vmime::messageBuilder lBuilder;
-        lBuilder.setExpeditor(vmime::mailbox(vmime::text(utf8(FMessage.FromName), vmime::charsets::UTF_8),
+        // The display name as one word too, as the subject below.
+        lBuilder.setExpeditor(vmime::mailbox(vmime::text(vmime::word(utf8(FMessage.FromName), vmime::charsets::UTF_8)),
                                              vmime::emailAddress(utf8(FMessage.FromEmail))));
         vmime::addressList lTo;
         for (const QString &a : FMessage.To)

@@ -61,6 +61,16 @@ bool isCredentialHeader(const QString &mName)
            || mName.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0;
 }
 
+// Hand-set headers that only describe the request or the answer wanted; every other one may be
+// a key of the first origin (X-Api-Key) and stays behind when a redirect leaves it.
+bool isDescriptiveHeader(const QString &mName)
+{
+    for (const char *lName : {"Accept", "Accept-Encoding", "Accept-Language", "Content-Type", "SOAPAction"})
+        if (mName.compare(QLatin1String(lName), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool isSecretHeader(const QString &mName)
 {
     return isCredentialHeader(mName) || mName.compare("Set-Cookie", Qt::CaseInsensitive) == 0;
@@ -495,7 +505,7 @@ private:
         return self();
     }
 
-    // The chain has left its first origin: Authorization and Cookie stay behind from now on.
+    // The chain has left its first origin: credentials and hand-set headers stay behind from now on.
     void followRedirect()
     {
         const QUrl from(FUri->FullUrl());
@@ -555,7 +565,8 @@ private:
             headers.append({mName, mValue});
         };
         for (const TkzHeader &h : FHeaders)
-            set(h.first, h.second);
+            if (!FCrossOrigin || isDescriptiveHeader(h.first))
+                set(h.first, h.second);
         if (!FJWT.isEmpty())
             set("Authorization", "Bearer " + FJWT);
         if (!FContentType.isEmpty())

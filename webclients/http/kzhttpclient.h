@@ -6,8 +6,9 @@
 // `Get()`, `Post()`, `Put()`, `Patch()`, `Delete()` or `Execute("POST")`; read `ResponseCode()`,
 // `ResponseCodeOk()` (200/201/202 and no failure), `ErrorText()`, `ResponseHeaders()`,
 // `AsString()`, `AsBytes()`, `AsSO()` (JSON) or `SaveToFile(path)`. GET follows up to three
-// 301/302 redirects (relative targets resolved; Authorization, Proxy-Authorization and Cookie
-// dropped when the origin changes; https -> http refused). GET and DELETE raise kz::EkzException on transport failures;
+// 301/302 redirects (relative targets resolved; Authorization, Proxy-Authorization, Cookie and
+// the headers set by hand, but for Accept*, Content-Type and SOAPAction, dropped when the origin
+// changes; https -> http refused). GET and DELETE raise kz::EkzException on transport failures;
 // POST, PUT and PATCH log them and keep the text in ErrorText() with ResponseCode() 0.
 // Certificates and host names are always checked. `Debug(true)` dumps requests and responses to
 // the log with Authorization, Cookie and Set-Cookie masked. Answers above `BodyLimit()` (100 MB

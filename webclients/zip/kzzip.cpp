@@ -86,6 +86,32 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// A new file of mode 0600 (never an existing one, never through a link), open for writing;
+// -1 with errno set when it cannot be made.
+int createPrivateFile(const QByteArray &mPath)
+{
+    return ::open(mPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// libzip writes an archive into a temporary file beside it that takes the archive's mode (a new
+// one gets 0666 less the umask) and renames it over the archive. So the archive is made private
+// before: a missing one is created empty (opened truncated), an existing one loses its group and
+// other bits. Returns whether the file was created here.
+bool makeArchivePrivate(const QString &mFilename)
+{
+    const QByteArray lName = QFile::encodeName(mFilename);
+    const int fd = createPrivateFile(lName);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    struct stat st;
+    if (errno != EEXIST || ::stat(lName.constData(), &st) != 0 ||
+        ((st.st_mode & 077) != 0 && ::chmod(lName.constData(), st.st_mode & 0700) != 0))
+        kz::kzRaise(QString("Das Zip-Archiv %1 kann nicht privat angelegt werden: %2").arg(mFilename, systemError()));
+    return false;
+}
+
 // A private folder (0700) inside the target folder that the entries of one extraction are
 // written into; Commit moves them into the target. Until then, or when anything fails, the
 // target keeps its old files; the folder, and the target folders this extraction created,
@@ -129,8 +155,7 @@ public:
     int Create(const QString &mName)
     {
         const QByteArray lName = QFile::encodeName(mName);
-        const int fd = ::open((FStage + '/' + lName).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = createPrivateFile(FStage + '/' + lName);
         if (fd < 0)
             kz::kzRaise(QString("Die Datei %1 kann nicht angelegt werden: %2").arg(Target(mName), systemError()));
         FFiles << lName;
@@ -267,7 +292,7 @@ public:
                 if (kzZipMaskMatches(mask, f))
                     addFile(z, dir.filePath(f), f);
         } catch (...) {
-            zip_discard(z);
+            discard(z);
             throw;
         }
         commit(z);
@@ -283,7 +308,7 @@ public:
         zip_t *z = writeArchive(false);
         void *copy = std::malloc(std::max<qsizetype>(data.size(), 1));
         if (!copy) {
-            zip_discard(z);
+            discard(z);
             kz::kzRaise("Zu wenig Speicher für den Zip-Eintrag.");
         }
         std::memcpy(copy, data.constData(), data.size());
@@ -332,16 +357,17 @@ public:
             }
             count = int(zip_get_num_entries(z, 0));
         } catch (...) {
-            zip_discard(z);
+            discard(z);
             throw;
         }
         if (count == 0) {
+            // Into the private file made for the archive.
             zip_discard(z);
+            FCreatedArchive = false;
             writeEmptyArchive(mFilename);
         } else {
             commit(z);
         }
-        QFile::setPermissions(mFilename, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return count;
     }
 
@@ -395,18 +421,36 @@ private:
     {
         if (FFilename.isEmpty())
             kz::kzRaise("Kein Zip-Archiv angegeben.");
+        FCreatedArchive = makeArchivePrivate(FFilename);
         int code = 0;
-        const int flags = ZIP_CREATE | (mNew ? ZIP_TRUNCATE : 0);
+        // libzip does not read an empty file as an archive: the one made here is truncated.
+        const int flags = ZIP_CREATE | (mNew || FCreatedArchive ? ZIP_TRUNCATE : 0);
         zip_t *z = zip_open(QFile::encodeName(FFilename).constData(), flags, &code);
-        if (!z)
+        if (!z) {
+            removeCreatedArchive();
             kz::kzRaise(QString("Das Zip-Archiv %1 kann nicht geöffnet werden: %2").arg(FFilename, zipErrorText(code)));
+        }
         return z;
+    }
+
+    // The empty file made for a new archive goes again when nothing is written into it.
+    void removeCreatedArchive()
+    {
+        if (FCreatedArchive)
+            QFile::remove(FFilename);
+        FCreatedArchive = false;
+    }
+
+    void discard(zip_t *mZip)
+    {
+        zip_discard(mZip);
+        removeCreatedArchive();
     }
 
     [[noreturn]] void failDiscard(zip_t *mZip, const QString &mName)
     {
         const QString text = archiveErrorText(mZip);
-        zip_discard(mZip);
+        discard(mZip);
         kz::kzRaise(QString("%1 kann nicht in das Zip-Archiv %2 aufgenommen werden: %3").arg(mName, FFilename, text));
     }
 
@@ -423,11 +467,17 @@ private:
 
     void commit(zip_t *mZip)
     {
+        // Nothing to write into a new archive: no file, as before.
+        if (FCreatedArchive && zip_get_num_entries(mZip, 0) == 0) {
+            discard(mZip);
+            return;
+        }
         if (zip_close(mZip) != 0) {
             const QString text = archiveErrorText(mZip);
-            zip_discard(mZip);
+            discard(mZip);
             kz::kzRaise(QString("Das Zip-Archiv %1 kann nicht geschrieben werden: %2").arg(FFilename, text));
         }
+        FCreatedArchive = false;
     }
 
     struct TkzEntry
@@ -586,6 +636,8 @@ private:
     QString FMask;
     QString FFilename;
     zip_t *FZip = nullptr;
+    // The archive being written was made empty by this object (removed again on failure).
+    bool FCreatedArchive = false;
     TkzZipProgressProc FProgress;
     int FCounter = 0;
     qint64 FMaxUnpacked = DefaultMaxUnpackedSize;

@@ -3,6 +3,7 @@
 #include "Common/base/kzexception.h"
 #include "Common/data/kzdataset.h"
 #include "Common/data/kzsqlquery.h"
+#include "Common/dbconn/kzsqlmonitor.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -63,16 +64,16 @@ void TzentriveModuleMethods::ReplaceLocalTable(const kz::IkzDatasetPtr &mServerD
     if (!mLocalConnection->Connected())
         mLocalConnection->Connect();
     QSqlDatabase lDB = mLocalConnection->database();
-    if (!lDB.transaction())
+    if (!kz::TkzSqlMonitor::StartTransaction(mLocalConnection))
         kz::kzRaise(QStringLiteral("Transaktion auf zentrive.db nicht möglich: ") + lDB.lastError().text());
     try {
         ClearLocalTable(mLocalConnection, mLocalTablename);
         CopyServerDataToLocalTable(mServerDataset, mLocalConnection, mLocalTablename);
     } catch (...) {
-        lDB.rollback();
+        kz::TkzSqlMonitor::Rollback(mLocalConnection);
         throw;
     }
-    if (!lDB.commit())
+    if (!kz::TkzSqlMonitor::Commit(mLocalConnection))
         kz::kzRaise(QStringLiteral("Die Tabellenliste kann nicht gespeichert werden: ") + lDB.lastError().text());
 }
 

@@ -1,6 +1,7 @@
 // The data module against a real program folder: zentrive.db from the shipped schema,
 // settings rows pointing at the test MariaDB and sshd servers.
 #include "host/datamodule.h"
+#include "host/hostservices.h"
 
 #include "Common/base/kzexception.h"
 #include "Common/data/kzdataset.h"
@@ -11,6 +12,7 @@
 #include "host/startuplog.h"
 #include "tests/support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +24,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace zentrive;
 using namespace zentrive::host;
@@ -222,6 +226,11 @@ TEST(DataModule, QueriesTablesAndLooksAfterCreation)
     EXPECT_EQ(lDm.ilActive->size(), 11);
     EXPECT_TRUE(lDm.FavoriteIcon(0).isNull());
     EXPECT_FALSE(lDm.FavoriteIcon(1).isNull());
+    EXPECT_EQ(lDm.ilFavorites.availableSizes(), QList<QSize>({QSize(12, 12)}));
+    // The window takes the star column's icons from the data module.
+    const auto lServices = ServicesOfDataModule(lDm, nullptr);
+    EXPECT_EQ(lServices->FavoriteIcon(1).cacheKey(), lDm.ilFavorites.cacheKey());
+    EXPECT_TRUE(lServices->FavoriteIcon(0).isNull());
     EXPECT_EQ(lDm.dxLayoutCxLookAndFeelRootZero->FRootOffsetHorz, 0);
     EXPECT_EQ(lDm.dxLayoutCxLookAndFeelRootZero->FRootOffsetVert, 0);
     EXPECT_EQ(lDm.layoutBig->FItemCaptionFont.pixelSize(), 21);
@@ -374,4 +383,103 @@ TEST(DataModule, SettingsRowsAgainstRealServers)
     EXPECT_TRUE(lSshHolder.expired());
     EXPECT_TRUE(lDbHolder.expired());
     EXPECT_TRUE(lCached.expired());
+}
+
+namespace {
+
+// The SQL monitor's lines of a capture as "<kind>|<connection>: <text>".
+QStringList MonitorLines(const kz::TkzLogCapture &mCapture)
+{
+    QStringList lLines;
+    for (const QString &l : mCapture.Lines()) {
+        const QJsonObject o = QJsonDocument::fromJson(l.toUtf8()).object();
+        const QString lTitle = o.value("title").toString();
+        if (lTitle.startsWith("SQL-Monitor: "))
+            lLines << lTitle.mid(13) + "|" + o.value("value").toString();
+    }
+    return lLines;
+}
+
+int CountStarting(const QStringList &mLines, const QString &mStart)
+{
+    return int(std::count_if(mLines.cbegin(), mLines.cend(), [&](const QString &l) { return l.startsWith(mStart); }));
+}
+
+} // namespace
+
+TEST(DataModule, SqlMonitorLogsConnectsFailedStatementsAndTransactions)
+{
+    const auto lDb = zt::test::peerEnv("mariadb");
+    ASSERT_FALSE(lDb.isEmpty()) << "mariadb fixture not running";
+    ProgramFolder lFolder;
+    const QJsonObject lDbRow{{"alias", "db:mysql:monitor"}, {"provider", "MySQL"}, {"host", lDb["HOST"]},
+                             {"port", lDb["PORT"]}, {"database", lDb["DATABASE"]}, {"username", lDb["USER"]},
+                             {"password", lDb["PASSWORD"]}, {"usessh", false}};
+    QJsonObject lRefused = lDbRow;
+    lRefused["alias"] = "db:mysql:monitorrefused";
+    lRefused["port"] = QString::number(ClosedPort());
+    lRefused["password"] = cSecret;
+    lFolder.Exec({}, {{"db:mysql:monitor", "Monitor", "db", Json(lDbRow), 1},
+                      {"db:mysql:monitorrefused", "Abgewiesen", "db", Json(lRefused), 1}});
+    const QString lTable = "zt_monitor_" + QString::number(QCoreApplication::applicationPid());
+
+    kz::TkzLogCapture lCapture;
+    auto lDm = std::make_unique<Tdm>(nullptr, nullptr, lFolder.Path());
+    const kz::TkzConnectionPtr lConn = lDm->Connections()->Value("db:mysql:monitor")->Connection();
+    ASSERT_TRUE(lConn && lConn->Connected());
+    const QString lTarget = QString("MySQL %1:%2").arg(lDb["HOST"], lDb["PORT"]);
+
+    // Connects, refused ones included.
+    QStringList lLines = MonitorLines(lCapture);
+    EXPECT_EQ(lLines.count("Verbindung|db:sqlite:zentrive: verbunden (SQLite)"), 1) << lLines.join('\n').toStdString();
+    EXPECT_EQ(lLines.count("Verbindung|db:mysql:monitor: verbunden (" + lTarget + ")"), 1) << lLines.join('\n').toStdString();
+    EXPECT_EQ(CountStarting(lLines, "Fehler|db:mysql:monitorrefused: Verbindung fehlgeschlagen (MySQL "), 1)
+        << lLines.join('\n').toStdString();
+
+    // A failed statement: one line with the driver's message.
+    int lBefore = int(lLines.size());
+    EXPECT_THROW(kz::TkzSqlQuery::ExecSQL(lConn, "SELECT * FROM zt_monitor_missing"), kz::EkzException);
+    lLines = MonitorLines(lCapture);
+    ASSERT_EQ(lLines.size(), lBefore + 1) << lLines.join('\n').toStdString();
+    EXPECT_TRUE(lLines.last().startsWith("Fehler|db:mysql:monitor: SQL-Fehler: ")) << lLines.last().toStdString();
+    EXPECT_TRUE(lLines.last().contains("zt_monitor_missing")) << lLines.last().toStdString();
+    // ... also where a query is opened.
+    EXPECT_THROW(kz::kzDSFromSQL(lConn, "SELECT nosuchcolumn FROM DUAL"), kz::EkzException);
+    lLines = MonitorLines(lCapture);
+    EXPECT_TRUE(lLines.last().startsWith("Fehler|db:mysql:monitor: Fehler beim Öffnen der Abfrage: "))
+        << lLines.last().toStdString();
+
+    // Rows copied into a table of the server: one transaction.
+    kz::TkzSqlQuery::ExecSQL(lConn, QString("DROP TABLE IF EXISTS %1").arg(lTable));
+    kz::TkzSqlQuery::ExecSQL(lConn, QString("CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(20))").arg(lTable));
+    lBefore = int(MonitorLines(lCapture).size());
+    {
+        const kz::IkzDatasetPtr lSource = kz::kzDSFromSQL(lConn, "SELECT 1 AS id, 'Anna' AS name UNION SELECT 2, 'Ben'");
+        const kz::IkzDatasetPtr lTarget2 = kz::kzDSTable(lConn, lTable);
+        lSource->CopyAllRecordsTo(lTarget2->DS(), {}, QString());
+    }
+    lLines = MonitorLines(lCapture).mid(lBefore);
+    EXPECT_EQ(lLines, QStringList({"Transaktion|db:mysql:monitor: begonnen", "Transaktion|db:mysql:monitor: abgeschlossen"}));
+    EXPECT_EQ(kz::kzDSFromSQL(lConn, QString("SELECT * FROM %1").arg(lTable))->RecordCount(), 2);
+    kz::TkzSqlQuery::ExecSQL(lConn, QString("DROP TABLE %1").arg(lTable));
+
+    // Closing the connection.
+    lConn->Disconnect();
+    EXPECT_EQ(MonitorLines(lCapture).last(), "Verbindung|db:mysql:monitor: getrennt");
+
+    // Never a password, a login or the driver's connection string.
+    for (const QString &l : MonitorLines(lCapture)) {
+        EXPECT_FALSE(l.contains(cSecret)) << l.toStdString();
+        if (!lDb["PASSWORD"].isEmpty()) {
+            EXPECT_FALSE(l.contains(lDb["PASSWORD"])) << l.toStdString();
+        }
+        EXPECT_FALSE(l.contains("restricted-auth")) << l.toStdString();
+        EXPECT_FALSE(l.contains(lDb["USER"] + "@")) << l.toStdString();
+    }
+
+    // Without the data module nothing is traced.
+    lDm.reset();
+    lBefore = int(MonitorLines(lCapture).size());
+    EXPECT_THROW(kz::TkzSqlQuery::ExecSQL(lConn, "SELECT * FROM zt_monitor_missing"), kz::EkzException);
+    EXPECT_EQ(MonitorLines(lCapture).size(), lBefore);
 }

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -69,6 +70,27 @@ TEST(StartupLog, ShowForClosesAfterEachCallsInterval)
     QTest::qWait(400);
     EXPECT_TRUE(lForm.isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !lForm.isVisible(); }, 5000));
+}
+
+TEST(StartupLog, ShowUntilClosedStaysUntilTheUserClosesIt)
+{
+    TformInit lForm;
+    lForm.ShowFor(100);
+    lForm.ShowUntilClosed();
+    EXPECT_FALSE(lForm.Timer()->isActive());
+    QTest::qWait(400);
+    EXPECT_TRUE(lForm.isVisible());
+    ASSERT_NE(lForm.CloseButton(), nullptr);
+    EXPECT_TRUE(lForm.CloseButton()->isVisible());
+    EXPECT_EQ(lForm.CloseButton()->text(), QString("Schließen"));
+    EXPECT_EQ(lForm.findChild<QDialogButtonBox *>()->buttons().size(), 2);
+    EXPECT_FALSE(lForm.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->isVisible());
+    QTest::mouseClick(lForm.CloseButton(), Qt::LeftButton);
+    EXPECT_FALSE(lForm.isVisible());
+    // Shown again by its timer it looks as before.
+    lForm.ShowFor(100);
+    EXPECT_TRUE(lForm.findChild<QDialogButtonBox *>()->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !lForm.isVisible(); }, 3000));
 }
 
 TEST(StartupLog, ShowForWhileRunningRaisesAndChangesNothing)

@@ -7,6 +7,7 @@
 #include "host/hostapplication.h"
 #include "framework/helpers/zentrivemoduleloader.h"
 #include "host/programfolder.h"
+#include "host/startuplog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -358,6 +359,48 @@ TEST(MainWindow, WithoutServicesItOpensTheDataModuleOfTheProgramFolder)
     lMain.reset();
     EXPECT_FALSE(THostFixture::LibraryMapped(QStringLiteral("goodmodule.so")));
     EXPECT_TRUE(lFixture.Errors().isEmpty()) << lFixture.Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(MainWindow, AFailedSettingsRowKeepsTheStartupLogOpenUntilClosed)
+{
+    struct Case
+    {
+        const char *Name;
+        const char *Data; // of one active database row; none: no row
+        bool StaysOpen;
+    };
+    const Case cases[] = {{"no rows", nullptr, false}, {"broken row", "kein JSON", true}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        THostFixture lFixture;
+        lFixture.InstallLibrary(QStringLiteral("goodmodule"));
+        lFixture.AddModule(4711, QStringLiteral("goodmodule"));
+        if (k.Data)
+            lFixture.Exec(QStringLiteral("INSERT INTO settings (short, caption, settingstype, data, active) "
+                                         "VALUES ('db:mysql:kaputt', 'Kaputt', 'db', '%1', 1)")
+                              .arg(QLatin1String(k.Data)));
+        auto lMain = std::make_unique<TformMain>();
+        lMain->show();
+        lMain->InitializeWindow();
+        TformInit *lLog = formInitInstance();
+        ASSERT_NE(lLog, nullptr);
+        EXPECT_TRUE(lLog->isVisible());
+        // The start went on: the tree is there.
+        EXPECT_TRUE(lMain->FInitialized);
+        if (!k.StaysOpen) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !lLog->isVisible(); }, 5000));
+            continue;
+        }
+        EXPECT_TRUE(lLog->Lines().contains(
+            QStringLiteral("Datenbank-Verbindung zu \"Kaputt\" konnte nicht hergestellt werden: die gespeicherten "
+                           "Einstellungen sind kein gültiges JSON")))
+            << lLog->Lines().join('\n').toStdString();
+        QTest::qWait(1500);
+        EXPECT_TRUE(lLog->isVisible());
+        ASSERT_TRUE(lLog->CloseButton()->isVisible());
+        QTest::mouseClick(lLog->CloseButton(), Qt::LeftButton);
+        EXPECT_FALSE(lLog->isVisible());
+    }
 }
 
 TEST(MainWindow, GridPageMarksTheFocusedRowInItsRowIndicator)

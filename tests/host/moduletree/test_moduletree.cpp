@@ -1,6 +1,7 @@
 // Module tree, favourites, groups and presets of the main window.
 #include "tests/support/hostfixture.h"
 
+#include "host/datamodule.h"
 #include "host/tmain.h"
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -64,6 +66,21 @@ protected:
     THostFixture FFixture;
 };
 
+// The style option a delegate prepares for a cell (its protected initStyleOption).
+class TOptionReader : public QStyledItemDelegate
+{
+public:
+    static void Read(const QStyledItemDelegate &mDelegate, QStyleOptionViewItem &mOption, const QModelIndex &mIndex)
+    {
+        (mDelegate.*(&TOptionReader::initStyleOption))(&mOption, mIndex);
+    }
+};
+
+void StyleOptionOf(const QStyledItemDelegate &mDelegate, QStyleOptionViewItem &mOption, const QModelIndex &mIndex)
+{
+    TOptionReader::Read(mDelegate, mOption, mIndex);
+}
+
 } // namespace
 
 TEST_F(ModuleTree, NodeIdsAndOrder)
@@ -114,20 +131,75 @@ TEST_F(ModuleTree, FavouriteToggleTwiceRestoresTable)
     FFixture.Exec(QStringLiteral("INSERT INTO modulegroups (groupid, moduleid) VALUES (1, 7)"));
     Main().LoadModulesAndCategories(1);
     const QStringList lBefore = GroupRows();
-    EXPECT_EQ(Node(10007)->text(TformMain::colFav), QStringLiteral("★"));
-    EXPECT_TRUE(Node(10005)->text(TformMain::colFav).isEmpty());
+    EXPECT_EQ(Node(10007)->data(TformMain::colFav, Qt::UserRole).toInt(), 1);
+    EXPECT_EQ(Node(10005)->data(TformMain::colFav, Qt::UserRole).toInt(), 0);
 
     Main().OnStarClicked(Node(10005));
     EXPECT_EQ(GroupRows(), QStringList({QStringLiteral("1/5"), QStringLiteral("1/7")}));
-    EXPECT_EQ(Node(10005)->text(TformMain::colFav), QStringLiteral("★"));
+    EXPECT_EQ(Node(10005)->data(TformMain::colFav, Qt::UserRole).toInt(), 1);
     EXPECT_EQ(Main().FavoritesGrid()->model()->rowCount(), 2);
     Main().OnStarClicked(Node(10005));
     EXPECT_EQ(GroupRows(), lBefore);
-    EXPECT_TRUE(Node(10005)->text(TformMain::colFav).isEmpty());
+    EXPECT_EQ(Node(10005)->data(TformMain::colFav, Qt::UserRole).toInt(), 0);
 
     // The star acts on module rows only.
     Main().OnStarClicked(Node(10000));
     EXPECT_EQ(GroupRows(), lBefore);
+}
+
+TEST_F(ModuleTree, TheStarIsTheFavouritesIconRightAlignedInTreeAndGrid)
+{
+    // The data module's favourites image list, as the host hands it to the window.
+    Tdm lDm(nullptr, nullptr, FFixture.Folder());
+    FFixture.Services().SetFavoriteIcons([&lDm](int mValue) { return lDm.FavoriteIcon(mValue); });
+    FFixture.Exec(QStringLiteral("INSERT INTO modulegroups (groupid, moduleid) VALUES (1, 7)"));
+    Main().LoadModulesAndCategories(1);
+    Main().RefreshFavorites();
+    const qint64 lStar = lDm.ilFavorites.cacheKey();
+    EXPECT_EQ(lDm.ilFavorites.availableSizes(), QList<QSize>({QSize(12, 12)}));
+    auto iconOf = [](const QVariant &v) { return v.value<QIcon>(); };
+    const int lRight = int(Qt::AlignRight | Qt::AlignVCenter);
+
+    // Tree: the star for a favourite, nothing else in the cell; no icon otherwise; both right-aligned.
+    const QModelIndex lFav = Main().TreeList()->model()->index(0, TformMain::colFav,
+                                                               Main().TreeList()->indexFromItem(Node(10000)));
+    ASSERT_EQ(Main().TreeList()->itemFromIndex(lFav), Node(10007)); // "Alpha" first
+    EXPECT_EQ(iconOf(lFav.data(Qt::DecorationRole)).cacheKey(), lStar);
+    EXPECT_TRUE(lFav.data(Qt::DisplayRole).toString().isEmpty());
+    EXPECT_EQ(lFav.data(Qt::TextAlignmentRole).toInt(), lRight);
+    const QModelIndex lNoFav = lFav.siblingAtRow(1);
+    EXPECT_TRUE(iconOf(lNoFav.data(Qt::DecorationRole)).isNull());
+    EXPECT_TRUE(lNoFav.data(Qt::DisplayRole).toString().isEmpty());
+    EXPECT_EQ(lNoFav.data(Qt::TextAlignmentRole).toInt(), lRight);
+    // A toggled star follows.
+    Main().OnStarClicked(Node(10005));
+    EXPECT_EQ(iconOf(lNoFav.data(Qt::DecorationRole)).cacheKey(), lStar);
+    Main().OnStarClicked(Node(10005));
+    EXPECT_TRUE(iconOf(lNoFav.data(Qt::DecorationRole)).isNull());
+
+    // Favourites grid: the "fav" column holds the star, right-aligned, no "1"; the others are text.
+    QAbstractItemModel *lGrid = Main().FavoritesGrid()->model();
+    ASSERT_EQ(lGrid->rowCount(), 1);
+    EXPECT_EQ(lGrid->headerData(0, Qt::Horizontal).toString(), QStringLiteral("fav"));
+    EXPECT_EQ(iconOf(lGrid->index(0, 0).data(Qt::DecorationRole)).cacheKey(), lStar);
+    EXPECT_TRUE(lGrid->index(0, 0).data(Qt::DisplayRole).toString().isEmpty());
+    EXPECT_EQ(lGrid->index(0, 0).data(Qt::TextAlignmentRole).toInt(), lRight);
+    EXPECT_EQ(lGrid->index(0, 2).data(Qt::DisplayRole).toString(), QStringLiteral("Alpha"));
+    EXPECT_TRUE(lGrid->index(0, 2).data(Qt::DecorationRole).isNull());
+
+    // Both views draw the decoration on the right of the cell.
+    for (QAbstractItemView *lView : {static_cast<QAbstractItemView *>(Main().TreeList()),
+                                     static_cast<QAbstractItemView *>(Main().FavoritesGrid())}) {
+        const QModelIndex lCell = lView == Main().TreeList() ? lFav : lGrid->index(0, 0);
+        auto *lDelegate = qobject_cast<QStyledItemDelegate *>(lView->itemDelegateForIndex(lCell));
+        ASSERT_NE(lDelegate, nullptr);
+        QStyleOptionViewItem lOption;
+        lOption.rect = QRect(0, 0, 24, 18);
+        lOption.decorationSize = QSize(16, 16);
+        StyleOptionOf(*lDelegate, lOption, lCell);
+        EXPECT_EQ(lOption.decorationPosition, QStyleOptionViewItem::Right);
+        EXPECT_EQ(lOption.decorationSize, QSize(12, 12));
+    }
 }
 
 TEST_F(ModuleTree, GroupSelectionThroughTheJoin)

@@ -312,6 +312,38 @@ const Case kCases[] = {
              EXPECT_LE(m["longest_line"].toInt(), 998);
          }
      }},
+    {"SenderNamesPassAStrictDecoder",
+     [](const Ctx &c) {
+         // The display name as the strict policy reads it: blanks where plain and encoded words
+         // meet must not be doubled or lost.
+         const QStringList names = {
+             QStringLiteral("Zentrive Prüfer"),
+             kSenderName,
+             QStringLiteral("Prüfungsamt Köln"),
+             QStringLiteral("Ärger im Büro"),
+             QStringLiteral("Plain ASCII Sender"),
+             QStringLiteral("Müller, Hans"),
+             // One encoded word at most: Python's parser keeps the blank between two encoded words
+             // of a display name, which RFC 2047 drops.
+             QStringLiteral("Prüfungsamt der Universität Köln"),
+             QStringLiteral("Grüße 😀 €"),
+         };
+         for (const QString &name : names) {
+             const Ctx one(c.FTransport);
+             auto s = one.Sender();
+             s->Sender("absender@example.org", name);
+             s->Content(one.Content())->Send();
+             const auto got = one.Received();
+             ASSERT_EQ(got.size(), 1) << name.toStdString();
+             const QJsonObject &m = got[0];
+             EXPECT_EQ(m["from_display_name"].toString().toStdString(), name.toStdString())
+                 << m["from_raw"].toString().toStdString();
+             EXPECT_EQ(m["from_addr"].toString(), QStringLiteral("absender@example.org"));
+             EXPECT_TRUE(m["header_defects"].toArray().isEmpty()) << QJsonDocument(m).toJson().toStdString();
+             EXPECT_FALSE(m["raw_has_8bit_headers"].toBool());
+             EXPECT_LE(m["longest_line"].toInt(), 998);
+         }
+     }},
     {"EmptyRecipientListRaisesAndOpensNoSocket",
      [](const Ctx &c) {
          Listener l;

@@ -9,8 +9,9 @@ The data comes from a JSON seed and lives in memory.
 
 Control paths (tests): GET /__requests (the received requests as JSON; posts with
 method, path, host, clientPort, soapAction, cookie, contentType, body, operation), POST /__reset,
-POST /__inject {"op": name, "mode": "fault"|"http503"|"delay"|"nil"|"empty", "count": n, "seconds": s}
-("nil": an answer without a result, "empty": an empty result; neither runs the operation),
+POST /__inject {"op": name, "mode": "fault"|"http503"|"delay"|"nil"|"empty"|"otherid", "count": n, "seconds": s,
+"id": i} ("nil": an answer without a result, "empty": an empty result, "otherid": the record sent
+back with the id i, default 9999; none of them runs the operation),
 POST /__config {"badLogin": "empty"|"fault", "root": namespace root}.
 
 Usage: campussoap.py --port-file F [--port 0] [--seed seed.json] [--tls CERT KEY] [--root URI]
@@ -594,6 +595,12 @@ def make_handler(service):
                         empty = {} if result[0] in TYPES else [] if result[0] in ARRAYS else ''
                     with service.lock:
                         answer = service.answer(stem, op, result, empty)
+                    return self.send(200, answer)
+                elif injection and injection.get('mode') == 'otherid':
+                    sent = next((v for v in args.values() if isinstance(v, dict)), {})
+                    other = dict(sent, id=str(injection.get('id', 9999)))
+                    with service.lock:
+                        answer = service.answer(stem, op, result, other)
                     return self.send(200, answer)
                 with service.lock:
                     value = service.call(stem, op, args, token)

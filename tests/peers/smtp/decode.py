@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Decodes a message the test SMTP server stored (<n>.json) and prints its parts as JSON:
 port, mail_from, rcpt_tos, auth, tls, subject (and subject_raw as it came), from_name,
-from_addr, to, x_mailer, message_ids (every Message-ID header), content_type, body_type and
+from_addr, from_display_name (the strict policy's own reading, blanks kept; from_raw as it came), to, x_mailer, message_ids (every Message-ID header), content_type, body_type and
 charset of the text part, body (line breaks as LF), longest_line, and header_defects (the
 headers the strict default policy of Python's email package finds fault with)."""
 import base64
@@ -23,6 +23,8 @@ rec.update({
     "subject_raw": next((v for k, v in msg.raw_items() if k.lower() == "subject"), ""),
     "from_name": name,
     "from_addr": addr,
+    "from_display_name": (lambda a: a[0].display_name if a else "")(getattr(msg.get("From"), "addresses", ())),
+    "from_raw": next((v for k, v in msg.raw_items() if k.lower() == "from"), ""),
     "to": [a for _, a in email.utils.getaddresses([str(v) for v in msg.get_all("To", [])])],
     "x_mailer": str(msg.get("X-Mailer", "")),
     "message_ids": [str(v) for v in msg.get_all("Message-ID", [])],

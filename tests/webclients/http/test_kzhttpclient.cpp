@@ -221,13 +221,22 @@ TEST_F(HttpTest, RedirectTable)
 TEST_F(HttpTest, CrossOriginRedirectDropsCredentials)
 {
     auto c = kzHttpClient(base("/redirect?to=") + QUrl::toPercentEncoding(base2("/echo")));
-    c->BasicAuth("u", "p")->SetCookies("sid=1")->AddHeader("X-Keep", "yes")->Get();
+    c->BasicAuth("u", "p")->SetCookies("sid=1")->AddHeader("X-Api-Key", "key-of-the-first-origin");
+    c->AddHeader("X-Other", "yes")->AddHeader("Accept", "application/json")->AddHeader("Accept-Language", "de");
+    c->Get();
     ASSERT_EQ(c->ResponseCode(), 200);
     auto e = echo(c);
     EXPECT_EQ(headerCount(e, "Authorization"), 0);
     EXPECT_EQ(headerCount(e, "Cookie"), 0);
-    EXPECT_EQ(header(e, "X-Keep"), "yes");
+    // Headers set by hand stay behind too, but for those that only describe the request.
+    EXPECT_EQ(headerCount(e, "X-Api-Key"), 0);
+    EXPECT_EQ(headerCount(e, "X-Other"), 0);
+    EXPECT_EQ(header(e, "Accept"), "application/json");
+    EXPECT_EQ(header(e, "Accept-Language"), "de");
     EXPECT_TRUE(c->FullUrl().startsWith(base2()));
+    // The same client's next request starts a new chain with them again.
+    c->Uri(base2("/echo"))->Get();
+    EXPECT_EQ(header(echo(c), "X-Api-Key"), "key-of-the-first-origin");
 
     auto bearer = kzHttpClient(base("/redirect?to=") + QUrl::toPercentEncoding(base2("/echo")));
     bearer->JWT("abcdefgh")->Authorization("Token x")->AddHeader("Proxy-Authorization", "Basic cHJveHk6cA==")->Get();
@@ -236,7 +245,9 @@ TEST_F(HttpTest, CrossOriginRedirectDropsCredentials)
 
     // The same origin keeps them; a later request starts a new chain with them again.
     auto same = kzHttpClient(base("/redirect?to=/echo"));
-    same->BasicAuth("u", "p")->SetCookies("sid=1")->AddHeader("Proxy-Authorization", "Basic cHJveHk6cA==")->Get();
+    same->BasicAuth("u", "p")->SetCookies("sid=1")->AddHeader("Proxy-Authorization", "Basic cHJveHk6cA==");
+    same->AddHeader("X-Api-Key", "key-of-the-first-origin")->Get();
+    EXPECT_EQ(header(echo(same), "X-Api-Key"), "key-of-the-first-origin");
     EXPECT_EQ(headerCount(echo(same), "Authorization"), 1);
     EXPECT_EQ(header(echo(same), "Cookie"), "sid=1");
     EXPECT_EQ(header(echo(same), "Proxy-Authorization"), "Basic cHJveHk6cA==");

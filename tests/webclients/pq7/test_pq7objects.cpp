@@ -481,6 +481,25 @@ TEST_F(Pq7Objects, AnAddressSaveCountsOnlyWhenTheServiceAnswersWithTheAddress)
     }
 }
 
+TEST_F(Pq7Objects, AnAddressSaveAnsweredWithAnotherRecordsIdIsRefused)
+{
+    auto lFacade = pq7MainIntf(false)->Connect();
+    Ipq7ProfileAddressPtr lAddr = lFacade->GetProfileAddress(11);
+    ASSERT_NE(lAddr->Data(), nullptr);
+    ProfileAddress *lHeld = lAddr->Data();
+    lHeld->setCity("Bonn");
+    // The answer is the sent record under the id of address 12.
+    Inject("saveProfileAddress", "otherid", ",\"id\":12");
+    EXPECT_EQ(ErrorOf([&] { lAddr->Save(); }), pq7AddressSaveUnconfirmedMessage());
+    ASSERT_EQ(lAddr->Data(), lHeld);
+    EXPECT_EQ(lAddr->Data()->id(), 11);
+    EXPECT_EQ(lAddr->Data()->city(), "Bonn");
+    // The next save is answered with its own id and confirmed.
+    lAddr->Save();
+    EXPECT_EQ(lAddr->Data()->id(), 11);
+    EXPECT_EQ(lFacade->GetProfileAddress(11)->Data()->city(), "Bonn");
+}
+
 TEST_F(Pq7Objects, DeleteByIdReportsAndLogsFailures)
 {
     auto lMain = pq7MainIntf(false);

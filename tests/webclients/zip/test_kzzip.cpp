@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include <sys/stat.h>
 
 using namespace kzweb;
@@ -431,6 +435,100 @@ TEST_F(ZipTest, AddFromStream)
     out.open(QIODevice::WriteOnly);
     kzZip(tmp("s.zip"))->ExtractToStream(QString("dump/one.sql"), &out);
     EXPECT_EQ(out.data(), QByteArray("first"));
+}
+
+// Every file that appears in the archive's folder while an archive is written is private:
+// libzip's temporary file as well as the archive, new or updated.
+TEST_F(ZipTest, ArchivesArePrivateFromTheFirstByte)
+{
+    // Packs slowly enough (some MB of hex digits) to be seen while it is written.
+    QByteArray lBig(8 * 1024 * 1024, '0');
+    quint32 lState = 4711;
+    for (char &c : lBig) {
+        lState = lState * 1103515245u + 12345u;
+        c = "0123456789abcdef"[(lState >> 16) & 15];
+    }
+    const QString lSrc = folderWith("src", {{"big.txt", lBig}});
+    const QByteArray lOld = readFile(fix("plain.zip"));
+
+    struct Case
+    {
+        const char *Name;
+        bool Existing; // an archive readable by others (0644) is there before
+        std::function<void(const QString &mArchive)> Write;
+    };
+    const Case cases[] = {
+        {"ZipDir", false, [&](const QString &a) { kzZip()->ZipDir(lSrc, "*.txt", a); }},
+        {"ZipDir over 0644", true, [&](const QString &a) { kzZip()->ZipDir(lSrc, "*.txt", a); }},
+        {"UpdateFile", false, [&](const QString &a) { kzZip()->UpdateFile(a, lSrc + "/big.txt"); }},
+        {"UpdateFile of 0644", true, [&](const QString &a) { kzZip()->UpdateFile(a, lSrc + "/big.txt"); }},
+        {"AddFromStream", false,
+         [&](const QString &a) {
+             QBuffer in(&lBig);
+             in.open(QIODevice::ReadOnly);
+             kzZip(a)->AddFromStream("big.txt", &in);
+         }},
+        {"AddFromStream to 0644", true,
+         [&](const QString &a) {
+             QBuffer in(&lBig);
+             in.open(QIODevice::ReadOnly);
+             kzZip(a)->AddFromStream("big.txt", &in);
+         }},
+    };
+    const mode_t lOldMask = ::umask(022);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QString lDir = tmp(QString("out-%1").arg(&k - cases));
+        ASSERT_TRUE(QDir().mkpath(lDir));
+        const QString lArchive = lDir + "/a.zip";
+        if (k.Existing) {
+            writeFile(lArchive, lOld);
+            ASSERT_TRUE(QFile::setPermissions(lArchive, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                            QFile::ReadOther));
+        }
+        std::atomic_bool lDone{false};
+        QString lError;
+        std::thread lWriter([&] {
+            try {
+                k.Write(lArchive);
+            } catch (const std::exception &e) {
+                lError = QString::fromUtf8(e.what());
+            }
+            lDone = true;
+        });
+        QMap<QString, int> lSeen; // every file seen while writing, with its widest mode
+        while (!lDone) {
+            for (const QString &n : QDir(lDir).entryList(QDir::Files | QDir::Hidden)) {
+                const int lMode = modeOf(lDir + "/" + n);
+                if (lMode >= 0 && (n != "a.zip" || !k.Existing || lSeen.contains(n) || lMode == 0600))
+                    lSeen[n] |= lMode;
+            }
+        }
+        lWriter.join();
+        ASSERT_TRUE(lError.isEmpty()) << lError.toStdString();
+        // libzip's temporary file was seen beside the archive.
+        EXPECT_GE(lSeen.size(), 2) << QStringList(lSeen.keys()).join(' ').toStdString();
+        for (auto it = lSeen.cbegin(); it != lSeen.cend(); ++it)
+            EXPECT_EQ(it.value(), 0600) << it.key().toStdString();
+        EXPECT_EQ(modeOf(lArchive), 0600);
+        EXPECT_EQ(entriesOf(lDir), QStringList({"a.zip"}));
+        QBuffer lOut;
+        lOut.open(QIODevice::WriteOnly);
+        kzZip(lArchive)->ExtractToStream(QString("big.txt"), &lOut);
+        EXPECT_TRUE(lOut.data() == lBig);
+    }
+    ::umask(lOldMask);
+}
+
+TEST_F(ZipTest, NothingToAddLeavesNoNewArchive)
+{
+    QDir().mkpath(tmp("in"));
+    auto z = kzZip();
+    z->UpdateFile(tmp("none.zip"), tmp("in/*.txt"));
+    EXPECT_FALSE(QFileInfo::exists(tmp("none.zip")));
+    // An archive that cannot be made raises and leaves nothing.
+    EXPECT_THROW(z->UpdateFile(tmp("in/sub/x.zip"), tmp("in/*.txt")), kz::EkzException);
+    EXPECT_EQ(entriesOf(tmp("in")), QStringList());
 }
 
 } // namespace

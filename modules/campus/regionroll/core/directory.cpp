@@ -1,6 +1,7 @@
 #include "modules/campus/regionroll/core/directory.h"
 
 #include "Common/base/kzexception.h"
+#include "Common/dbconn/kzsqlmonitor.h"
 #include "Common/encode/kztextfile.h"
 
 #include <QDateTime>
@@ -199,7 +200,7 @@ TImportCounts TDirectory::ImportFrom(const kz::TkzConnectionPtr &mDB, const TLin
     QSet<qint64> lZipcodes = existingIds(lDB, QString::fromLatin1(cZipcodesTable));
     const QString lStamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
-    if (!lDB.transaction())
+    if (!kz::TkzSqlMonitor::StartTransaction(mDB))
         kz::kzRaise(QStringLiteral("Fehler beim Beginn des Imports: ") + lDB.lastError().text());
     TImportCounts lCounts;
     try {
@@ -233,10 +234,10 @@ TImportCounts TDirectory::ImportFrom(const kz::TkzConnectionPtr &mDB, const TLin
                 ++lCounts.Zipcodes;
             }
         });
-        if (!lDB.commit())
+        if (!kz::TkzSqlMonitor::Commit(mDB))
             kz::kzRaise(QStringLiteral("Fehler beim Abschluss des Imports: ") + lDB.lastError().text());
     } catch (...) {
-        lDB.rollback();
+        kz::TkzSqlMonitor::Rollback(mDB);
         throw;
     }
     return lCounts;
