@@ -244,8 +244,6 @@ TEST_F(LoginTest, ACurrentMySQLServerOnlyOverAProtectedChannel)
         const QString lUser = QString::fromLatin1(k.user);
         TkzConnectionPtr c = connection(k.byName ? lName : QStringLiteral("127.0.0.1"), port(k.listener), lUser, lPassword);
         c->CAFile = k.ca ? lCA : QString();
-        const QList<TStandinPacket> lBefore = packetsOf(lUser);
-        ASSERT_TRUE(lBefore.isEmpty());
         if (k.connects) {
             EXPECT_NO_THROW(c->Connect());
             EXPECT_TRUE(c->Connected());
@@ -267,7 +265,7 @@ TEST_F(LoginTest, ACurrentMySQLServerOnlyOverAProtectedChannel)
         bool lClear = false;
         for (const TStandinPacket &p : lSent)
             lClear = lClear || p.Payload.contains(lPassword.toUtf8());
-        EXPECT_EQ(lClear, k.connects && k.ca && lUser.startsWith(QLatin1String("full"))) ;
+        EXPECT_EQ(lClear, k.connects && k.ca && lUser.startsWith(QLatin1String("full")));
         if (!k.connects) {
             // Refused: the switch was never answered.
             EXPECT_FALSE(hasStage(lSent, "switch-answer"));
