@@ -3,18 +3,38 @@
 #include "Common/base/kzexception.h"
 #include "Common/dbconn/kzsqlmonitor.h"
 #include "Common/strings/kzstr.h"
+#include "Common/system/kzfilemode.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QSqlError>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 namespace kz {
 
 namespace {
-// An ODBC connection-string value in braces, so ";" or "}" in it cannot end or add attributes.
-QString OdbcValue(const QString &mValue)
+// Control characters (U+0000, line breaks, ...) cut or split a connection string on its way
+// through C strings and parsers: such a value is refused before anything is sent.
+void RefuseControlCharacters(const QString &mValue, const QString &mWhat)
 {
+    for (const QChar c : mValue) {
+        const QChar::Category lCategory = c.category();
+        if (lCategory == QChar::Other_Control || lCategory == QChar::Separator_Line
+            || lCategory == QChar::Separator_Paragraph)
+            kzRaise(QStringLiteral("%1 der Datenbankverbindung enthält das Steuerzeichen U+%2; es wird nichts gesendet.")
+                        .arg(mWhat)
+                        .arg(c.unicode(), 4, 16, QLatin1Char('0')));
+    }
+}
+
+// An ODBC connection-string value in braces, so ";" or "}" in it cannot end or add attributes.
+QString OdbcValue(const QString &mValue, const QString &mWhat)
+{
+    RefuseControlCharacters(mValue, mWhat);
     return "{" + QString(mValue).replace("}", "}}") + "}";
 }
 
@@ -22,13 +42,35 @@ QString OdbcValue(const QString &mValue)
 // Its parser does not undo doubled braces reliably, so a "}" is refused.
 QString ConnectionStringValue(const QString &mValue, const QString &mWhat)
 {
+    RefuseControlCharacters(mValue, mWhat);
     if (mValue.contains(QLatin1Char('}')))
         kzRaise(QStringLiteral("%1 „%2“ der Datenbankverbindung darf kein „}“ enthalten.").arg(mWhat, mValue));
     return QLatin1Char('{') + mValue + QLatin1Char('}');
 }
 
+const char *const cAlwaysPlugins = "mysql_native_password,client_ed25519";
+const char *const cProtectedPlugins = "caching_sha2_password,sha256_password";
+// libmariadb's CR_PLUGIN_NOT_ALLOWED: the server asked for a plugin outside the list.
+constexpr int cPluginNotAllowed = 5010;
+constexpr int cProbeTimeoutSeconds = 5;
+
 QAtomicInteger<quint64> gConnectionCounter;
 } // namespace
+
+void TkzConnection::CheckConnectionText(const QString &mValue, const QString &mWhat)
+{
+    RefuseControlCharacters(mValue, mWhat);
+}
+
+int TkzConnection::DefaultPort(const QString &mProvider)
+{
+    const QString lDriver = DriverForProvider(mProvider);
+    if (lDriver == QLatin1String("QMYSQL"))
+        return 3306;
+    if (lDriver == QLatin1String("QODBC"))
+        return 1433;
+    return 0;
+}
 
 bool TkzConnection::IsLoopbackHost(const QString &mHost)
 {
@@ -41,26 +83,153 @@ bool TkzConnection::IsLoopbackHost(const QString &mHost)
     return !lAddress.isNull() && lAddress.isLoopback();
 }
 
-QString TkzConnection::MySQLLoginError(int mCode, const QString &mDriverText)
+bool TkzConnection::MySQLChannelProtected(const QString &mHost, const QString &mCAFile)
 {
-    // libmariadb's CR_PLUGIN_NOT_ALLOWED: the server asked for a plugin outside MySQLAuthPlugins.
-    if (mCode == 5010)
-        return QStringLiteral("Der Server verlangt ein Anmeldeverfahren, das nicht zugelassen ist (zugelassen: %1); "
-                              "das Passwort wurde nicht gesendet. %2")
-            .arg(QLatin1String(MySQLAuthPlugins), mDriverText);
-    return mDriverText;
+    return IsLoopbackHost(mHost) || !mCAFile.isEmpty();
+}
+
+QString TkzConnection::MySQLAuthPlugins(const QString &mHost, const QString &mCAFile)
+{
+    QString lPlugins = QLatin1String(cAlwaysPlugins);
+    if (MySQLChannelProtected(mHost, mCAFile))
+        lPlugins += QLatin1Char(',') + QLatin1String(cProtectedPlugins);
+    return lPlugins;
+}
+
+QString TkzConnection::MySQLLoginError(int mCode, const QString &mDriverText, const QString &mHost, int mPort,
+                                       const QString &mUser, const QString &mDatabase, const QString &mCAFile)
+{
+    if (mCode != cPluginNotAllowed)
+        return mDriverText;
+    // libmariadb 3.3 puts bytes of the login packet where the plugin's name belongs: the name
+    // comes from the server itself.
+    QString lPlugin = MySQLRequestedPlugin(mHost, mPort, mUser, mDatabase, mCAFile, cProbeTimeoutSeconds);
+    static const QRegularExpression cName(QStringLiteral("^[A-Za-z0-9_.-]{1,64}$"));
+    if (!cName.match(lPlugin).hasMatch())
+        lPlugin.clear();
+    const QString lNotSent = QStringLiteral("Das Passwort wurde nicht gesendet.");
+    const QString lAllowed = QStringLiteral("Zugelassen sind mysql_native_password und client_ed25519 (ed25519), über eine "
+                                            "geschützte Verbindung (SSH-Tunnel oder CA-Datei) auch caching_sha2_password "
+                                            "und sha256_password.");
+    if (QString::fromLatin1(cProtectedPlugins).split(QLatin1Char(',')).contains(lPlugin)) {
+        return QStringLiteral("Der Server verlangt das Anmeldeverfahren „%1“. Es schickt das Passwort verschlüsselt an "
+                              "den, der antwortet, und ist deshalb nur über eine geschützte Verbindung zugelassen: mit "
+                              "einer CA-Datei für die Verbindung (TLS mit geprüftem Zertifikat) oder über den SSH-Tunnel. %2")
+            .arg(lPlugin, lNotSent);
+    }
+    if (!lPlugin.isEmpty())
+        return QStringLiteral("Der Server verlangt das Anmeldeverfahren „%1“, das nicht zugelassen ist. %2 %3")
+            .arg(lPlugin, lAllowed, lNotSent);
+    return QStringLiteral("Der Server verlangt ein Anmeldeverfahren, das über diese Verbindung nicht zugelassen ist. %1 %2")
+        .arg(lAllowed, lNotSent);
+}
+
+QString TkzConnection::MySQLRequestedPlugin(const QString &mHost, int mPort, const QString &mUser,
+                                            const QString &mDatabase, const QString &mCAFile, int mTimeoutSeconds)
+{
+    // The client side of the MySQL handshake up to the server's first answer: the greeting,
+    // TLS as libmariadb uses it, a login naming mysql_native_password with an empty answer;
+    // a server that wants another plugin answers with its name (0xFE).
+    constexpr quint32 cLongPassword = 0x1, cConnectWithDb = 0x8, cProtocol41 = 0x200, cSsl = 0x800,
+                      cTransactions = 0x2000, cSecureConnection = 0x8000, cPluginAuth = 0x80000;
+    const QString lHost = mHost.trimmed().isEmpty() ? QStringLiteral("localhost") : mHost.trimmed();
+    const int lMs = qMax(1, mTimeoutSeconds) * 1000;
+    QSslSocket lSocket;
+    lSocket.connectToHost(lHost, quint16(mPort > 0 ? mPort : 3306));
+    if (!lSocket.waitForConnected(lMs))
+        return {};
+    quint8 lSeq = 0;
+    auto readPacket = [&](QByteArray &mOut) {
+        QByteArray lHead;
+        while (lHead.size() < 4) {
+            if (!lSocket.bytesAvailable() && !lSocket.waitForReadyRead(lMs))
+                return false;
+            lHead += lSocket.read(4 - lHead.size());
+        }
+        const int lLength = quint8(lHead[0]) | quint8(lHead[1]) << 8 | quint8(lHead[2]) << 16;
+        lSeq = quint8(lHead[3]);
+        mOut.clear();
+        while (mOut.size() < lLength) {
+            if (!lSocket.bytesAvailable() && !lSocket.waitForReadyRead(lMs))
+                return false;
+            mOut += lSocket.read(lLength - mOut.size());
+        }
+        return true;
+    };
+    auto writePacket = [&](const QByteArray &mPayload) {
+        QByteArray lPacket(4, '\0');
+        lPacket[0] = char(mPayload.size() & 0xFF);
+        lPacket[1] = char((mPayload.size() >> 8) & 0xFF);
+        lPacket[2] = char((mPayload.size() >> 16) & 0xFF);
+        lPacket[3] = char(++lSeq);
+        lPacket += mPayload;
+        lSocket.write(lPacket);
+        return lSocket.waitForBytesWritten(lMs) || lSocket.bytesToWrite() == 0;
+    };
+    QByteArray lGreeting;
+    if (!readPacket(lGreeting) || lGreeting.isEmpty() || quint8(lGreeting[0]) != 10)
+        return {};
+    const qsizetype lVersionEnd = lGreeting.indexOf('\0', 1);
+    if (lVersionEnd < 0 || lGreeting.size() < lVersionEnd + 1 + 4 + 8 + 1 + 2 + 1 + 2 + 2)
+        return {};
+    const qsizetype lCapsAt = lVersionEnd + 1 + 4 + 8 + 1;
+    const quint32 lServerCaps = quint32(quint8(lGreeting[lCapsAt])) | quint32(quint8(lGreeting[lCapsAt + 1])) << 8
+                                | quint32(quint8(lGreeting[lCapsAt + 5])) << 16 | quint32(quint8(lGreeting[lCapsAt + 6])) << 24;
+    quint32 lCaps = cLongPassword | cProtocol41 | cTransactions | cSecureConnection | cPluginAuth;
+    if (!mDatabase.isEmpty() && (lServerCaps & cConnectWithDb))
+        lCaps |= cConnectWithDb;
+    auto header = [&] {
+        QByteArray lOut;
+        for (int i = 0; i < 4; ++i)
+            lOut += char((lCaps >> (8 * i)) & 0xFF);
+        lOut += QByteArray("\x00\x00\x00\x01", 4); // max packet 16 MiB
+        lOut += char(45);                           // utf8mb4
+        lOut += QByteArray(23, '\0');
+        return lOut;
+    };
+    if (!IsLoopbackHost(mHost) && (lServerCaps & cSsl)) {
+        lCaps |= cSsl;
+        if (!writePacket(header()))
+            return {};
+        QSslConfiguration lConfig = lSocket.sslConfiguration();
+        if (mCAFile.isEmpty()) {
+            lSocket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        } else {
+            lConfig.setCaCertificates(QSslCertificate::fromPath(mCAFile, QSsl::Pem));
+            lSocket.setSslConfiguration(lConfig);
+            lSocket.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        }
+        lSocket.startClientEncryption();
+        if (!lSocket.waitForEncrypted(lMs))
+            return {};
+    } else if (!mCAFile.isEmpty() && !IsLoopbackHost(mHost)) {
+        return {};
+    }
+    QByteArray lLogin = header();
+    lLogin += mUser.toUtf8() + '\0';
+    lLogin += '\0'; // no answer to the scramble
+    if (lCaps & cConnectWithDb)
+        lLogin += mDatabase.toUtf8() + '\0';
+    lLogin += QByteArray("mysql_native_password") + '\0';
+    QByteArray lAnswer;
+    if (!writePacket(lLogin) || !readPacket(lAnswer) || lAnswer.size() < 2 || quint8(lAnswer[0]) != 0xFE)
+        return {};
+    const qsizetype lEnd = lAnswer.indexOf('\0', 1);
+    return QString::fromLatin1(lAnswer.mid(1, lEnd < 0 ? -1 : lEnd - 1));
 }
 
 QString TkzConnection::MySQLHostOptions(const QString &mHost, const QString &mCAFile)
 {
+    // The security options stand before the host: nothing cut from a value can drop them.
+    RefuseControlCharacters(mHost, QStringLiteral("Der Servername"));
+    RefuseControlCharacters(mCAFile, QStringLiteral("Der Name der CA-Datei"));
     QStringList lParts;
     const QString lHost = mHost.trimmed();
-    if (!lHost.isEmpty())
-        lParts << QStringLiteral("host=") + ConnectionStringValue(lHost, QStringLiteral("Der Servername"));
-    // The first answer uses that plugin too, whatever the greeting names: a server whose default
-    // plugin is another one can still switch a mysql_native_password account.
-    lParts << QStringLiteral("restricted-auth=") + QLatin1String(MySQLAuthPlugins)
-           << QStringLiteral("default-auth=") + QLatin1String(MySQLAuthPlugins);
+    // The first answer uses mysql_native_password, whatever the greeting names: a server whose
+    // default plugin is another one still switches the account to its own plugin, which must
+    // then be allowed.
+    const QString lPlugins = MySQLAuthPlugins(lHost, mCAFile);
+    lParts << QStringLiteral("restricted-auth=") + lPlugins << QStringLiteral("default-auth=mysql_native_password");
     if (!IsLoopbackHost(lHost)) {
         // libmariadb 3.3: TLS when offered; with certificate check TLS is required.
         lParts << QStringLiteral("ssl-enforce=1");
@@ -68,10 +237,16 @@ QString TkzConnection::MySQLHostOptions(const QString &mHost, const QString &mCA
             const QFileInfo lCA(mCAFile);
             if (!lCA.isFile() || !lCA.isReadable())
                 kzRaise(QStringLiteral("Die CA-Datei „%1“ der Datenbankverbindung kann nicht gelesen werden.").arg(mCAFile));
+            const QString lRefusal = kzTrustedFileRefusal(lCA.absoluteFilePath());
+            if (!lRefusal.isEmpty())
+                kzRaise(QStringLiteral("Die CA-Datei „%1“ der Datenbankverbindung wird nicht verwendet: %2.")
+                            .arg(mCAFile, lRefusal));
             lParts << QStringLiteral("ssl-ca=") + ConnectionStringValue(lCA.absoluteFilePath(), QStringLiteral("Die CA-Datei"))
                    << QStringLiteral("ssl-verify-server-cert=1");
         }
     }
+    if (!lHost.isEmpty())
+        lParts << QStringLiteral("host=") + ConnectionStringValue(lHost, QStringLiteral("Der Servername"));
     return lParts.join(QLatin1Char(';'));
 }
 
@@ -141,9 +316,11 @@ void TkzConnection::Connect()
     QStringList lOptions;
     if (lDriver == "QODBC") {
         lDb.setDatabaseName(QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
-                                .arg(OdbcValue(Server))
-                                .arg(Port > 0 ? Port : 1433)
-                                .arg(OdbcValue(Database), OdbcValue(Username), OdbcValue(Password)));
+                                .arg(OdbcValue(Server, QStringLiteral("Der Servername")))
+                                .arg(Port > 0 ? Port : DefaultPort(ProviderName))
+                                .arg(OdbcValue(Database, QStringLiteral("Der Datenbankname")),
+                                     OdbcValue(Username, QStringLiteral("Der Benutzername")),
+                                     OdbcValue(Password, QStringLiteral("Das Passwort"))));
     } else if (lDriver == "QMYSQL") {
         lDb.setDatabaseName(Database);
         // The driver hands the host to libmariadb, which reads options from a connection string.
@@ -168,7 +345,10 @@ void TkzConnection::Connect()
     if (!lDb.open()) {
         const QSqlError lError = lDb.lastError();
         kzRaise(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen: %1")
-                    .arg(lDriver == "QMYSQL" ? MySQLLoginError(lError.nativeErrorCode().toInt(), lError.text()) : lError.text()));
+                    .arg(lDriver == "QMYSQL" ? MySQLLoginError(lError.nativeErrorCode().toInt(), lError.text(), Server,
+                                                               Port > 0 ? Port : DefaultPort(ProviderName), Username,
+                                                               Database, CAFile)
+                                             : lError.text()));
     }
 }
 

@@ -61,21 +61,40 @@ public:
     bool isSQLite() const;
     bool isMySQL() const;
 
-    // The only authentication plugin a MySQL/MariaDB login may use (libmariadb's restricted-auth
-    // list): the server learns a scramble of the password, never the password itself.
-    static constexpr const char *MySQLAuthPlugins = "mysql_native_password";
+    // The port a provider's server listens on when a row names none: 3306 for MySQL, 1433 for
+    // SQL Server, 0 (none) for the others.
+    static int DefaultPort(const QString &mProvider);
+    // Raises (German, naming mWhat) when mValue holds a control character (U+0000, line breaks,
+    // ...): such a text cuts or splits a connection string and is never sent.
+    static void CheckConnectionText(const QString &mValue, const QString &mWhat);
     // Whether a host is this machine by its text: empty, "localhost" or a loopback address
     // (names are not resolved).
     static bool IsLoopbackHost(const QString &mHost);
-    // The host argument for libmariadb as a connection string: the host, the allowed
-    // authentication plugins and, for a host that is not loopback, TLS when the server offers
-    // it; with mCAFile TLS is required and the server's certificate and host name are checked
-    // against that file. Raises (German) for a "}" in host or file name and for a CA file that
-    // cannot be read.
+    // Whether a MySQL login travels over a protected channel: to a loopback host (an SSH tunnel
+    // included) or with TLS checked against a CA file.
+    static bool MySQLChannelProtected(const QString &mHost, const QString &mCAFile);
+    // The authentication plugins a MySQL/MariaDB login may use (libmariadb's restricted-auth
+    // list, comma-separated): always mysql_native_password and client_ed25519, which never send
+    // the password; on a protected channel also caching_sha2_password and sha256_password, which
+    // send it (encrypted) to whoever answers. mysql_clear_password, dialog or any other never.
+    static QString MySQLAuthPlugins(const QString &mHost, const QString &mCAFile);
+    // The host argument for libmariadb as a connection string: first the allowed plugins and,
+    // for a host that is not loopback, TLS when the server offers it (with mCAFile TLS is
+    // required and the server's certificate and host name are checked against that file), then
+    // the host. Raises (German) before anything is sent for a control character (U+0000, line
+    // breaks, ...) or "}" in host or file name, and for a CA file that cannot be read or that
+    // another account or group could change.
     static QString MySQLHostOptions(const QString &mHost, const QString &mCAFile);
-    // The driver's text of a failed MySQL login, led by a German explanation where the error
-    // code has one (a refused authentication plugin).
-    static QString MySQLLoginError(int mCode, const QString &mDriverText);
+    // The German text of a failed MySQL login. A refused authentication plugin is named (as the
+    // server at mHost:mPort asks for it from mUser) with what would allow it, and that the
+    // password was not sent; any other failure gives the driver's text.
+    static QString MySQLLoginError(int mCode, const QString &mDriverText, const QString &mHost, int mPort,
+                                   const QString &mUser, const QString &mDatabase, const QString &mCAFile);
+    // The plugin the server at mHost:mPort asks mUser to log in with, learnt from a login that
+    // sends no password (TLS and certificate check as for the real login); empty when the
+    // server does not say.
+    static QString MySQLRequestedPlugin(const QString &mHost, int mPort, const QString &mUser, const QString &mDatabase,
+                                        const QString &mCAFile, int mTimeoutSeconds);
 
 private:
     TkzConnection();

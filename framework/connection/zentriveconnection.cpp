@@ -81,34 +81,13 @@ public:
     IzentriveConnectionPtr CreateUniConnectionByJson(const QString &mJsonStr,
                                                      const TzentriveSSHIOHandlerPtr &mHandler) override
     {
-        kz::TkzConnectionPtr lConn = kz::TkzConnection::Create();
         const QJsonObject lObj = zentriveParseSettings(mJsonStr);
         kz::TkzLog::Send(QStringLiteral("lObj.AsJson"), zentriveSettingsForLog(mJsonStr));
         FConnType = ctDB;
         FShort = zentriveSettingsText(lObj, QStringLiteral("alias"));
-        lConn->Caption = FCaption.isEmpty() ? FShort : FCaption;
-        lConn->ProviderName = zentriveSettingsText(lObj, QStringLiteral("provider"));
-        lConn->Server = zentriveSettingsText(lObj, QStringLiteral("host"));
-        // No port (SQLite, or the server's default port): the driver's default.
-        if (!zentriveSettingsText(lObj, QStringLiteral("port")).trimmed().isEmpty())
-            lConn->Port = zentriveSettingsInt(lObj, QStringLiteral("port"));
-        lConn->Database = zentriveSettingsText(lObj, QStringLiteral("database"));
-        lConn->Username = zentriveSettingsText(lObj, QStringLiteral("username"));
-        lConn->Password = zentriveSettingsText(lObj, QStringLiteral("password"));
-        // A relative CA file lies in the program folder (as the key files do).
-        const QString lCAFile = zentriveSettingsText(lObj, QStringLiteral("cafile")).trimmed();
-        if (!lCAFile.isEmpty())
-            lConn->CAFile = QDir(zentriveProgramFolder()).absoluteFilePath(lCAFile);
-        lConn->LoginPrompt = false;
         FTunnel.reset();
-        if (mHandler) {
-            // The driver connects to the local end of the forward; the row's host and port are
-            // the destination as the SSH server sees it.
-            FTunnel = mHandler->Forward(lConn->Server, lConn->Port);
-            lConn->Server = FTunnel->LocalHost();
-            lConn->Port = FTunnel->LocalPort();
-        }
-        FConnection = lConn;
+        FConnection = zentriveDatabaseConnection(lObj, mHandler, FTunnel);
+        FConnection->Caption = FCaption.isEmpty() ? FShort : FCaption;
         try {
             FConnection->Connect();
         } catch (const std::exception &e) {
@@ -193,6 +172,36 @@ private:
 } // namespace
 
 IzentriveConnectionPtr zentriveConnection() { return std::make_shared<TzentriveConnection>(); }
+
+kz::TkzConnectionPtr zentriveDatabaseConnection(const QJsonObject &mRow, const TzentriveSSHIOHandlerPtr &mHandler,
+                                                TzentriveSSHForwardPtr &mTunnel)
+{
+    kz::TkzConnectionPtr lConn = kz::TkzConnection::Create();
+    lConn->ProviderName = zentriveSettingsText(mRow, QStringLiteral("provider"));
+    lConn->Server = zentriveSettingsText(mRow, QStringLiteral("host"));
+    // No port: the provider's default port; a provider without ports (SQLite) ignores the text.
+    const int lDefaultPort = kz::TkzConnection::DefaultPort(lConn->ProviderName);
+    if (lDefaultPort > 0 && !zentriveSettingsText(mRow, QStringLiteral("port")).trimmed().isEmpty())
+        lConn->Port = zentriveSettingsInt(mRow, QStringLiteral("port"));
+    lConn->Database = zentriveSettingsText(mRow, QStringLiteral("database"));
+    lConn->Username = zentriveSettingsText(mRow, QStringLiteral("username"));
+    lConn->Password = zentriveSettingsText(mRow, QStringLiteral("password"));
+    // A relative CA file lies in the program folder (as the key files do).
+    const QString lCAFile = zentriveSettingsText(mRow, QStringLiteral("cafile")).trimmed();
+    if (!lCAFile.isEmpty())
+        lConn->CAFile = QDir(zentriveProgramFolder()).absoluteFilePath(lCAFile);
+    lConn->LoginPrompt = false;
+    mTunnel.reset();
+    if (mHandler) {
+        // The driver connects to the local end of the forward; the row's host and port are
+        // the destination as the SSH server sees it.
+        kz::TkzConnection::CheckConnectionText(lConn->Server, QStringLiteral("Der Servername"));
+        mTunnel = mHandler->Forward(lConn->Server, lConn->Port > 0 ? lConn->Port : lDefaultPort);
+        lConn->Server = mTunnel->LocalHost();
+        lConn->Port = mTunnel->LocalPort();
+    }
+    return lConn;
+}
 
 // ---- registry ----------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "framework/ssh/zentrivessh.h"
 #include "framework/ssh/zentrivesshtunnel.h"
 
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -107,5 +108,14 @@ public:
 
 // A new holder with the defaults (ctNone, TimeOutSeconds 600, LastUsed now).
 ZT_FRAMEWORK_EXPORT IzentriveConnectionPtr zentriveConnection();
+
+// A database row's connection as the host opens it, not yet connected: provider, host, port,
+// database, user, password and CA file from the row's JSON object (a relative CA file lies in
+// the program folder). With mHandler it goes through a new forward of that SSH handler
+// (returned in mTunnel) to the row's host and port, the provider's default port when the row
+// names none. setupdesk's test builds its connection here too.
+ZT_FRAMEWORK_EXPORT kz::TkzConnectionPtr zentriveDatabaseConnection(const QJsonObject &mRow,
+                                                                    const TzentriveSSHIOHandlerPtr &mHandler,
+                                                                    TzentriveSSHForwardPtr &mTunnel);
 
 } // namespace zentrive

@@ -1,5 +1,7 @@
 #include "framework/files/zentrivelibrarycheck.h"
 
+#include "Common/system/kzfilemode.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,13 +53,7 @@ QString errorText(int mErrno) { return QString::fromLocal8Bit(std::strerror(mErr
 // checked may be root's sticky folders (others may add entries there, but not replace ours).
 QString statReason(const struct stat &mStat, const QString &mPath, bool mAbove)
 {
-    const uint lOwner = ownerOf(mPath, mStat.st_uid);
-    if (lOwner != 0 && lOwner != uint(::geteuid()))
-        return QStringLiteral("gehört einem anderen Konto");
-    const bool lStickyOfRoot = mAbove && lOwner == 0 && (mStat.st_mode & S_ISVTX) && S_ISDIR(mStat.st_mode);
-    if ((mStat.st_mode & (S_IWGRP | S_IWOTH)) && !lStickyOfRoot)
-        return QStringLiteral("ist für Gruppe oder andere beschreibbar");
-    return QString();
+    return kz::kzOwnerModeRefusal(ownerOf(mPath, mStat.st_uid), uint(mStat.st_mode), mAbove);
 }
 
 bool fail(TFailure &mFailure, const QString &mPath, const QString &mReason, bool mMissing = false)

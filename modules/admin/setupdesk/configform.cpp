@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace setupdesk {
@@ -115,6 +117,22 @@ TGlyphStatus::TGlyphStatus(QWidget *mParent) : QWidget(mParent), FGlyph(new QLab
     lLayout->setSpacing(4);
     lLayout->addWidget(FGlyph);
     lLayout->addWidget(FText);
+}
+
+bool TGlyphStatus::event(QEvent *mEvent)
+{
+    if (mEvent->type() == QEvent::ToolTip) {
+        const QString lTip = toolTip();
+        if (lTip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            const auto *lHelp = static_cast<QHelpEvent *>(mEvent);
+            QToolTip::showText(lHelp->globalPos(),
+                               QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(lTip.toHtmlEscaped()), this);
+        }
+        return true;
+    }
+    return QWidget::event(mEvent);
 }
 
 void TGlyphStatus::SetStatus(int mImageIndex, const QString &mText)

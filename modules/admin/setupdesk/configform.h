@@ -52,6 +52,10 @@ public:
     int ImageIndex() const { return FImageIndex; }
     QString Text() const;
 
+protected:
+    // The tip (a server's error text) is shown as plain text.
+    bool event(QEvent *mEvent) override;
+
 private:
     QLabel *FGlyph;
     QLabel *FText;

@@ -2,6 +2,7 @@
 // outcome in the status bar; the SSH test is where a new server key is confirmed and recorded.
 #include "modules/admin/setupdesk/configform.h"
 
+#include "framework/connection/zentriveconnection.h"
 #include "framework/connection/zentrivesettingsjson.h"
 #include "framework/forms/zentrivedialogs.h"
 #include "framework/helpers/tcommon.h"
@@ -92,23 +93,10 @@ void TformConfigForm::ShowConnectException(const QString &mTitle, const std::exc
 
 void TformConfigForm::InitTestConnection(const kz::TkzConnectionPtr &mConnection)
 {
-    mConnection->Server = FDBHost->text().trimmed();
-    bool lPortOk = false;
-    const int lPort = FDBPort->text().trimmed().toInt(&lPortOk);
-    if (lPortOk)
-        mConnection->Port = lPort;
-    mConnection->Database = FDBDatabase->text();
-    mConnection->Username = FDBUser->text();
-    mConnection->Password = FDBPassword->text();
-    static const char *const lProviders[] = {"", "MySQL", "SQLite", "SQL Server"};
-    const int lType = cbDBType->currentIndex();
-    mConnection->ProviderName = QString::fromLatin1(lType >= 0 && lType <= 3 ? lProviders[lType] : "");
-    // A row whose type the list does not know is tested with the provider the host uses for it.
-    if (mConnection->ProviderName.isEmpty() && !tDBSettings->IsEmpty())
-        mConnection->ProviderName = tDBSettings->FieldByName(QStringLiteral("provider"))->AsString();
+    // The connection itself is the host's for the stored row (zentriveDatabaseConnection);
+    // a test only waits less and never creates a database file.
     mConnection->LoginPrompt = false;
     mConnection->ConnectTimeoutSeconds = cTestTimeoutSeconds;
-    // A test never creates a database file.
     if (mConnection->isSQLite())
         mConnection->SpecificOptions.insert(QStringLiteral("QSQLITE_OPEN_READONLY"), QString());
 }
@@ -124,7 +112,7 @@ void TformConfigForm::TestConnection(const kz::TkzConnectionPtr &mConnection)
 
 void TformConfigForm::TestConnectionIsConnected(const kz::TkzConnectionPtr &mConnection)
 {
-    if (mConnection->Connected())
+    if (mConnection && mConnection->Connected())
         ShowStatusOk(QString::fromLatin1(cConnected));
     else
         ShowStatusError(QString::fromLatin1(cFailed));
@@ -147,22 +135,26 @@ void TformConfigForm::btnTestConnectionClick()
         return;
     }
 
-    kz::TkzConnectionPtr lConnection = kz::TkzConnection::Create();
+    kz::TkzConnectionPtr lConnection;
     zentrive::TzentriveSSHClientPtr lClient;
     zentrive::TzentriveSSHIOHandlerPtr lHandler;
     zentrive::TzentriveSSHForwardPtr lForward;
     bool lReady = false;
     try {
-        InitTestConnection(lConnection);
+        // The stored row as the host reads it (its CA file included).
+        kz::IkzDatasetPtr lSaved = kz::kzDSByID(Db(), QStringLiteral("settings"), TreeI(QStringLiteral("recordid")));
+        if (lSaved->RecordCount() != 1)
+            kz::kzRaise(QStringLiteral("Die Einstellung ist nicht mehr gespeichert."));
+        const QJsonObject lRow = zentrive::zentriveParseSettings(lSaved->AsS(QStringLiteral("data")));
         if (UseSSH()) {
             const int lIndex = cxComboBox1->currentIndex();
             const int lID = lIndex >= 0 ? cxComboBox1->ItemID(lIndex) : 0;
             if (lID <= 0)
                 kz::kzRaise(QStringLiteral("Für „SSH verwenden“ ist keine SSH-Verbindung ausgewählt."));
-            kz::IkzDatasetPtr lRow = kz::kzDSByID(Db(), QStringLiteral("settings"), lID);
-            if (lRow->RecordCount() != 1)
+            kz::IkzDatasetPtr lSSHRow = kz::kzDSByID(Db(), QStringLiteral("settings"), lID);
+            if (lSSHRow->RecordCount() != 1)
                 kz::kzRaise(QStringLiteral("Die gewählte SSH-Verbindung ist nicht mehr gespeichert."));
-            const QJsonObject lSSH = zentrive::zentriveParseSettings(lRow->AsS(QStringLiteral("data")));
+            const QJsonObject lSSH = zentrive::zentriveParseSettings(lSSHRow->AsS(QStringLiteral("data")));
             lClient = zentrive::TzentriveSSHClient::Create();
             lClient->ConnectTimeoutSeconds = cTestTimeoutSeconds;
             const QString lKeyFile = zentrive::zentriveSettingsText(lSSH, QStringLiteral("privatekeyfile"));
@@ -175,13 +167,13 @@ void TformConfigForm::btnTestConnectionClick()
             zentrive::TCommon::GetKeyConnectionForSSHClient(lClient, lKeyFile, lPassword);
             lClient->Connect();
             lHandler = zentrive::TzentriveSSHIOHandler::Create(lClient);
-            lForward = lHandler->Forward(lConnection->Server, lConnection->Port > 0 ? lConnection->Port : 3306);
-            lConnection->Server = lForward->LocalHost();
-            lConnection->Port = lForward->LocalPort();
         }
+        lConnection = zentrive::zentriveDatabaseConnection(lRow, lHandler, lForward);
+        InitTestConnection(lConnection);
         lReady = true;
     } catch (const std::exception &e) {
-        // A tunnel that cannot be opened ends the test like a failed connect.
+        // A row the host cannot read, or a tunnel that cannot be opened, ends the test like a
+        // failed connect.
         ShowConnectException(QStringLiteral("TestConnection"), e);
     }
     if (lReady)

@@ -229,7 +229,7 @@ TDumpLogin TDumpLogin::FromConnection(const kz::TkzConnection &mConnection)
 {
     TDumpLogin l;
     l.Host = mConnection.Server;
-    l.Port = mConnection.Port > 0 ? mConnection.Port : 3306;
+    l.Port = mConnection.Port > 0 ? mConnection.Port : kz::TkzConnection::DefaultPort(QStringLiteral("MySQL"));
     l.User = mConnection.Username;
     l.Password = mConnection.Password;
     l.Database = mConnection.Database;
@@ -291,7 +291,9 @@ void TTableDump::Connect()
     const QByteArray lUser = FLogin.User.toUtf8(), lPassword = FLogin.Password.toUtf8(), lDB = FLogin.Database.toUtf8();
     if (!mysql_real_connect(lConn, lHost.constData(), lUser.constData(), lPassword.constData(), lDB.constData(),
                             unsigned(FLogin.Port), nullptr, 0)) {
-        const QString lError = kz::TkzConnection::MySQLLoginError(int(mysql_errno(lConn)), serverError(lConn));
+        const QString lError = kz::TkzConnection::MySQLLoginError(int(mysql_errno(lConn)), serverError(lConn), FLogin.Host,
+                                                                  FLogin.Port, FLogin.User, FLogin.Database,
+                                                                  FLogin.CAFile);
         mysql_close(lConn);
         kz::kzRaise(QStringLiteral("Verbindung zur Datenbank %1 auf %2:%3 für den Export fehlgeschlagen: %4")
                         .arg(FLogin.Database, FLogin.Host)

@@ -1,12 +1,15 @@
 // MySQL logins of TkzConnection against the MySQL-protocol stand-in: a server that asks for a
 // password in clear gets none, TLS away from loopback with the certificate checked against a
-// named CA, and nothing changed on loopback.
+// named CA, and nothing changed on loopback; a current MySQL server's plugin only over a
+// protected channel; host texts with control characters never sent.
 #include "Common/base/kzexception.h"
 #include "Common/dbconn/kzconnection.h"
 #include "Common/ini/kzinifile.h"
 #include "tests/support/mysqlstandin.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -57,7 +60,13 @@ TEST_F(LoginTest, AServerAskingForTheClearPasswordGetsNone)
             ADD_FAILURE() << "connected";
         } catch (const EkzException &e) {
             // A greeting naming another plugin gets a scramble all the same (and the stand-in's refusal).
-            EXPECT_EQ(e.message().contains(QStringLiteral("Anmeldeverfahren, das nicht zugelassen ist")),
+            // The plugin is named as the server asked for it.
+            const QString lPlugin = QLatin1String(lListener) == QLatin1String("SWITCH_DIALOG") ? QStringLiteral("dialog")
+                                                                                                : QStringLiteral("mysql_clear_password");
+            EXPECT_EQ(e.message().contains(QStringLiteral("Anmeldeverfahren „%1“, das nicht zugelassen ist").arg(lPlugin)),
+                      QLatin1String(lListener) != QLatin1String("GREET_CLEAR"))
+                << e.what();
+            EXPECT_EQ(e.message().contains(QStringLiteral("Das Passwort wurde nicht gesendet.")),
                       QLatin1String(lListener) != QLatin1String("GREET_CLEAR"))
                 << e.what();
         }
@@ -175,4 +184,174 @@ TEST_F(LoginTest, TheSettingsFileNamesTheCABesideItself)
     // A copy checks the same way.
     EXPECT_THROW(lBad->Clone()->Connect(), EkzException);
     EXPECT_FALSE(hasStage(packetsOf(QStringLiteral("ini_bad")), "login"));
+}
+
+TEST(ConnectionLogin, ThePluginRuleFollowsTheChannel)
+{
+    const QString lAlways = QStringLiteral("mysql_native_password,client_ed25519");
+    const QString lProtected = lAlways + QStringLiteral(",caching_sha2_password,sha256_password");
+    const struct
+    {
+        const char *host;
+        const char *ca;
+        bool isProtected;
+    } lCases[] = {
+        {"127.0.0.1", "", true}, {"localhost", "", true}, {"", "", true},      {"::1", "", true},
+        {"db.example.org", "", false}, {"10.0.0.1", "", false}, {"db.example.org", "/etc/ca.pem", true},
+    };
+    for (const auto &k : lCases) {
+        SCOPED_TRACE(k.host);
+        const QString lHost = QString::fromLatin1(k.host), lCA = QString::fromLatin1(k.ca);
+        EXPECT_EQ(TkzConnection::MySQLChannelProtected(lHost, lCA), k.isProtected);
+        EXPECT_EQ(TkzConnection::MySQLAuthPlugins(lHost, lCA), k.isProtected ? lProtected : lAlways);
+    }
+    // The security options come first, the host last: a value cut short cannot drop them.
+    const QString lOptions = TkzConnection::MySQLHostOptions(QStringLiteral("db.example.org"), QString());
+    EXPECT_TRUE(lOptions.startsWith(QStringLiteral("restricted-auth=") + lAlways + QStringLiteral(";"))) << lOptions.toStdString();
+    EXPECT_TRUE(lOptions.endsWith(QStringLiteral(";host={db.example.org}"))) << lOptions.toStdString();
+    EXPECT_TRUE(lOptions.contains(QStringLiteral(";ssl-enforce=1;"))) << lOptions.toStdString();
+    EXPECT_EQ(TkzConnection::DefaultPort(QStringLiteral("MySQL")), 3306);
+    EXPECT_EQ(TkzConnection::DefaultPort(QStringLiteral("SQL Server")), 1433);
+    EXPECT_EQ(TkzConnection::DefaultPort(QStringLiteral("SQLite")), 0);
+}
+
+TEST_F(LoginTest, ACurrentMySQLServerOnlyOverAProtectedChannel)
+{
+    const QString lName = remoteName();
+    const QString lCA = FEnv.value(QStringLiteral("CA_FILE"));
+    const QString lPassword = FEnv.value(QStringLiteral("SHA2_PASSWORD"));
+    ASSERT_FALSE(lPassword.isEmpty());
+    const struct
+    {
+        const char *user; // "fast..." is in the server's cache
+        bool byName;      // the stand-in's name (not loopback by its text), else 127.0.0.1
+        const char *listener;
+        bool ca;
+        bool connects;
+        bool rsa;         // full authentication with the server's RSA key
+    } lCases[] = {
+        {"fast_qt_loopback", false, "SHA2", false, true, false},
+        {"full_qt_loopback", false, "SHA2", false, true, true},
+        {"full_qt_tls_checked", true, "SHA2_TLS", true, true, false},
+        {"fast_qt_tls_checked", true, "SHA2_TLS", true, true, false},
+        {"full_qt_tls_unchecked", true, "SHA2_TLS", false, false, false},
+        {"full_qt_plain_by_name", true, "SHA2", false, false, false},
+    };
+    for (const auto &k : lCases) {
+        SCOPED_TRACE(k.user);
+        if (k.byName && lName.isEmpty())
+            continue;
+        const QString lUser = QString::fromLatin1(k.user);
+        TkzConnectionPtr c = connection(k.byName ? lName : QStringLiteral("127.0.0.1"), port(k.listener), lUser, lPassword);
+        c->CAFile = k.ca ? lCA : QString();
+        if (k.connects) {
+            EXPECT_NO_THROW(c->Connect());
+            EXPECT_TRUE(c->Connected());
+        } else {
+            try {
+                c->Connect();
+                ADD_FAILURE() << "connected";
+            } catch (const EkzException &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("„caching_sha2_password“"))) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("CA-Datei"))) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("SSH-Tunnel"))) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("Das Passwort wurde nicht gesendet."))) << e.what();
+            }
+            EXPECT_FALSE(c->Connected());
+        }
+        const QList<TStandinPacket> lSent = packetsOf(lUser);
+        EXPECT_EQ(hasStage(lSent, "key-request"), k.rsa);
+        // Not a byte of the password in clear, except inside verified TLS.
+        bool lClear = false;
+        for (const TStandinPacket &p : lSent)
+            lClear = lClear || p.Payload.contains(lPassword.toUtf8());
+        EXPECT_EQ(lClear, k.connects && k.ca && lUser.startsWith(QLatin1String("full")));
+        if (!k.connects) {
+            // Refused: the switch was never answered.
+            EXPECT_FALSE(hasStage(lSent, "switch-answer"));
+            EXPECT_FALSE(hasStage(lSent, "auth-data"));
+        }
+    }
+}
+
+TEST_F(LoginTest, ControlCharactersInTheHostAreRefusedBeforeAnythingIsSent)
+{
+    const QString lName = remoteName().isEmpty() ? QStringLiteral("127.0.0.1") : remoteName();
+    const QString lCA = FEnv.value(QStringLiteral("CA_FILE"));
+    const QString lPassword = QStringLiteral("Steuerzeichen-Geheimnis-88");
+    const QString lHosts[] = {lName + QChar(0), lName + QStringLiteral("\n"), QStringLiteral("127.0.0.1") + QChar(0),
+                              QStringLiteral("127.0.0.1\r\nx"), QChar(0) + lName};
+    int i = 0;
+    for (const QString &lHost : lHosts) {
+        for (const char *lListener : {"SWITCH_CLEAR", "GREET_CLEAR", "PLAIN"}) {
+            const QString lUser = QStringLiteral("qt_ctl_%1_%2").arg(i).arg(QString::fromLatin1(lListener).toLower());
+            SCOPED_TRACE(lUser.toStdString());
+            TkzConnectionPtr c = connection(lHost, port(lListener), lUser, lPassword);
+            c->CAFile = lCA;
+            try {
+                c->Connect();
+                ADD_FAILURE() << "connected";
+            } catch (const EkzException &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("Steuerzeichen U+00"))) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("Servername"))) << e.what();
+            }
+            EXPECT_FALSE(c->Connected());
+            EXPECT_TRUE(packetsOf(lUser).isEmpty());
+        }
+        ++i;
+    }
+    // A CA file name is a value of the connection string too.
+    TkzConnectionPtr c = connection(lName, port("TLS"), QStringLiteral("qt_ctl_ca"), lPassword);
+    c->CAFile = lCA + QChar(0) + QStringLiteral(".x");
+    EXPECT_THROW(c->Connect(), EkzException);
+    EXPECT_FALSE(received(lPassword.toUtf8()));
+}
+
+TEST_F(LoginTest, ACAFileOthersMayChangeIsRefused)
+{
+    const QString lName = remoteName();
+    if (lName.isEmpty())
+        GTEST_SKIP() << "no name of this machine resolves to a loopback address";
+    QTemporaryDir lDir;
+    const QString lFolder = lDir.filePath(QStringLiteral("cas"));
+    ASSERT_TRUE(QDir().mkpath(lFolder));
+    const QString lCA = lFolder + QStringLiteral("/campus-ca.pem");
+    ASSERT_TRUE(QFile::copy(FEnv.value(QStringLiteral("CA_FILE")), lCA));
+    const QFileDevice::Permissions lOwner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions lFolderOwner = lOwner | QFileDevice::ExeOwner;
+    const struct
+    {
+        const char *user;
+        QFileDevice::Permissions file, folder;
+        const char *named; // "" when it connects
+    } lCases[] = {
+        {"qt_ca_private", lOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther, lFolderOwner, ""},
+        {"qt_ca_group_writes", lOwner | QFileDevice::WriteGroup, lFolderOwner, "file"},
+        {"qt_ca_others_write", lOwner | QFileDevice::WriteOther | QFileDevice::ReadOther, lFolderOwner, "file"},
+        {"qt_ca_folder_others_write", lOwner, lFolderOwner | QFileDevice::WriteOther | QFileDevice::ReadOther | QFileDevice::ExeOther,
+         "folder"},
+    };
+    for (const auto &k : lCases) {
+        SCOPED_TRACE(k.user);
+        ASSERT_TRUE(QFile::setPermissions(lCA, k.file));
+        ASSERT_TRUE(QFile::setPermissions(lFolder, k.folder));
+        TkzConnectionPtr c = connection(lName, port("TLS"), QString::fromLatin1(k.user), QStringLiteral("p"));
+        c->CAFile = lCA;
+        if (!*k.named) {
+            EXPECT_NO_THROW(c->Connect());
+            continue;
+        }
+        try {
+            c->Connect();
+            ADD_FAILURE() << "connected";
+        } catch (const EkzException &e) {
+            const QString lNamed = QLatin1String(k.named) == QLatin1String("file") ? QFileInfo(lCA).canonicalFilePath()
+                                                                                    : QFileInfo(lFolder).canonicalFilePath();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("„%1“ ist für Gruppe oder andere beschreibbar").arg(lNamed)))
+                << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Die CA-Datei „%1“").arg(lCA))) << e.what();
+        }
+        EXPECT_TRUE(packetsOf(QString::fromLatin1(k.user)).isEmpty());
+    }
+    QFile::setPermissions(lFolder, lFolderOwner);
 }

@@ -217,6 +217,59 @@ TEST_F(ConnectionTest, QueryThroughTheTunnel)
     EXPECT_EQ(lSum, 20000LL * 20001 / 2);
 }
 
+// Accounts of MariaDB's ed25519 plugin (alone, and "ed25519 OR mysql_native_password") log in
+// directly and through the tunnel and read their row.
+TEST_F(ConnectionTest, Ed25519AccountsDirectlyAndThroughTheTunnel)
+{
+    ASSERT_FALSE(FDb.value("ED_USER").isEmpty()) << "mariadb peer without ed25519 accounts";
+    TCommon::CreateSSHConnectionAndAdd(FConnections, nullptr, "ssh:test", sshRow("ssh:test"));
+    for (const QString &lUser : {FDb.value("ED_USER"), FDb.value("ED_OR_USER")}) {
+        for (const bool lTunnel : {false, true}) {
+            SCOPED_TRACE((lUser + (lTunnel ? " tunnel" : " direct")).toStdString());
+            const QString lAlias = QStringLiteral("db:ed:%1:%2").arg(lUser).arg(lTunnel);
+            QJsonObject o = dbRow(lAlias);
+            o["database"] = FDb.value("ED_DATABASE");
+            o["username"] = lUser;
+            o["password"] = FDb.value("ED_PASSWORD");
+            o["usessh"] = lTunnel;
+            o["sshshort"] = lTunnel ? "ssh:test" : "";
+            TCommon::CreateUniConnectionAndAdd(FConnections, nullptr, lAlias, toJson(o));
+            IzentriveConnectionPtr c = FConnections->Value(lAlias);
+            ASSERT_TRUE(c);
+            EXPECT_EQ(bool(c->Tunnel()), lTunnel);
+            QSqlQuery q(c->Connection()->database());
+            ASSERT_TRUE(q.exec("SELECT name, CURRENT_USER() FROM t WHERE id = 1")) << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toString(), "Zeile per ed25519");
+            EXPECT_TRUE(q.value(1).toString().startsWith(lUser + "@"));
+        }
+    }
+}
+
+// A tunnelled row without a port goes to the provider's default port behind the tunnel.
+TEST_F(ConnectionTest, ATunnelledRowWithoutPortUsesTheProvidersDefaultPort)
+{
+    TCommon::CreateSSHConnectionAndAdd(FConnections, nullptr, "ssh:test", sshRow("ssh:test"));
+    const struct
+    {
+        const char *provider;
+        int port;
+    } lCases[] = {{"MySQL", 3306}, {"SQL Server", 1433}};
+    for (const auto &k : lCases) {
+        SCOPED_TRACE(k.provider);
+        QJsonObject o = dbRow("db:noport");
+        o["provider"] = QString::fromLatin1(k.provider);
+        o["port"] = "";
+        TzentriveSSHForwardPtr lTunnel;
+        const kz::TkzConnectionPtr lConn =
+            zentriveDatabaseConnection(o, FConnections->Items("ssh:test")->IOHandler(), lTunnel);
+        ASSERT_TRUE(lTunnel);
+        EXPECT_EQ(lTunnel->RemotePort(), k.port);
+        EXPECT_EQ(lConn->Port, lTunnel->LocalPort());
+        EXPECT_EQ(lConn->Server, "127.0.0.1");
+    }
+}
+
 TEST_F(ConnectionTest, IdleRenewalKeepsObjectAndTunnel)
 {
     IzentriveConnectionPtr c = tunnelledDb("db:mysql:renew");

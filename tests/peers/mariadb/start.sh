@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Starts a private MariaDB server for the tests: own data folder below the build tree,
-# 127.0.0.1 on a free port, a test database and a test user with a random password.
-# Writes <peers>/mariadb.env (HOST PORT USER PASSWORD DATABASE SOCKET).
+# 127.0.0.1 on a free port, a test database and a test user with a random password, and two
+# accounts of the ed25519 plugin (one "ed25519 OR mysql_native_password") with database ED_DATABASE
+# holding table t (one row).
+# Writes <peers>/mariadb.env (HOST PORT USER PASSWORD DATABASE SOCKET ED_USER ED_OR_USER
+# ED_PASSWORD ED_DATABASE).
 set -euo pipefail
 PEERS=${1:?peers folder}
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -62,6 +65,25 @@ GRANT ALL PRIVILEGES ON *.* TO '$USER'@'localhost' WITH GRANT OPTION;
 FLUSH PRIVILEGES;
 SQL
 
+# Accounts of the ed25519 plugin (auth_ed25519.so ships with mariadb-server).
+ED_PASSWORD=$(/usr/bin/python3 -c 'import secrets; print(secrets.token_hex(16))')
+ED_USER=zt_ed
+ED_OR_USER=zt_ed_or
+ED_DATABASE=zt_ed
+{
+  echo "INSTALL SONAME 'auth_ed25519';"
+  echo "CREATE DATABASE IF NOT EXISTS \`$ED_DATABASE\` CHARACTER SET utf8mb4;"
+  echo "CREATE TABLE \`$ED_DATABASE\`.t (id INT PRIMARY KEY, name VARCHAR(40));"
+  echo "INSERT INTO \`$ED_DATABASE\`.t VALUES (1, 'Zeile per ed25519');"
+  for h in 127.0.0.1 localhost; do
+    echo "CREATE USER '$ED_USER'@'$h' IDENTIFIED VIA ed25519 USING PASSWORD('$ED_PASSWORD');"
+    echo "CREATE USER '$ED_OR_USER'@'$h' IDENTIFIED VIA ed25519 USING PASSWORD('$ED_PASSWORD')"\
+         "OR mysql_native_password USING PASSWORD('$ED_PASSWORD');"
+    echo "GRANT ALL PRIVILEGES ON \`$ED_DATABASE\`.* TO '$ED_USER'@'$h';"
+    echo "GRANT ALL PRIVILEGES ON \`$ED_DATABASE\`.* TO '$ED_OR_USER'@'$h';"
+  done
+} | mariadb --no-defaults --socket="$SOCK" -u"$ME"
+
 umask 077
 cat >"$ENVFILE.tmp" <<ENV
 HOST=127.0.0.1
@@ -70,6 +92,10 @@ USER=$USER
 PASSWORD=$PASSWORD
 DATABASE=$DATABASE
 SOCKET=$SOCK
+ED_USER=$ED_USER
+ED_OR_USER=$ED_OR_USER
+ED_PASSWORD=$ED_PASSWORD
+ED_DATABASE=$ED_DATABASE
 ENV
 mv "$ENVFILE.tmp" "$ENVFILE"
 echo "mariadb ready on 127.0.0.1:$PORT"

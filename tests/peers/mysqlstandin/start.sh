@@ -5,7 +5,8 @@
 # loopback address, the listeners answer there too: a name that is not loopback by its text.
 # A second TLS listener shows a certificate of the same CA for another host name.
 # Writes <peers>/mysqlstandin.env: HOST SWITCH_CLEAR_PORT SWITCH_DIALOG_PORT GREET_CLEAR_PORT
-# TLS_PORT TLS_OTHER_NAME_PORT PLAIN_PORT STALL_PORT CA_FILE OTHER_CA_FILE REMOTE_NAME (empty when no such name) LOG.
+# TLS_PORT TLS_OTHER_NAME_PORT PLAIN_PORT STALL_PORT SHA2_PORT SHA2_TLS_PORT SHA2_PASSWORD CA_FILE OTHER_CA_FILE
+# REMOTE_NAME (empty when no such name) LOG.
 set -euo pipefail
 PEERS=${1:?peers folder}
 HERE=$(cd "$(dirname "$0")" && pwd)

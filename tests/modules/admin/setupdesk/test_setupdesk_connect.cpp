@@ -3,6 +3,8 @@
 #include "tests/modules/admin/setupdesk/setupdeskbed.h"
 #include "tests/support/sshtestsupport.h"
 
+#include "framework/connection/zentriveconnection.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,8 +17,17 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace zt::test;
 
@@ -387,4 +398,170 @@ TEST(SetupdeskConnect, TunnelledCampusConnectionFromNothingToTheHostRegistry)
     EXPECT_TRUE(lHolder->Connection()->Connected());
     EXPECT_EQ(lBed.Unexpected, 0);
     EXPECT_TRUE(lBed.Fixture.Errors().isEmpty()) << lBed.Fixture.Errors().join("; ").toStdString();
+}
+
+namespace {
+
+// A listener on 127.0.0.1:mPort that counts the connections it gets and closes each at once;
+// not valid when the port is taken.
+class TCountingListener
+{
+public:
+    explicit TCountingListener(int mPort)
+    {
+        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in lAddress{};
+        lAddress.sin_family = AF_INET;
+        lAddress.sin_port = htons(quint16(mPort));
+        lAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(FSocket, reinterpret_cast<sockaddr *>(&lAddress), sizeof lAddress) != 0 || ::listen(FSocket, 8) != 0) {
+            ::close(FSocket);
+            FSocket = -1;
+            return;
+        }
+        FThread = std::thread([this] {
+            for (;;) {
+                const int lClient = ::accept(FSocket, nullptr, nullptr);
+                if (lClient < 0)
+                    return;
+                ++FCount;
+                ::close(lClient);
+            }
+        });
+    }
+    ~TCountingListener()
+    {
+        if (FSocket >= 0) {
+            ::shutdown(FSocket, SHUT_RDWR);
+            ::close(FSocket);
+        }
+        if (FThread.joinable())
+            FThread.join();
+    }
+    bool Valid() const { return FSocket >= 0; }
+    int Count() const { return FCount; }
+
+private:
+    int FSocket = -1;
+    std::thread FThread;
+    std::atomic<int> FCount{0};
+};
+
+} // namespace
+
+// "Verbindung testen" builds its connection as the host does: what the host refuses, the test
+// refuses, and the other way round.
+TEST(SetupdeskConnect, TheTestAndTheHostGiveTheSameVerdict)
+{
+    TConnectBed lBed;
+    ASSERT_TRUE(lBed.Ok) << "peers missing";
+    const QMap<QString, QString> lStandin = peerEnv("mysqlstandin");
+    const QString lName = lStandin.value("REMOTE_NAME");
+    if (lName.isEmpty())
+        GTEST_SKIP() << "no name of this machine resolves to a loopback address";
+    lBed.AddTunnel();
+    const struct
+    {
+        const char *caption;
+        const char *type;     // "1" MySQL, "3" SQL Server
+        QString host;
+        QString port;
+        bool ca;
+        bool tunnel;
+        bool connects;
+        const char *tip;      // part of the reason shown when it fails
+    } lCases[] = {
+        {"CA mit TLS", "1", lName, lStandin.value("TLS_PORT"), true, false, true, ""},
+        {"CA ohne TLS", "1", lName, lStandin.value("PLAIN_PORT"), true, false, false, "SSL"},
+        {"Verfahren verweigert", "1", lName, lStandin.value("SHA2_PORT"), false, false, false, "„caching_sha2_password“"},
+        {"Klartext verweigert", "1", "127.0.0.1", lStandin.value("SWITCH_CLEAR_PORT"), false, false, false,
+         "„mysql_clear_password“"},
+        {"Verfahren im Tunnel", "1", "127.0.0.1", lStandin.value("SHA2_PORT"), false, true, true, ""},
+    };
+    int lID = 100;
+    for (const auto &k : lCases) {
+        QJsonObject lRow = QJsonDocument::fromJson(dbRow(QString::fromLatin1(k.caption), QString::fromLatin1(k.caption),
+                                                         QString::fromLatin1(k.type), k.host, k.port, "zt",
+                                                         "fast_setupdesk", lStandin.value("SHA2_PASSWORD"), k.tunnel,
+                                                         k.tunnel ? "ssh:aws:p7:peer" : "")
+                                                       .toUtf8())
+                               .object();
+        lRow["provider"] = "MySQL";
+        if (k.ca)
+            lRow["cafile"] = lStandin.value("CA_FILE");
+        lBed.AddSetting(++lID, QString::fromLatin1(k.caption), QString::fromLatin1(k.caption), "db",
+                        QString::fromUtf8(QJsonDocument(lRow).toJson()));
+    }
+    lBed.Activate();
+    const zentrive::IzentriveConnectionPtr lSSH = zentrive::zentriveConnection()->CreateSSHConnectionByJson(
+        sshRowJson("ssh:aws:p7:peer", lBed.Ssh.host, lBed.Ssh.port, lBed.Ssh.user, cPass, "zt"));
+    lID = 100;
+    for (const auto &k : lCases) {
+        SCOPED_TRACE(k.caption);
+        ++lID;
+        ASSERT_TRUE(lBed.ClickNode(QString::fromLatin1(k.caption)));
+        lBed.Test("btnTestConnection");
+        EXPECT_EQ(lBed.Status(), k.connects ? "successfully connected" : "failed to connect") << lBed.StatusTip().toStdString();
+        if (!k.connects) {
+            EXPECT_TRUE(lBed.StatusTip().contains(QString::fromUtf8(k.tip))) << lBed.StatusTip().toStdString();
+        }
+        // The host with the row as it is stored.
+        const QString lStored = lBed.Value(QStringLiteral("SELECT data FROM settings WHERE id = %1").arg(lID));
+        EXPECT_EQ(QJsonDocument::fromJson(lStored.toUtf8()).object().value("cafile").toString(),
+                  k.ca ? lStandin.value("CA_FILE") : QString());
+        const zentrive::IzentriveConnectionPtr lHost =
+            zentrive::zentriveConnection()->CreateUniConnectionByJson(lStored, k.tunnel ? lSSH->IOHandler() : nullptr);
+        EXPECT_EQ(lHost->Connected(), k.connects);
+    }
+
+    // A tunnelled row without a port: both forward to the provider's default port.
+    for (const auto &[lType, lPort] : {std::pair{"1", 3306}, std::pair{"3", 1433}}) {
+        SCOPED_TRACE(lPort);
+        TCountingListener lListener(lPort);
+        if (!lListener.Valid()) {
+            ADD_FAILURE() << "port " << lPort << " is taken here";
+            continue;
+        }
+        const QString lCaption = QStringLiteral("Ohne Port %1").arg(lPort);
+        lBed.AddSetting(0, lCaption, lCaption, "db",
+                        dbRow(lCaption, lCaption, QString::fromLatin1(lType), "127.0.0.1", "", "zt", "u", "p", true,
+                              "ssh:aws:p7:peer"));
+        lBed.Activate();
+        ASSERT_TRUE(lBed.ClickNode(lCaption));
+        lBed.Test("btnTestConnection");
+        EXPECT_EQ(lBed.Status(), "failed to connect");
+        QTRY_VERIFY_WITH_TIMEOUT(lListener.Count() >= 1, 5000);
+        const int lByTest = lListener.Count();
+        const QString lStored = lBed.Value(QStringLiteral("SELECT data FROM settings WHERE short = '%1'").arg(lCaption));
+        const zentrive::IzentriveConnectionPtr lHost =
+            zentrive::zentriveConnection()->CreateUniConnectionByJson(lStored, lSSH->IOHandler());
+        EXPECT_FALSE(lHost->Connected());
+        ASSERT_TRUE(lHost->Tunnel());
+        EXPECT_EQ(lHost->Tunnel()->RemotePort(), lPort);
+        QTRY_VERIFY_WITH_TIMEOUT(lListener.Count() > lByTest, 5000);
+    }
+    EXPECT_EQ(lBed.Unexpected, 0);
+}
+
+// The reason in the status tip is a server's text: it is shown as plain text.
+TEST(SetupdeskConnect, TheStatusTipShowsPlainText)
+{
+    TConnectBed lBed;
+    ASSERT_TRUE(lBed.Ok) << "peers missing";
+    const auto &d = lBed.Db;
+    const QString lMarkup = QStringLiteral("<a href=\"http://example.org/\">Link</a>");
+    lBed.AddSetting(0, "db:mysql:markup", "Markup", "db",
+                    dbRow("db:mysql:markup", "Markup", "1", d["HOST"], d["PORT"], lMarkup, d["USER"], d["PASSWORD"]));
+    lBed.Activate();
+    ASSERT_TRUE(lBed.ClickNode("Markup"));
+    lBed.Test("btnTestConnection");
+    EXPECT_EQ(lBed.Status(), "failed to connect");
+    ASSERT_TRUE(lBed.StatusTip().contains(lMarkup)) << lBed.StatusTip().toStdString();
+    auto *lStatus = lBed.Form->findChild<QWidget *>(QStringLiteral("RzGlyphStatus1"));
+    ASSERT_NE(lStatus, nullptr);
+    QHelpEvent lEvent(QEvent::ToolTip, QPoint(2, 2), lStatus->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(lStatus, &lEvent);
+    EXPECT_TRUE(QToolTip::text().contains(lMarkup.toHtmlEscaped())) << QToolTip::text().toStdString();
+    EXPECT_FALSE(QToolTip::text().contains(lMarkup)) << QToolTip::text().toStdString();
+    QToolTip::hideText();
 }

@@ -1,6 +1,7 @@
 // gridshipper's own dump connection against the MySQL-protocol stand-in: no clear password for
-// a server that asks for it, TLS and the CA check as for every database connection, and a
-// read timeout when the server stalls.
+// a server that asks for it, TLS and the CA check as for every database connection, a current
+// MySQL server's plugin over protected channels only, host texts with control characters never
+// sent, and a read timeout when the server stalls.
 #include "modules/campus/gridshipper/tabledump.h"
 
 #include "Common/base/kzexception.h"
@@ -46,7 +47,12 @@ TEST_F(DumpLoginTest, AServerAskingForTheClearPasswordGetsNone)
             ADD_FAILURE() << "connected";
         } catch (const kz::EkzException &e) {
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("Verbindung zur Datenbank"))) << e.what();
-            EXPECT_EQ(e.message().contains(QStringLiteral("das Passwort wurde nicht gesendet")),
+            const QString lPlugin = QLatin1String(lListener) == QLatin1String("SWITCH_DIALOG") ? QStringLiteral("dialog")
+                                                                                                : QStringLiteral("mysql_clear_password");
+            EXPECT_EQ(e.message().contains(QStringLiteral("Anmeldeverfahren „%1“, das nicht zugelassen ist").arg(lPlugin)),
+                      QLatin1String(lListener) != QLatin1String("GREET_CLEAR"))
+                << e.what();
+            EXPECT_EQ(e.message().contains(QStringLiteral("Das Passwort wurde nicht gesendet.")),
                       QLatin1String(lListener) != QLatin1String("GREET_CLEAR"))
                 << e.what();
             EXPECT_FALSE(e.message().contains(lLogin.Password));
@@ -102,6 +108,86 @@ TEST_F(DumpLoginTest, TlsAndTheCertificateCheckAsForEveryConnection)
             }
         }
         EXPECT_FALSE(received(lLogin.Password.toUtf8()));
+    }
+}
+
+TEST_F(DumpLoginTest, ACurrentMySQLServerOnlyOverAProtectedChannel)
+{
+    const QString lName = FEnv.value(QStringLiteral("REMOTE_NAME"));
+    const QString lCA = FEnv.value(QStringLiteral("CA_FILE"));
+    const QByteArray lPassword = FEnv.value(QStringLiteral("SHA2_PASSWORD")).toUtf8();
+    ASSERT_FALSE(lPassword.isEmpty());
+    const struct
+    {
+        const char *user; // "fast..." is in the server's cache
+        bool byName;
+        const char *listener;
+        bool ca;
+        bool connects;
+        bool rsa;
+    } lCases[] = {
+        {"fast_dump_loopback", false, "SHA2", false, true, false},
+        {"full_dump_loopback", false, "SHA2", false, true, true},
+        {"full_dump_tls_checked", true, "SHA2_TLS", true, true, false},
+        {"full_dump_tls_unchecked", true, "SHA2_TLS", false, false, false},
+        {"full_dump_plain_by_name", true, "SHA2", false, false, false},
+    };
+    for (const auto &k : lCases) {
+        SCOPED_TRACE(k.user);
+        if (k.byName && lName.isEmpty())
+            continue;
+        const QString lUser = QString::fromLatin1(k.user);
+        TDumpLogin lLogin = login(k.byName ? lName : QStringLiteral("127.0.0.1"), k.listener, lUser, k.ca ? lCA : QString());
+        lLogin.Password = QString::fromUtf8(lPassword);
+        TTableDump lDump(lLogin);
+        if (k.connects) {
+            EXPECT_NO_THROW(lDump.Connect());
+        } else {
+            try {
+                lDump.Connect();
+                ADD_FAILURE() << "connected";
+            } catch (const kz::EkzException &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("„caching_sha2_password“"))) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("CA-Datei"))) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("Das Passwort wurde nicht gesendet."))) << e.what();
+            }
+        }
+        const QList<TStandinPacket> lSent = packetsOf(lUser);
+        EXPECT_EQ(hasStage(lSent, "command"), k.connects);
+        EXPECT_EQ(hasStage(lSent, "key-request"), k.rsa);
+        bool lClear = false;
+        for (const TStandinPacket &p : lSent)
+            lClear = lClear || p.Payload.contains(lPassword);
+        EXPECT_EQ(lClear, k.connects && k.ca);
+        if (!k.connects) {
+            EXPECT_FALSE(hasStage(lSent, "switch-answer"));
+        }
+    }
+}
+
+TEST_F(DumpLoginTest, ControlCharactersInTheHostAreRefusedBeforeAnythingIsSent)
+{
+    const QString lName = FEnv.value(QStringLiteral("REMOTE_NAME")).isEmpty() ? QStringLiteral("127.0.0.1")
+                                                                                : FEnv.value(QStringLiteral("REMOTE_NAME"));
+    const QString lHosts[] = {lName + QChar(0), lName + QStringLiteral("\n"), QStringLiteral("127.0.0.1") + QChar(0),
+                              QChar(0) + lName};
+    int i = 0;
+    for (const QString &lHost : lHosts) {
+        for (const char *lListener : {"SWITCH_CLEAR", "GREET_CLEAR", "PLAIN"}) {
+            const QString lUser = QStringLiteral("dump_ctl_%1_%2").arg(i).arg(QString::fromLatin1(lListener).toLower());
+            SCOPED_TRACE(lUser.toStdString());
+            const TDumpLogin lLogin = login(lHost, lListener, lUser, FEnv.value(QStringLiteral("CA_FILE")));
+            TTableDump lDump(lLogin);
+            try {
+                lDump.Connect();
+                ADD_FAILURE() << "connected";
+            } catch (const kz::EkzException &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("Steuerzeichen U+00"))) << e.what();
+            }
+            EXPECT_TRUE(packetsOf(lUser).isEmpty());
+            EXPECT_FALSE(received(lLogin.Password.toUtf8()));
+        }
+        ++i;
     }
 }
 

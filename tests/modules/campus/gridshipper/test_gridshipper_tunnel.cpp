@@ -9,6 +9,7 @@
 #include "framework/ssh/zentriveprogramfolder.h"
 #include "modules/campus/gridshipper/tabledump.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -65,6 +66,53 @@ TEST(GridshipperTunnel, DumpThroughTheLocalForwardedPort)
     EXPECT_EQ(checksumOf(QStringLiteral("pq7_gs_tunnel"), QStringLiteral("export_typezoo")),
               checksumOf(lDb.value("DATABASE"), QStringLiteral("export_typezoo")));
     mariadbExec(QString(), QStringLiteral("DROP DATABASE pq7_gs_tunnel;"));
+    lRegistry->Clear();
+    zentrive::zentriveSetProgramFolderForTests(QString());
+}
+
+// Accounts of MariaDB's ed25519 plugin (alone, and "ed25519 OR mysql_native_password") dump
+// their table directly and through the tunnel.
+TEST(GridshipperTunnel, Ed25519AccountsDumpDirectlyAndThroughTheTunnel)
+{
+    const auto lDb = peerEnv("mariadb");
+    const SshPeer lSsh = sshPeer();
+    ASSERT_FALSE(lDb.value("ED_USER").isEmpty()) << "mariadb fixture without ed25519 accounts";
+    ASSERT_TRUE(lSsh.valid()) << "sshd fixture missing";
+    QTemporaryDir lDir;
+    zentrive::zentriveSetProgramFolderForTests(lDir.path());
+    QDir().mkpath(lDir.filePath("keys"));
+    writeFile(lDir.filePath("keys/known_hosts"), readFile(lSsh.knownHosts));
+    ASSERT_TRUE(makeEncryptedKey(lSsh.key, lDir.filePath("keys/zttest.key"), "Tunnel-Pass-31"));
+    zentrive::TzentriveConnections lRegistry = zentrive::zentriveConnections();
+    zentrive::TCommon::CreateSSHConnectionAndAdd(lRegistry, nullptr, "ssh:ed",
+                                                 sshRowJson("ssh:ed", lSsh.host, lSsh.port, lSsh.user, "Tunnel-Pass-31",
+                                                            "zttest"));
+    for (const QString &lUser : {lDb.value("ED_USER"), lDb.value("ED_OR_USER")}) {
+        for (const bool lTunnel : {false, true}) {
+            SCOPED_TRACE((lUser + (lTunnel ? " tunnel" : " direct")).toStdString());
+            const QString lAlias = QStringLiteral("db:ed:%1:%2").arg(lUser).arg(lTunnel);
+            QJsonObject o;
+            o["alias"] = lAlias;
+            o["provider"] = "MySQL";
+            o["host"] = lDb.value("HOST");
+            o["port"] = lDb.value("PORT");
+            o["database"] = lDb.value("ED_DATABASE");
+            o["username"] = lUser;
+            o["password"] = lDb.value("ED_PASSWORD");
+            o["usessh"] = lTunnel;
+            o["sshshort"] = lTunnel ? "ssh:ed" : "";
+            zentrive::TCommon::CreateUniConnectionAndAdd(lRegistry, nullptr, lAlias,
+                                                         QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+            const zentrive::IzentriveConnectionPtr lHolder = lRegistry->Value(lAlias);
+            ASSERT_TRUE(lHolder);
+            EXPECT_EQ(bool(lHolder->Tunnel()), lTunnel);
+            gridshipper::TTableDump lDump(gridshipper::TDumpLogin::FromConnection(*lHolder->Connection()));
+            QBuffer lOut;
+            lOut.open(QIODevice::WriteOnly);
+            EXPECT_EQ(lDump.Dump(QStringLiteral("t"), lOut), 1);
+            EXPECT_TRUE(lOut.data().contains("'Zeile per ed25519'")) << lOut.data().left(2000).toStdString();
+        }
+    }
     lRegistry->Clear();
     zentrive::zentriveSetProgramFolderForTests(QString());
 }
