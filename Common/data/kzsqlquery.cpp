@@ -725,10 +725,18 @@ bool SqliteDirectInsert(QSqlQuery &q, const QVector<QVariant> &mValues, qint64 &
     return lOk;
 }
 
-[[noreturn]] void RaiseSql(const QSqlQuery &q, const QString &mWhat)
+[[noreturn]] void RaiseSql(const QSqlQuery &q, const QString &mWhat, const TkzConnectionPtr &c)
 {
-    const QString e = q.lastError().text().trimmed();
+    QString e = q.lastError().text().trimmed();
+    if (c && !e.isEmpty())
+        e = c->StatementError(q.lastError().nativeErrorCode().toInt(), e);
     kzRaise(QStringLiteral("%1: %2").arg(mWhat, e.isEmpty() ? QStringLiteral("unbekannter Fehler") : e));
+}
+
+// The same for a statement run on libmariadb directly.
+[[noreturn]] void RaiseMysql(MYSQL *m, const QString &mWhat, const TkzConnectionPtr &c)
+{
+    kzRaise(QStringLiteral("%1: %2").arg(mWhat, c->StatementError(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m)))));
 }
 
 QSqlDatabase OpenDb(const TkzConnectionPtr &c)
@@ -754,7 +762,7 @@ void RunQuery(QSqlQuery &q, const TkzConnectionPtr &c, const QString &mSQL, cons
         for (int i = int(lParams.size()) - 1; i >= 0; --i)
             lSql.replace(lParams[i].Pos, lParams[i].Len, QStringLiteral("?"));
         if (!q.prepare(lSql))
-            RaiseSql(q, mWhat);
+            RaiseSql(q, mWhat, c);
         for (const TkzSqlToken &t : lParams) {
             QVariant v;
             for (auto it = mParams.cbegin(); it != mParams.cend(); ++it)
@@ -767,7 +775,7 @@ void RunQuery(QSqlQuery &q, const TkzConnectionPtr &c, const QString &mSQL, cons
         ok = q.exec();
     }
     if (!ok)
-        RaiseSql(q, mWhat);
+        RaiseSql(q, mWhat, c);
 }
 
 } // namespace
@@ -1137,7 +1145,7 @@ void TkzSqlQuery::DoOpen()
         AddRow(std::move(v));
     }
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        RaiseSql(q, QStringLiteral("Fehler beim Lesen der Abfrage"));
+        RaiseSql(q, QStringLiteral("Fehler beim Lesen der Abfrage"), FConnection);
 }
 
 void TkzSqlQuery::DoClose()
@@ -1247,12 +1255,12 @@ bool TkzSqlQuery::OpenMysqlNative(const QString &mSQL)
         return false;
     const QByteArray lSql = mSQL.toUtf8();
     if (mysql_real_query(m, lSql.constData(), static_cast<unsigned long>(lSql.size())) != 0)
-        kzRaise(QStringLiteral("Fehler beim Öffnen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m))));
+        RaiseMysql(m, QStringLiteral("Fehler beim Öffnen der Abfrage"), FConnection);
     MYSQL_RES *lRes = mysql_use_result(m);
     if (!lRes) {
         if (mysql_field_count(m) == 0)
             kzRaise(QStringLiteral("Die Abfrage liefert keine Datenmenge."));
-        kzRaise(QStringLiteral("Fehler beim Öffnen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m))));
+        RaiseMysql(m, QStringLiteral("Fehler beim Öffnen der Abfrage"), FConnection);
     }
     struct TkzResGuard
     {
@@ -1355,7 +1363,7 @@ bool TkzSqlQuery::OpenMysqlNative(const QString &mSQL)
         EndRow();
     }
     if (mysql_errno(m) != 0)
-        kzRaise(QStringLiteral("Fehler beim Lesen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m))));
+        RaiseMysql(m, QStringLiteral("Fehler beim Lesen der Abfrage"), FConnection);
     return true;
 }
 
@@ -1426,7 +1434,7 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
             lSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(lTable, lQuoted.join(", "), lMarks.join(", "));
         auto q = std::make_unique<QSqlQuery>(db);
         if (!q->prepare(lSql))
-            RaiseSql(*q, QStringLiteral("SQL-Fehler"));
+            RaiseSql(*q, QStringLiteral("SQL-Fehler"), FConnection);
         FInsert = std::move(q);
         FInsertConnection = lConnName;
         FInsertTable = FUpdateTable;
@@ -1462,7 +1470,7 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
     if (!lOk) {
         const QSqlError e = FInsert->lastError();
         FInsert.reset();
-        kzRaise(QStringLiteral("SQL-Fehler: %1").arg(e.text().trimmed()));
+        kzRaise(QStringLiteral("SQL-Fehler: %1").arg(FConnection->StatementError(e.nativeErrorCode().toInt(), e.text().trimmed())));
     }
     const QVariant lIdVar = FInsert->lastInsertId();
     FInsert->finish();
