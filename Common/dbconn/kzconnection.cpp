@@ -227,18 +227,20 @@ bool TkzConnection::Lost() const
         return false;
     const QSqlDatabase lDb = database();
     const QVariant lHandle = lDb.driver() ? lDb.driver()->handle() : QVariant();
-    if (!lHandle.isValid() || !lHandle.constData() || !QByteArray(lHandle.typeName()).contains("MYSQL"))
+    const QByteArray lType = lHandle.typeName() ? QByteArray(lHandle.typeName()) : QByteArray();
+    if (!lHandle.isValid() || !lHandle.constData() || !(lType.contains("MYSQL") || lType.contains("st_mysql")))
         return false;
     MYSQL *const lMysql = *static_cast<MYSQL *const *>(lHandle.constData());
     if (!lMysql)
         return false;
     if (IsConnectionLostError(int(mysql_errno(lMysql))))
         return true;
-    // A socket the server closed (restart, a tunnel's end gone); data waiting to be read is a
-    // result still being fetched and does not count.
+    // libmariadb closes the socket of a connection it lost (the error code may be cleared since).
     const my_socket lSocket = mysql_get_socket(lMysql);
     if (lSocket < 0)
-        return false;
+        return true;
+    // A socket the server closed (restart, a tunnel's end gone); data waiting to be read is a
+    // result still being fetched and does not count.
     pollfd lPoll{int(lSocket), POLLIN | POLLRDHUP, 0};
     if (::poll(&lPoll, 1, 0) <= 0)
         return false;

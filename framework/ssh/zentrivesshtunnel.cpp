@@ -398,7 +398,7 @@ void TzentriveSSHIOHandler::TImpl::run()
             const short lSshEvents = lFds.back().revents;
             if (lSshEvents & (POLLIN | POLLHUP | POLLERR)) {
                 lastHeard = std::chrono::steady_clock::now();
-                if (pairs.empty() || (lSshEvents & (POLLHUP | POLLERR)))
+                if (pairs.empty() || (lSshEvents & (POLLHUP | POLLERR)) || !client->Connected())
                     probe();
             } else if (std::chrono::steady_clock::now() - lastHeard >= std::chrono::seconds(std::max(1, keepAliveSeconds.load()))) {
                 probe();

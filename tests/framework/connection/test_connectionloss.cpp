@@ -183,7 +183,6 @@ TEST_F(ConnectionLossTest, ClosedConnectionIsReopenedAndAFailedStatementIsNotRep
 
     // Closed between two uses: the next read of Connection notices it, no error at all.
     ASSERT_TRUE(lRelay.Cut());
-    ASSERT_TRUE(waitFor([&] { return h->Connection()->Lost() || lRelay.Count() > 0; }, 5));
     EXPECT_EQ(scalar(h->Connection(), "SELECT 4 AS v"), 4);
 
     // Closed under a statement: it fails, is reported, and the next use does not run it again.

@@ -28,6 +28,7 @@ class Relay:
         self.lock = threading.Lock()
         self.silent = False
         self.pairs = []  # [client socket, server socket]
+        self.cuts = []  # events of cut commands waiting for the relay's thread
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind(("127.0.0.1", 0))
@@ -52,11 +53,25 @@ class Relay:
             self.pairs.append([client, server])
 
     def cut(self):
+        # Done by the relay's thread between two selects: a socket that a select still watches
+        # would only be closed when that select returns.
+        done = threading.Event()
         with self.lock:
-            for pair in self.pairs:
-                for s in pair:
-                    reset(s)
-            self.pairs = []
+            self.cuts.append(done)
+        self.wake()
+        done.wait()
+
+    def do_cuts(self):
+        with self.lock:
+            cuts, self.cuts = self.cuts, []
+            if cuts:
+                for pair in self.pairs:
+                    for s in pair:
+                        reset(s)
+                self.pairs = []
+        for done in cuts:
+            done.set()
+        return bool(cuts)
 
     def drop(self, pair):
         with self.lock:
@@ -70,6 +85,7 @@ class Relay:
 
     def run(self):
         while True:
+            self.do_cuts()
             with self.lock:
                 pairs = list(self.pairs)
                 silent = self.silent
@@ -78,6 +94,8 @@ class Relay:
                 for pair in pairs:
                     watch.extend(pair)
             ready, _, _ = select.select(watch, [], [], 1.0)
+            if self.do_cuts():
+                continue
             for s in ready:
                 if s is self.wake_r:
                     self.wake_r.recv(4096)
