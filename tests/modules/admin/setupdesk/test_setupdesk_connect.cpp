@@ -412,5 +412,6 @@ TEST(SetupdeskConnect, RowWithoutCaptionInItsDataKeepsItsCaptionThroughTestAndSa
     lBed.Action("bbDBSave")->trigger();
     EXPECT_EQ(lBed.Value(lCaption), "Alte Verbindung");
     EXPECT_EQ(DataOf(lBed, lID).value("desc").toString(), "gespeichert");
-    EXPECT_TRUE(lBed.Captions().contains("Alte Verbindung")) << lBed.Captions().join(", ").toStdString();
+    // The tree still names the row.
+    EXPECT_TRUE(lBed.ClickNode("Alte Verbindung")) << lBed.Captions().join(", ").toStdString();
 }
