@@ -144,12 +144,13 @@ void TzentriveSSHIOHandler::TImpl::lose(const QString &mWhy)
 
 void TzentriveSSHIOHandler::TImpl::probe()
 {
-    std::unique_lock lLock(client->mutex());
+    std::lock_guard lLock(client->mutex());
     ssh_session lSession = client->session();
     if (!lSession)
         return;
+    // The lock stays held up to lose(): a session opened meanwhile by another thread is not
+    // taken for the lost one.
     if (!ssh_is_connected(lSession)) {
-        lLock.unlock();
         lose(QStringLiteral("die Verbindung wurde getrennt."));
         return;
     }
@@ -165,7 +166,6 @@ void TzentriveSSHIOHandler::TImpl::probe()
     ssh_options_set(lSession, SSH_OPTIONS_TIMEOUT, &lTimeout);
     const bool lClosed = !ssh_is_connected(lSession);
     const bool lSilent = lTook >= std::chrono::milliseconds(lAnswer * 900);
-    lLock.unlock();
     if (lClosed)
         lose(QStringLiteral("die Verbindung wurde getrennt."));
     else if (lSilent)
