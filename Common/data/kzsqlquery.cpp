@@ -726,10 +726,18 @@ bool SqliteDirectInsert(QSqlQuery &q, const QVector<QVariant> &mValues, qint64 &
     return lOk;
 }
 
-[[noreturn]] void RaiseSql(const QSqlQuery &q, const QString &mWhat, const TkzConnection *c)
+[[noreturn]] void RaiseSql(const QSqlQuery &q, const QString &mWhat, const TkzConnectionPtr &c)
 {
-    const QString e = q.lastError().text().trimmed();
-    kzRaise(TkzSqlMonitor::Error(c, QStringLiteral("%1: %2").arg(mWhat, e.isEmpty() ? QStringLiteral("unbekannter Fehler") : e)));
+    QString e = q.lastError().text().trimmed();
+    if (c && !e.isEmpty())
+        e = c->StatementError(q.lastError().nativeErrorCode().toInt(), e);
+    kzRaise(TkzSqlMonitor::Error(c.get(), QStringLiteral("%1: %2").arg(mWhat, e.isEmpty() ? QStringLiteral("unbekannter Fehler") : e)));
+}
+
+// The same for a statement run on libmariadb directly.
+[[noreturn]] void RaiseMysql(MYSQL *m, const QString &mWhat, const TkzConnectionPtr &c)
+{
+    kzRaise(TkzSqlMonitor::Error(c.get(), QStringLiteral("%1: %2").arg(mWhat, c->StatementError(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m))))));
 }
 
 QSqlDatabase OpenDb(const TkzConnectionPtr &c)
@@ -755,7 +763,7 @@ void RunQuery(QSqlQuery &q, const TkzConnectionPtr &c, const QString &mSQL, cons
         for (int i = int(lParams.size()) - 1; i >= 0; --i)
             lSql.replace(lParams[i].Pos, lParams[i].Len, QStringLiteral("?"));
         if (!q.prepare(lSql))
-            RaiseSql(q, mWhat, c.get());
+            RaiseSql(q, mWhat, c);
         for (const TkzSqlToken &t : lParams) {
             QVariant v;
             for (auto it = mParams.cbegin(); it != mParams.cend(); ++it)
@@ -768,7 +776,7 @@ void RunQuery(QSqlQuery &q, const TkzConnectionPtr &c, const QString &mSQL, cons
         ok = q.exec();
     }
     if (!ok)
-        RaiseSql(q, mWhat, c.get());
+        RaiseSql(q, mWhat, c);
 }
 
 } // namespace
@@ -1138,7 +1146,7 @@ void TkzSqlQuery::DoOpen()
         AddRow(std::move(v));
     }
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        RaiseSql(q, QStringLiteral("Fehler beim Lesen der Abfrage"), FConnection.get());
+        RaiseSql(q, QStringLiteral("Fehler beim Lesen der Abfrage"), FConnection);
 }
 
 void TkzSqlQuery::DoClose()
@@ -1248,12 +1256,12 @@ bool TkzSqlQuery::OpenMysqlNative(const QString &mSQL)
         return false;
     const QByteArray lSql = mSQL.toUtf8();
     if (mysql_real_query(m, lSql.constData(), static_cast<unsigned long>(lSql.size())) != 0)
-        kzRaise(TkzSqlMonitor::Error(FConnection.get(), QStringLiteral("Fehler beim Öffnen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m)))));
+        RaiseMysql(m, QStringLiteral("Fehler beim Öffnen der Abfrage"), FConnection);
     MYSQL_RES *lRes = mysql_use_result(m);
     if (!lRes) {
         if (mysql_field_count(m) == 0)
             kzRaise(QStringLiteral("Die Abfrage liefert keine Datenmenge."));
-        kzRaise(TkzSqlMonitor::Error(FConnection.get(), QStringLiteral("Fehler beim Öffnen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m)))));
+        RaiseMysql(m, QStringLiteral("Fehler beim Öffnen der Abfrage"), FConnection);
     }
     struct TkzResGuard
     {
@@ -1356,7 +1364,7 @@ bool TkzSqlQuery::OpenMysqlNative(const QString &mSQL)
         EndRow();
     }
     if (mysql_errno(m) != 0)
-        kzRaise(TkzSqlMonitor::Error(FConnection.get(), QStringLiteral("Fehler beim Lesen der Abfrage: %1").arg(QString::fromUtf8(mysql_error(m)))));
+        RaiseMysql(m, QStringLiteral("Fehler beim Lesen der Abfrage"), FConnection);
     return true;
 }
 
@@ -1427,7 +1435,7 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
             lSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(lTable, lQuoted.join(", "), lMarks.join(", "));
         auto q = std::make_unique<QSqlQuery>(db);
         if (!q->prepare(lSql))
-            RaiseSql(*q, QStringLiteral("SQL-Fehler"), FConnection.get());
+            RaiseSql(*q, QStringLiteral("SQL-Fehler"), FConnection);
         FInsert = std::move(q);
         FInsertConnection = lConnName;
         FInsertTable = FUpdateTable;
@@ -1463,7 +1471,7 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
     if (!lOk) {
         const QSqlError e = FInsert->lastError();
         FInsert.reset();
-        kzRaise(TkzSqlMonitor::Error(FConnection.get(), QStringLiteral("SQL-Fehler: %1").arg(e.text().trimmed())));
+        kzRaise(TkzSqlMonitor::Error(FConnection.get(), QStringLiteral("SQL-Fehler: %1").arg(FConnection->StatementError(e.nativeErrorCode().toInt(), e.text().trimmed()))));
     }
     const QVariant lIdVar = FInsert->lastInsertId();
     FInsert->finish();

@@ -9,10 +9,16 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+
+#include <errmsg.h>
+#include <mysql.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace kz {
 
@@ -218,6 +224,36 @@ QString TkzConnection::MySQLRequestedPlugin(const QString &mHost, int mPort, con
     return QString::fromLatin1(lAnswer.mid(1, lEnd < 0 ? -1 : lEnd - 1));
 }
 
+bool TkzConnection::IsConnectionLostError(int mCode)
+{
+    return mCode == CR_SERVER_GONE_ERROR || mCode == CR_SERVER_LOST || mCode == CR_SERVER_LOST_EXTENDED;
+}
+
+QString TkzConnection::ServerName() const
+{
+    if (!Origin.isEmpty())
+        return Origin;
+    return Port > 0 ? QStringLiteral("%1:%2").arg(Server).arg(Port) : Server;
+}
+
+QString TkzConnection::StatementError(int mCode, const QString &mDriverText) const
+{
+    if (!isMySQL() || !IsConnectionLostError(mCode))
+        return mDriverText;
+    // libmariadb reports a read that ran out of time and a socket closed during a statement
+    // alike ("Lost connection ... during query").
+    if (mCode == CR_SERVER_GONE_ERROR)
+        return QStringLiteral("Die Verbindung zum Datenbankserver %1 ist verloren. Sie wird bei der nächsten "
+                              "Verwendung neu geöffnet. %2")
+            .arg(ServerName(), mDriverText);
+    return QStringLiteral("Die Verbindung zum Datenbankserver %1 ist verloren: der Server hat nicht geantwortet "
+                          "(Zeitlimit %2 Sekunden) oder die Verbindung getrennt. Sie wird bei der nächsten Verwendung "
+                          "neu geöffnet. %3")
+        .arg(ServerName())
+        .arg(ReadTimeoutSeconds)
+        .arg(mDriverText);
+}
+
 QString TkzConnection::MySQLHostOptions(const QString &mHost, const QString &mCAFile)
 {
     // The security options stand before the host: nothing cut from a value can drop them.
@@ -338,14 +374,18 @@ void TkzConnection::Connect()
         lDb.setPassword(Password);
     }
     if (lDriver == "QMYSQL")
-        lOptions << QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(ConnectTimeoutSeconds);
+        lOptions << QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(ConnectTimeoutSeconds)
+                 << QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(ReadTimeoutSeconds)
+                 << QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(WriteTimeoutSeconds);
     for (auto it = SpecificOptions.cbegin(); it != SpecificOptions.cend(); ++it)
         lOptions << (it.value().isEmpty() ? it.key() : it.key() + "=" + it.value());
     lDb.setConnectOptions(lOptions.join(';'));
     if (!lDb.open()) {
         const QSqlError lError = lDb.lastError();
-        kzRaise(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen: %1")
-                    .arg(lDriver == "QMYSQL" ? MySQLLoginError(lError.nativeErrorCode().toInt(), lError.text(), Server,
+        // A tunnel's driver text names its local end: the configured server goes first.
+        kzRaise(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen: %1%2")
+                    .arg(Origin.isEmpty() ? QString() : QStringLiteral("Datenbankserver %1: ").arg(Origin),
+                         lDriver == "QMYSQL" ? MySQLLoginError(lError.nativeErrorCode().toInt(), lError.text(), Server,
                                                                Port > 0 ? Port : DefaultPort(ProviderName), Username,
                                                                Database, CAFile)
                                              : lError.text()));
@@ -362,6 +402,35 @@ void TkzConnection::Disconnect()
 bool TkzConnection::Connected() const
 {
     return QSqlDatabase::contains(FName) && QSqlDatabase::database(FName, false).isOpen();
+}
+
+bool TkzConnection::Lost() const
+{
+    if (!isMySQL() || !Connected())
+        return false;
+    const QSqlDatabase lDb = database();
+    const QVariant lHandle = lDb.driver() ? lDb.driver()->handle() : QVariant();
+    const QByteArray lType = lHandle.typeName() ? QByteArray(lHandle.typeName()) : QByteArray();
+    if (!lHandle.isValid() || !lHandle.constData() || !(lType.contains("MYSQL") || lType.contains("st_mysql")))
+        return false;
+    MYSQL *const lMysql = *static_cast<MYSQL *const *>(lHandle.constData());
+    if (!lMysql)
+        return false;
+    if (IsConnectionLostError(int(mysql_errno(lMysql))))
+        return true;
+    // libmariadb closes the socket of a connection it lost (the error code may be cleared since).
+    const my_socket lSocket = mysql_get_socket(lMysql);
+    if (lSocket < 0)
+        return true;
+    // A socket the server closed (restart, a tunnel's end gone); data waiting to be read is a
+    // result still being fetched and does not count.
+    pollfd lPoll{int(lSocket), POLLIN | POLLRDHUP, 0};
+    if (::poll(&lPoll, 1, 0) <= 0)
+        return false;
+    if (lPoll.revents & (POLLRDHUP | POLLHUP | POLLERR))
+        return true;
+    char lByte = 0;
+    return ::recv(int(lSocket), &lByte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 void TkzConnection::Reconnect()
@@ -382,6 +451,9 @@ TkzConnectionPtr TkzConnection::Clone() const
     lNew->Password = Password;
     lNew->LoginPrompt = LoginPrompt;
     lNew->ConnectTimeoutSeconds = ConnectTimeoutSeconds;
+    lNew->ReadTimeoutSeconds = ReadTimeoutSeconds;
+    lNew->WriteTimeoutSeconds = WriteTimeoutSeconds;
+    lNew->Origin = Origin;
     lNew->CAFile = CAFile;
     lNew->SpecificOptions = SpecificOptions;
     lNew->Pooling = Pooling;

@@ -29,6 +29,13 @@ public:
     QString Password;
     bool LoginPrompt = false;
     int ConnectTimeoutSeconds = 10;
+    // MySQL: seconds a read or a write may wait for the server before the statement fails and
+    // the connection counts as lost (taken at the next connect).
+    int ReadTimeoutSeconds = DefaultReadTimeoutSeconds;
+    int WriteTimeoutSeconds = 60;
+    // The server as the user configured it ("alias (host:port)"), for messages; empty: Server
+    // and Port. A tunnelled connection's Server is the tunnel's local end, which says nothing.
+    QString Origin;
     // PEM file of the CAs a MySQL server's certificate is checked against (direct connections to
     // a host that is not loopback); empty: TLS when the server offers it, unchecked.
     QString CAFile;
@@ -41,6 +48,8 @@ public:
     int PoolConnectionLifetimeMs = 60000;
     bool PoolValidate = true;
 
+    static constexpr int DefaultReadTimeoutSeconds = 300;
+
     static TkzConnectionPtr Create();
     ~TkzConnection();
 
@@ -48,6 +57,9 @@ public:
     void Connect();
     void Disconnect();
     bool Connected() const;
+    // MySQL: the open connection is known to be dead (a statement failed because the server
+    // was gone or did not answer, or the server closed the socket). Costs no round trip.
+    bool Lost() const;
     // Closes and opens again with the same settings (same object).
     void Reconnect();
     // A new, unconnected connection with the same settings.
@@ -95,6 +107,14 @@ public:
     // server does not say.
     static QString MySQLRequestedPlugin(const QString &mHost, int mPort, const QString &mUser, const QString &mDatabase,
                                         const QString &mCAFile, int mTimeoutSeconds);
+    // Whether a MySQL client error code means the connection to the server is gone (gone away,
+    // lost during a query or by a read or write timeout).
+    static bool IsConnectionLostError(int mCode);
+    // The text of a failed statement: for a lost connection led by a German explanation naming
+    // the configured server (Origin), else the driver's text as it is.
+    QString StatementError(int mCode, const QString &mDriverText) const;
+    // "alias (host:port)" or "host:port": the server as the user knows it.
+    QString ServerName() const;
 
 private:
     TkzConnection();

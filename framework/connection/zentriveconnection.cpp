@@ -19,6 +19,19 @@ namespace zentrive {
 
 namespace {
 
+// [Settings] DatabaseReadTimeout, seconds; the default where it is missing or not positive.
+int configuredReadTimeout()
+{
+    int lSeconds = kz::TkzConnection::DefaultReadTimeoutSeconds;
+    try {
+        lSeconds = kz::kzIniFile()->ReadInteger(QStringLiteral("Settings"), QStringLiteral("DatabaseReadTimeout"),
+                                                lSeconds);
+    } catch (const std::exception &e) {
+        kz::TkzLog::SendException(QStringLiteral("Einstellung DatabaseReadTimeout"), e);
+    }
+    return lSeconds > 0 ? lSeconds : kz::TkzConnection::DefaultReadTimeoutSeconds;
+}
+
 kz::TDateTime nowDateTime() { return kz::TkzDateTime::Now(); }
 
 // Whole seconds between two date-times (as the idle check counts them).
@@ -57,8 +70,21 @@ public:
             FConnection->Disconnect();
         }
         FLastUsed = lNow;
-        if (!FConnection->Connected())
+        if (FConnection->Lost()) {
+            // The statement that noticed it has failed and was reported; only the connection is renewed.
+            kz::TkzLog::SendWarning(QStringLiteral("Die Verbindung zum Datenbankserver %1 ist verloren.")
+                                        .arg(FConnection->ServerName()));
+            FConnection->Disconnect();
+            FReopening = true;
+        }
+        if (!FConnection->Connected()) {
+            reopenTunnel();
             FConnection->Connect();
+            if (FReopening)
+                kz::TkzLog::Send(QStringLiteral("Die Verbindung zum Datenbankserver %1 ist wieder geöffnet.")
+                                     .arg(FConnection->ServerName()));
+            FReopening = false;
+        }
         return FConnection;
     }
 
@@ -152,6 +178,25 @@ public:
 private:
     IzentriveConnectionPtr self() { return shared_from_this(); }
 
+    // A tunnelled connection whose SSH session was lost: a new session first (same host-key
+    // check), so the error names the tunnel and not the database.
+    void reopenTunnel()
+    {
+        if (!FTunnel || !FTunnel->Handler())
+            return;
+        const TzentriveSSHClientPtr lClient = FTunnel->Handler()->Client();
+        if (!lClient || lClient->Connected())
+            return;
+        const QString lWhere = QStringLiteral("%1:%2").arg(lClient->HostName).arg(lClient->Port);
+        try {
+            FTunnel->Handler()->Reopen();
+        } catch (const std::exception &e) {
+            kz::kzRaise(QStringLiteral("Der SSH-Tunnel über %1 zum Datenbankserver %2 ist verloren und kann nicht "
+                                       "wieder geöffnet werden: %3")
+                            .arg(lWhere, FConnection->ServerName(), QString::fromUtf8(e.what())));
+        }
+    }
+
     TzentriveConnType FConnType = ctNone;
     QString FCaption;
     kz::TkzConnectionPtr FConnection;
@@ -167,6 +212,7 @@ private:
     QString FUsername;
     QString FShort;
     TzentriveSSHForwardPtr FTunnel; // a database holder's share of the SSH holder's tunnel
+    bool FReopening = false;        // the connection was lost and is not open again yet
 };
 
 } // namespace
@@ -191,6 +237,12 @@ kz::TkzConnectionPtr zentriveDatabaseConnection(const QJsonObject &mRow, const T
     if (!lCAFile.isEmpty())
         lConn->CAFile = QDir(zentriveProgramFolder()).absoluteFilePath(lCAFile);
     lConn->LoginPrompt = false;
+    lConn->ReadTimeoutSeconds = configuredReadTimeout();
+    // Messages name the server of the row, never the tunnel's local end.
+    const QString lAlias = zentriveSettingsText(mRow, QStringLiteral("alias"));
+    const QString lPort = zentriveSettingsText(mRow, QStringLiteral("port")).trimmed();
+    const QString lWhere = lPort.isEmpty() ? lConn->Server : lConn->Server + QLatin1Char(':') + lPort;
+    lConn->Origin = lAlias.isEmpty() ? lWhere : QStringLiteral("„%1“ (%2)").arg(lAlias, lWhere);
     mTunnel.reset();
     if (mHandler) {
         // The driver connects to the local end of the forward; the row's host and port are

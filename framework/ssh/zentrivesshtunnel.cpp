@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <libssh/libssh.h>
+#include <libssh/server.h> // ssh_send_keepalive
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,6 +76,12 @@ struct TzentriveSSHIOHandler::TImpl
     int nextId = 1;
     std::vector<TPair> pairs;         // I/O thread only
     std::vector<char> buffer = std::vector<char>(kChunk);
+    // Keep-alive: after keepAliveSeconds without a word from the server it is asked for one; a
+    // server that does not answer within answerSeconds (or a closed socket) ends the session.
+    std::atomic<int> keepAliveSeconds{15};
+    std::atomic<int> answerSeconds{10};
+    std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
+    quint64 heardGeneration = 0;
 
     void wake()
     {
@@ -84,6 +92,10 @@ struct TzentriveSSHIOHandler::TImpl
     void closePair(TPair &mPair);
     void closeAllPairs();
     void accept(const TListener &mListener);
+    void reopen();
+    QString where() const { return QStringLiteral("%1:%2").arg(client->HostName).arg(client->Port); }
+    void probe();
+    void lose(const QString &mWhy);
     bool serve(TPair &mPair, short mSockEvents);
 };
 
@@ -110,6 +122,58 @@ void TzentriveSSHIOHandler::TImpl::closeAllPairs()
     pairs.clear();
 }
 
+void TzentriveSSHIOHandler::TImpl::reopen()
+{
+    std::lock_guard lLock(client->mutex());
+    if (client->Connected())
+        return;
+    client->Reconnect();
+    kz::TkzLog::Send(QStringLiteral("Der SSH-Tunnel über %1 ist wieder geöffnet.").arg(where()));
+}
+
+// The session is dead: its forwarded sockets are closed, so a client blocked on one sees the
+// end at once; the next connection through the tunnel opens a new session.
+void TzentriveSSHIOHandler::TImpl::lose(const QString &mWhy)
+{
+    std::lock_guard lLock(client->mutex());
+    kz::TkzLog::SendWarning(QStringLiteral("Der SSH-Tunnel über %1 ist verloren: %2").arg(where(), mWhy));
+    for (TPair &p : pairs)
+        closePair(p);
+    client->Disconnect();
+}
+
+void TzentriveSSHIOHandler::TImpl::probe()
+{
+    std::lock_guard lLock(client->mutex());
+    ssh_session lSession = client->session();
+    if (!lSession)
+        return;
+    // The lock stays held up to lose(): a session opened meanwhile by another thread is not
+    // taken for the lost one.
+    if (!ssh_is_connected(lSession)) {
+        lose(QStringLiteral("die Verbindung wurde getrennt."));
+        return;
+    }
+    const int lAnswer = std::max(1, answerSeconds.load());
+    long lTimeout = lAnswer;
+    ssh_options_set(lSession, SSH_OPTIONS_TIMEOUT, &lTimeout);
+    const auto lStart = std::chrono::steady_clock::now();
+    // Blocks until the server answers (it refuses the request, which is answer enough) or the
+    // time is up; packets of the channels that arrive meanwhile are kept for them.
+    ssh_send_keepalive(lSession);
+    const auto lTook = std::chrono::steady_clock::now() - lStart;
+    lTimeout = client->ConnectTimeoutSeconds > 0 ? client->ConnectTimeoutSeconds : 10;
+    ssh_options_set(lSession, SSH_OPTIONS_TIMEOUT, &lTimeout);
+    const bool lClosed = !ssh_is_connected(lSession);
+    const bool lSilent = lTook >= std::chrono::milliseconds(lAnswer * 900);
+    if (lClosed)
+        lose(QStringLiteral("die Verbindung wurde getrennt."));
+    else if (lSilent)
+        lose(QStringLiteral("der Server hat %1 Sekunden lang nicht geantwortet.").arg(lAnswer));
+    else
+        lastHeard = std::chrono::steady_clock::now();
+}
+
 void TzentriveSSHIOHandler::TImpl::accept(const TListener &mListener)
 {
     for (;;) {
@@ -127,18 +191,28 @@ void TzentriveSSHIOHandler::TImpl::accept(const TListener &mListener)
                     closePair(p);
                 pairs.clear();
                 try {
-                    client->Reconnect();
-                    kz::TkzLog::Send(QStringLiteral("SSH tunnel reconnected"), client->HostName);
+                    if (client->Connected())
+                        client->Disconnect();
+                    reopen();
                 } catch (const std::exception &e) {
                     kz::TkzLog::SendException(QStringLiteral("SSH tunnel reconnect"), e);
                     break;
                 }
             }
             ssh_channel lNew = ssh_channel_new(client->session());
+            const auto lStart = std::chrono::steady_clock::now();
             if (lNew && ssh_channel_open_forward(lNew, mListener.remoteHost.c_str(), mListener.remotePort,
                                                  "127.0.0.1", mListener.localPort) == SSH_OK) {
                 lChannel = lNew;
             } else {
+                // No answer in the session's time: a silent session, not a refused destination.
+                const int lLimit = client->ConnectTimeoutSeconds > 0 ? client->ConnectTimeoutSeconds : 10;
+                if (std::chrono::steady_clock::now() - lStart >= std::chrono::milliseconds(lLimit * 900)) {
+                    if (lNew)
+                        ssh_channel_free(lNew);
+                    lNew = nullptr;
+                    lose(QStringLiteral("der Server hat %1 Sekunden lang nicht geantwortet.").arg(lLimit));
+                }
                 if (lNew) {
                     kz::TkzLog::SendWarning(QStringLiteral("SSH-Tunnel zu %1:%2 kann nicht geöffnet werden: %3")
                                                 .arg(QString::fromStdString(mListener.remoteHost))
@@ -263,12 +337,23 @@ void TzentriveSSHIOHandler::TImpl::run()
         }
         // The session socket only counts while some pair can take channel data; otherwise a
         // full local socket would make poll return at once, again and again.
-        const bool lCanTake = std::any_of(pairs.begin(), pairs.end(), [](const TPair &p) { return p.toSock.isEmpty(); });
+        // Without pairs the socket is watched too: what the server sends then (a close above
+        // all) is read by the keep-alive.
+        const bool lCanTake = pairs.empty() ||
+                              std::any_of(pairs.begin(), pairs.end(), [](const TPair &p) { return p.toSock.isEmpty(); });
         int lSshFd = -1;
-        if (lCanTake) {
+        quint64 lGeneration = 0;
+        {
             std::lock_guard lSession(client->mutex());
-            if (client->session())
+            if (client->session() && lCanTake)
                 lSshFd = ssh_get_fd(client->session());
+            lGeneration = client->sessionGeneration();
+        }
+        const auto lNow = std::chrono::steady_clock::now();
+        if (lGeneration != heardGeneration || !lCanTake) {
+            // a new session, or local sockets that do not take data yet: nothing to hear
+            heardGeneration = lGeneration;
+            lastHeard = lNow;
         }
         if (lSshFd >= 0)
             lFds.push_back({lSshFd, POLLIN, 0});
@@ -309,6 +394,16 @@ void TzentriveSSHIOHandler::TImpl::run()
         for (size_t i = 0; i < lListeners.size(); ++i)
             if (lFds[1 + i].revents & POLLIN)
                 accept(lListeners[i]);
+        if (lSshFd >= 0) {
+            const short lSshEvents = lFds.back().revents;
+            if (lSshEvents & (POLLIN | POLLHUP | POLLERR)) {
+                lastHeard = std::chrono::steady_clock::now();
+                if (pairs.empty() || (lSshEvents & (POLLHUP | POLLERR)) || !client->Connected())
+                    probe();
+            } else if (std::chrono::steady_clock::now() - lastHeard >= std::chrono::seconds(std::max(1, keepAliveSeconds.load()))) {
+                probe();
+            }
+        }
     }
     closeAllPairs();
 }
@@ -342,6 +437,15 @@ TzentriveSSHIOHandler::~TzentriveSSHIOHandler()
 }
 
 TzentriveSSHClientPtr TzentriveSSHIOHandler::Client() const { return FImpl->client; }
+
+void TzentriveSSHIOHandler::Reopen() { FImpl->reopen(); }
+
+void TzentriveSSHIOHandler::SetKeepAlive(int mIntervalSeconds, int mAnswerSeconds)
+{
+    FImpl->keepAliveSeconds = mIntervalSeconds;
+    FImpl->answerSeconds = mAnswerSeconds;
+    FImpl->wake();
+}
 
 TzentriveSSHForwardPtr TzentriveSSHIOHandler::Forward(const QString &mHost, int mPort)
 {

@@ -26,6 +26,13 @@ public:
     ~TzentriveSSHIOHandler();
 
     TzentriveSSHClientPtr Client() const;
+    // After a lost session: a new one with the same settings and host-key check; nothing when
+    // the session is up. Raises (German) when the server cannot be reached.
+    void Reopen();
+    // The keep-alive: the server is asked for a sign of life after mIntervalSeconds without one
+    // (default 15) and the session counts as lost when it does not answer within mAnswerSeconds
+    // (default 10); a session the server closed is noticed at once.
+    void SetKeepAlive(int mIntervalSeconds, int mAnswerSeconds);
     // A new forward to mHost:mPort as seen from the SSH server. Raises when no port can be opened.
     TzentriveSSHForwardPtr Forward(const QString &mHost, int mPort);
 

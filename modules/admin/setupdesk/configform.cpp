@@ -587,6 +587,9 @@ void TformConfigForm::LoadEditor(kz::TkzDxMemData *mTable, TEditorBinding *mBind
     } catch (const std::exception &e) {
         kz::TkzLog::SendException(QStringLiteral("LoadEditor"), e);
     }
+    // Data without a caption: the row's caption column, so that a save or a test keeps the name.
+    if (kz::TkzField *lCaption = mTable->FieldByName(QStringLiteral("caption")); lCaption->IsNull())
+        lCaption->SetAsString(TreeS(QStringLiteral("caption")));
     // Text fields are stored as strings, the check box as a Boolean, never as null.
     for (int i = 0; i < mTable->FieldCount(); ++i) {
         kz::TkzField *lField = mTable->Field(i);

@@ -107,6 +107,9 @@ void TExportRun::Run(const QStringList &mTables, const TExportObserver &mObserve
     if (mObserver.Started)
         mObserver.Started(2 * int(mTables.size()));
     TTableDump lDump(FLogin);
+    // A table whose server went silent is ended too, not only one that sends rows.
+    if (mObserver.Cancelled)
+        lDump.SetCancelCheck(mObserver.Cancelled);
     const TDumpProgress lProgress = [&mObserver](qint64 mRows) {
         if (mObserver.Rows)
             mObserver.Rows(mRows);

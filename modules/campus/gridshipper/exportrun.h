@@ -49,7 +49,8 @@ struct TExportObserver
     std::function<void(const QString &mText, int mPosition)> Step;
     // Rows of the current table so far.
     std::function<void(qint64 mRows)> Rows;
-    // True stops the run (checked between rows and steps).
+    // True stops the run (checked between rows and steps, and every 100 ms from another
+    // thread while a table is read, so it must be thread-safe).
     std::function<bool()> Cancelled;
 };
 

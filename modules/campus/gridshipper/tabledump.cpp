@@ -10,7 +10,11 @@
 #include <mysql.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -234,18 +238,38 @@ TDumpLogin TDumpLogin::FromConnection(const kz::TkzConnection &mConnection)
     l.Password = mConnection.Password;
     l.Database = mConnection.Database;
     l.CAFile = mConnection.CAFile;
+    l.Origin = mConnection.Origin;
     return l;
+}
+
+QString TDumpLogin::ServerName() const
+{
+    return Origin.isEmpty() ? QStringLiteral("%1:%2").arg(Host).arg(Port) : Origin;
 }
 
 struct TTableDump::TImpl
 {
     MYSQL *Conn = nullptr;
+    std::mutex ConnMutex; // Conn against the cancel watcher
+    std::atomic_bool Cancelled{false};
     ~TImpl() { Close(); }
     void Close()
     {
+        MYSQL *lConn = nullptr;
+        {
+            std::lock_guard lLock(ConnMutex);
+            std::swap(lConn, Conn);
+        }
+        if (lConn)
+            mysql_close(lConn);
+    }
+    void Cancel()
+    {
+        Cancelled = true;
+        std::lock_guard lLock(ConnMutex);
+        // Shuts the socket: a read that waits for the server returns at once with an error.
         if (Conn)
-            mysql_close(Conn);
-        Conn = nullptr;
+            mariadb_cancel(Conn);
     }
     // Ends the connection without reading what the server still sends: freeing an unfinished
     // result reads the rest of the table, detached from its connection it only frees memory.
@@ -295,12 +319,13 @@ void TTableDump::Connect()
                                                                   FLogin.Port, FLogin.User, FLogin.Database,
                                                                   FLogin.CAFile);
         mysql_close(lConn);
-        kz::kzRaise(QStringLiteral("Verbindung zur Datenbank %1 auf %2:%3 für den Export fehlgeschlagen: %4")
-                        .arg(FLogin.Database, FLogin.Host)
-                        .arg(FLogin.Port)
-                        .arg(lError));
+        kz::kzRaise(QStringLiteral("Verbindung zur Datenbank %1 auf %2 für den Export fehlgeschlagen: %3")
+                        .arg(FLogin.Database, FLogin.ServerName(), lError));
     }
-    FImpl->Conn = lConn;
+    {
+        std::lock_guard lLock(FImpl->ConnMutex);
+        FImpl->Conn = lConn;
+    }
     try {
         // Times as stored, identifiers always quoted in SHOW CREATE, no mode that changes quoting.
         run(lConn, "SET SESSION time_zone='+00:00', SESSION sql_mode='', SESSION sql_quote_show_create=1, "
@@ -312,11 +337,54 @@ void TTableDump::Connect()
     }
 }
 
+namespace {
+// Asks the cancel check while a dump runs and cancels the dump when it says so.
+class TCancelWatch
+{
+public:
+    TCancelWatch(const std::function<bool()> &mCheck, const std::function<void()> &mCancel)
+    {
+        if (!mCheck)
+            return;
+        FThread = std::thread([this, mCheck, mCancel] {
+            std::unique_lock lLock(FMutex);
+            while (!FStop) {
+                if (FWake.wait_for(lLock, std::chrono::milliseconds(100), [this] { return FStop; }))
+                    break;
+                if (mCheck()) {
+                    mCancel();
+                    break;
+                }
+            }
+        });
+    }
+    ~TCancelWatch()
+    {
+        if (!FThread.joinable())
+            return;
+        {
+            std::lock_guard lLock(FMutex);
+            FStop = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FStop = false;
+    std::thread FThread;
+};
+} // namespace
+
 qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgress &mProgress)
 {
     if (mTable.isEmpty())
         kz::kzRaise(QStringLiteral("Kein Tabellenname für den Export."));
     Connect();
+    FImpl->Cancelled = false;
+    TCancelWatch lWatch(FCancelCheck, [this] { FImpl->Cancel(); });
     MYSQL *const lConn = FImpl->Conn;
     const std::string lName = quoted(mTable);
     TWriter w(mOut);
@@ -434,6 +502,20 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
             FImpl->Close();
         } else if (lInTransaction) {
             mysql_real_query(lConn, "ROLLBACK", 8);
+        }
+        if (FImpl->Cancelled) {
+            FImpl->Close(); // its socket is shut
+            throw EDumpCancelled();
+        }
+        if (kz::TkzConnection::IsConnectionLostError(int(lError))) {
+            try {
+                throw;
+            } catch (const EDumpCancelled &) {
+                throw;
+            } catch (const std::exception &e) {
+                kz::kzRaise(QStringLiteral("Die Verbindung zum Datenbankserver %1 ist verloren: %2")
+                                .arg(FLogin.ServerName(), QString::fromUtf8(e.what())));
+            }
         }
         throw;
     }

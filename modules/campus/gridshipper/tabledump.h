@@ -27,6 +27,10 @@ struct TDumpLogin
     QString Database;
     // CA file of the server's certificate (see kz::TkzConnection::CAFile).
     QString CAFile;
+    // The server as configured ("alias (host:port)"), named in messages instead of Host and
+    // Port, which for a tunnel are its local end; empty: Host and Port.
+    QString Origin;
+    QString ServerName() const;
 
     static TDumpLogin FromConnection(const kz::TkzConnection &mConnection);
 };
@@ -61,6 +65,10 @@ public:
     void SetStatementLimit(qsizetype mBytes) { FStatementLimit = mBytes; }
     // Seconds a read from the server may wait before the dump fails (taken at the next connect).
     void SetReadTimeout(unsigned mSeconds) { FReadTimeout = mSeconds; }
+    // Asked every 100 ms from a thread of its own while a dump runs; true ends the dump at once,
+    // even while it waits for a server that sends nothing (the socket is shut, the dump raises
+    // EDumpCancelled). The progress callback still cancels between rows.
+    void SetCancelCheck(std::function<bool()> mCancelled) { FCancelCheck = std::move(mCancelled); }
 
 private:
     struct TImpl;
@@ -68,6 +76,7 @@ private:
     TDumpLogin FLogin;
     qsizetype FStatementLimit = 1024 * 1024;
     unsigned FReadTimeout = 300;
+    std::function<bool()> FCancelCheck;
 };
 
 // `name` with inner backticks doubled.

@@ -290,8 +290,11 @@ void TformConfigForm::cxGridCoursesCellClick()
 kz::IkzDatasetPtr TformConfigForm::LoadLog()
 {
     const kz::TkzConnectionPtr lDB = CampusDB();
-    if (!lDB)
+    if (!lDB) {
+        // The previous course's log would stand under the newly selected one.
+        bindLog(nullptr);
         return FDSLog;
+    }
     TWaitCursor lWait;
     try {
         const QString lSql = sqlFile(cLogSql)
@@ -304,6 +307,8 @@ kz::IkzDatasetPtr TformConfigForm::LoadLog()
         ClearMessage();
     } catch (const std::exception &e) {
         kz::TkzLog::SendException(cLogSql, e);
+        FLastParticipantQueries = 0;
+        bindLog(nullptr);
         ShowMessage(QStringLiteral("Fehler beim Lesen aus Pq7 (%1): %2").arg(cLogSql, QString::fromUtf8(e.what())));
     }
     return FDSLog;

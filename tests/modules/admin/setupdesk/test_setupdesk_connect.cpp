@@ -565,3 +565,30 @@ TEST(SetupdeskConnect, TheStatusTipShowsPlainText)
     EXPECT_FALSE(QToolTip::text().contains(lMarkup)) << QToolTip::text().toStdString();
     QToolTip::hideText();
 }
+
+TEST(SetupdeskConnect, RowWithoutCaptionInItsDataKeepsItsCaptionThroughTestAndSave)
+{
+    TConnectBed lBed;
+    ASSERT_TRUE(lBed.Ok) << "peers missing";
+    const auto &d = lBed.Db;
+    QJsonObject lRow = QJsonDocument::fromJson(dbRow("db:mysql:p7:alt", QString(), "1", d["HOST"], d["PORT"], d["DATABASE"],
+                                                     d["USER"], d["PASSWORD"]).toUtf8()).object();
+    lRow.remove("caption");
+    const int lID = lBed.AddSetting(0, "db:mysql:p7:alt", "Alte Verbindung", "db", QJsonDocument(lRow).toJson());
+    const QString lCaption = QStringLiteral("SELECT caption FROM settings WHERE id = %1").arg(lID);
+    lBed.Activate();
+
+    ASSERT_TRUE(lBed.ClickNode("Alte Verbindung"));
+    EXPECT_EQ(lBed.Edit("ed_caption")->text(), "Alte Verbindung");
+    lBed.Test("btnTestConnection");
+    EXPECT_EQ(lBed.Status(), "successfully connected") << lBed.StatusTip().toStdString();
+    EXPECT_EQ(lBed.Value(lCaption), "Alte Verbindung");
+    EXPECT_EQ(DataOf(lBed, lID).value("caption").toString(), "Alte Verbindung");
+
+    lBed.Type("ed_desc", "gespeichert");
+    lBed.Action("bbDBSave")->trigger();
+    EXPECT_EQ(lBed.Value(lCaption), "Alte Verbindung");
+    EXPECT_EQ(DataOf(lBed, lID).value("desc").toString(), "gespeichert");
+    // The tree still names the row.
+    EXPECT_TRUE(lBed.ClickNode("Alte Verbindung")) << lBed.Captions().join(", ").toStdString();
+}

@@ -4,6 +4,7 @@
 #include "tests/support/campustestbed.h"
 #include "tests/modules/campus/gridshipper/dumptestkit.h"
 #include "tests/modules/campus/gridshipper/packetrelay.h"
+#include "tests/support/tcprelay.h"
 
 #include "modules/campus/gridshipper/exportrun.h"
 #include "modules/campus/gridshipper/methods.h"
@@ -14,6 +15,8 @@
 #include "Common/data/kzsqlquery.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -448,6 +451,85 @@ TEST_F(GridshipperDumpTest, CancelDuringALargeTableStopsReadingIt)
     // The writer connects again for the next table.
     EXPECT_EQ(lDump.DumpToFile(QStringLiteral("order"), FDir.filePath(QStringLiteral("order.tab"))), 3);
     mariadbExec(FDB, QStringLiteral("DROP TABLE gs_large;"));
+}
+
+TEST_F(GridshipperDumpTest, CancelEndsAReadFromASilentServerAtOnce)
+{
+    const int cRows = 30000;
+    mariadbExec(FDB, QStringLiteral("DROP TABLE IF EXISTS gs_silent; CREATE TABLE gs_silent (id INT PRIMARY KEY, pad VARCHAR(2000)) "
+                                    "CHARSET latin1; INSERT INTO gs_silent SELECT seq, REPEAT(CHAR(65 + seq MOD 26), 2000) "
+                                    "FROM seq_1_to_%1;").arg(cRows));
+    TDumpLogin lLogin = campusLogin();
+    TTcpRelay lRelay(lLogin.Host, lLogin.Port);
+    ASSERT_GT(lRelay.Port(), 0);
+    lLogin.Port = lRelay.Port();
+    std::atomic<qint64> lRows{0};
+    std::atomic_bool lCancel{false};
+    std::atomic_bool lCancelled{false};
+    QString lError;
+    TExportRun lRun(lLogin, FDir.path(), {}, QDateTime::currentDateTime());
+    TExportObserver lObserver;
+    lObserver.Rows = [&](qint64 mRows) { lRows = mRows; };
+    lObserver.Cancelled = [&] { return lCancel.load(); };
+    std::thread lWorker([&] {
+        try {
+            lRun.Run({QStringLiteral("order"), QStringLiteral("gs_silent")}, lObserver);
+        } catch (const EDumpCancelled &) {
+            lCancelled = true;
+        } catch (const std::exception &e) {
+            lError = QString::fromUtf8(e.what());
+        }
+    });
+    QElapsedTimer lTimer;
+    lTimer.start();
+    while (lRows.load() == 0 && lTimer.elapsed() < 60000)
+        QThread::msleep(5);
+    ASSERT_TRUE(lRelay.Silent());
+    // What was on the way is read; then the dump waits for a server that sends nothing.
+    qint64 lBefore = -1;
+    for (int i = 0; i < 40 && lBefore != lRows.load(); ++i) {
+        lBefore = lRows.load();
+        QThread::msleep(500);
+    }
+    EXPECT_EQ(lBefore, lRows.load()) << "the dump still reads";
+    lTimer.restart();
+    lCancel = true;
+    lWorker.join();
+    EXPECT_LT(lTimer.elapsed(), 10000);
+    EXPECT_TRUE(lCancelled) << lError.toStdString();
+    EXPECT_GT(lRows.load(), 0);
+    EXPECT_LT(lRows.load(), cRows);
+    // What cancel keeps: the tables done before, no part of the cancelled one.
+    EXPECT_EQ(lRun.Result().DumpFiles, QStringList{FDir.filePath(QStringLiteral("order.tab"))});
+    EXPECT_FALSE(QFileInfo::exists(FDir.filePath(QStringLiteral("gs_silent.tab"))));
+    ASSERT_TRUE(lRelay.Forward());
+    mariadbExec(FDB, QStringLiteral("DROP TABLE gs_silent;"));
+}
+
+TEST_F(GridshipperDumpTest, LostConnectionNamesTheConfiguredServer)
+{
+    TDumpLogin lLogin = campusLogin();
+    TTcpRelay lRelay(lLogin.Host, lLogin.Port);
+    ASSERT_GT(lRelay.Port(), 0);
+    lLogin.Port = lRelay.Port();
+    lLogin.Origin = QStringLiteral("„db:mysql:p7:campus“ (campus.example:3306)");
+    TTableDump lDump(lLogin);
+    lDump.Connect();
+    ASSERT_TRUE(lRelay.Cut());
+    QBuffer lOut;
+    lOut.open(QIODevice::WriteOnly);
+    try {
+        lDump.Dump(QStringLiteral("order"), lOut);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        const QString lText = QString::fromUtf8(e.what());
+        EXPECT_TRUE(lText.startsWith(QStringLiteral("Die Verbindung zum Datenbankserver „db:mysql:p7:campus“ "
+                                                    "(campus.example:3306) ist verloren: ")))
+            << e.what();
+        EXPECT_FALSE(lText.contains(QString::number(lRelay.Port()))) << e.what();
+    }
+    // The next table connects again.
+    EXPECT_EQ(lDump.Dump(QStringLiteral("order"), lOut), 3);
 }
 
 TEST(GridshipperNames, CommentTextKeepsEverythingOnItsLine)

@@ -5,17 +5,23 @@
 #include "tests/support/hostedmodule.h"
 #include "tests/support/campustestbed.h"
 #include "tests/modules/campus/gridshipper/dumptestkit.h"
+#include "tests/support/tcprelay.h"
 
 
 #include "Common/grid/kzgridview.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace zt::test;
 
@@ -72,4 +78,59 @@ TEST(GridshipperHost, ExportsInTheHost)
         mariadbExec(lDB, "DROP TABLE gs_pruefungen;");
     }
     lHost.Free();
+}
+
+TEST(GridshipperHost, ClosingTheHostEndsAnExportBlockedOnASilentServer)
+{
+    ASSERT_FALSE(campusEnv().isEmpty()) << "campus database fixture missing";
+    const QString lDB = campusEnv().value(QStringLiteral("DATABASE"));
+    mariadbExec(lDB, "DROP TABLE IF EXISTS gs_hostsilent; CREATE TABLE gs_hostsilent (id INT PRIMARY KEY, pad VARCHAR(2000)) "
+                     "CHARSET latin1; INSERT INTO gs_hostsilent SELECT seq, REPEAT('x', 2000) FROM seq_1_to_30000; "
+                     "ANALYZE TABLE gs_hostsilent;");
+    const kz::TkzConnectionPtr lCampus = campusConnection();
+    TTcpRelay lRelay(lCampus->Server, lCampus->Port);
+    ASSERT_GT(lRelay.Port(), 0);
+    lCampus->Port = lRelay.Port();
+    std::optional<THostedModule> lHost;
+    lHost.emplace(THostedModule::TEntry{2002, QStringLiteral("p7_dumps_gridshipper"), 118, QStringLiteral("Backup"),
+                                        QStringLiteral("P7: Tabellen exportieren / Backup")});
+    ASSERT_NO_FATAL_FAILURE(lHost->Install());
+    lHost->Fixture.Exec(QStringLiteral("INSERT INTO settings (short, caption, settingstype, data, active) "
+                                       "VALUES ('db:mysql:p7:test', 'Pq7 Test', 'db', '{}', 1)"));
+    lHost->Fixture.Registry()->Add(QStringLiteral("db:mysql:p7:test"), campusHolder(QStringLiteral("db:mysql:p7:test"), lCampus));
+    ASSERT_NO_FATAL_FAILURE(lHost->Activate());
+    QWidget *lForm = lHost->Form;
+    auto *lGrid = lForm->findChild<kz::TkzGridView *>(QStringLiteral("cxGrid1"));
+    ASSERT_NE(lGrid, nullptr);
+    bool lFound = false;
+    for (int r = 0; r < lGrid->RowCount(); ++r)
+        if (lGrid->Value(lGrid->RowIndex(r), QStringLiteral("table_name")).toString() == QLatin1String("gs_hostsilent")) {
+            lGrid->SelectRow(r);
+            lFound = true;
+        }
+    ASSERT_TRUE(lFound);
+    QTemporaryDir lOut;
+    lForm->findChild<QLineEdit *>(QStringLiteral("edOutputFolder"))->setText(lOut.path());
+    QSignalSpy lDone(lForm, SIGNAL(ExportFinished()));
+    lForm->findChild<QPushButton *>(QStringLiteral("btnExport"))->click();
+    auto lFormat = [&] { return lForm->findChild<QWidget *>(QStringLiteral("pbStatus"))->property("format").toString(); };
+    QElapsedTimer lTimer;
+    lTimer.start();
+    while (lDone.isEmpty() && !lFormat().contains("Zeilen") && lTimer.elapsed() < 60000)
+        lDone.wait(10);
+    ASSERT_TRUE(lDone.isEmpty()) << "the export ended before the server went silent";
+    ASSERT_TRUE(lRelay.Silent());
+    lDone.wait(1500);
+    ASSERT_TRUE(lDone.isEmpty());
+
+    // "Datei > Beenden", then the host goes as main() lets it go.
+    lTimer.restart();
+    lHost->Main().findChild<QAction *>(QStringLiteral("actBeenden"))->trigger();
+    pumpEvents();
+    lHost.reset();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    EXPECT_LT(lTimer.elapsed(), 10000);
+    EXPECT_FALSE(QFileInfo::exists(lOut.filePath(QStringLiteral("gs_hostsilent.tab"))));
+    ASSERT_TRUE(lRelay.Forward());
+    mariadbExec(lDB, "DROP TABLE gs_hostsilent;");
 }

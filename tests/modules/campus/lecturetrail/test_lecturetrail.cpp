@@ -2,6 +2,7 @@
 // choice with a fixed today, the log grid grouped by day with marked and participant entries,
 // the two popup menus, and a missing Pq7.
 #include "tests/support/campustestbed.h"
+#include "tests/support/tcprelay.h"
 
 #include "framework/p7/kzsemester.h"
 
@@ -470,4 +471,42 @@ TEST_F(LecturetrailTest, SemesterWithoutCoursesAndAServerThatIsGone)
         EXPECT_NO_THROW(m->RefreshData());
         EXPECT_EQ(m->ResultSet(), nullptr);
     }
+}
+
+TEST_F(LecturetrailTest, AFailedReadLeavesNoLogOfThePreviousCourse)
+{
+    TodayIs lToday(QDate(2024, 11, 4));
+    TCampusTestBed lBed(false);
+    const kz::TkzConnectionPtr lCampus = campusConnection();
+    TTcpRelay lRelay(lCampus->Server, lCampus->Port);
+    ASSERT_GT(lRelay.Port(), 0);
+    lCampus->Port = lRelay.Port();
+    lCampus->ReadTimeoutSeconds = 2;
+    lBed.AddP7(QStringLiteral("db:mysql:p7:relay"), lCampus);
+    const IzentriveModulePtr m = lBed.Load(cModule);
+    const TForm f = formOf(m);
+    m->Init();
+    ASSERT_EQ(f.courses->RowCount(), 4);
+    int lOther = 0;
+    for (int r = 0; r < f.courses->RowCount() && !lOther; ++r)
+        if (const int lKid = f.courses->Value(f.courses->RowIndex(r), QStringLiteral("kid")).toInt(); lKid != 501)
+            lOther = lKid;
+    f.clickCourse(501);
+    ASSERT_GT(f.log->RowCount(), 0);
+    ASSERT_EQ(f.title->text(), QStringLiteral("  Einführung in die Betriebswirtschaftslehre"));
+
+    ASSERT_TRUE(lRelay.Silent());
+    f.clickCourse(lOther);
+    EXPECT_EQ(f.log->RowCount(), 0);
+    EXPECT_EQ(f.title->text(), QString());
+    EXPECT_TRUE(f.vals->toPlainText().isEmpty());
+    EXPECT_TRUE(f.message().startsWith(QStringLiteral("Fehler beim Lesen aus Pq7"))) << f.message().toStdString();
+    EXPECT_TRUE(f.message().contains(QStringLiteral("hat nicht geantwortet"))) << f.message().toStdString();
+
+    // The server is back: the next click reads through a new connection.
+    ASSERT_TRUE(lRelay.Forward());
+    f.clickCourse(501);
+    EXPECT_GT(f.log->RowCount(), 0);
+    EXPECT_EQ(f.title->text(), QStringLiteral("  Einführung in die Betriebswirtschaftslehre"));
+    EXPECT_EQ(f.message(), QString());
 }
