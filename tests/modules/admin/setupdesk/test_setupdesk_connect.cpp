@@ -108,7 +108,7 @@ TEST(SetupdeskConnect, DatabaseDirectWrongPasswordAndStatusClearedAfterThreeSeco
     const int lForeign = lBed.AddSetting(0, "db:mysql:p7:fremd", "MariaDB fremd", "db", QJsonDocument(lOther).toJson());
     lBed.AddSetting(0, "db:mysql:p7:falsch", "MariaDB falsch", "db",
                     dbRow("db:mysql:p7:falsch", "MariaDB falsch", "1", d["HOST"], d["PORT"], d["DATABASE"], d["USER"],
-                          "falsch"));
+                          "Kennwort-x7q"));
     lBed.Activate();
 
     ASSERT_TRUE(lBed.ClickNode("MariaDB gut"));
@@ -140,7 +140,7 @@ TEST(SetupdeskConnect, DatabaseDirectWrongPasswordAndStatusClearedAfterThreeSeco
     EXPECT_EQ(lBed.Status(), "failed to connect");
     EXPECT_EQ(lBed.StatusImage(), 2);
     EXPECT_TRUE(lBed.StatusTip().startsWith("exception when connecting: ")) << lBed.StatusTip().toStdString();
-    EXPECT_FALSE(lBed.StatusTip().contains("falsch")) << "password in the status";
+    EXPECT_FALSE(lBed.StatusTip().contains("Kennwort-x7q")) << "password in the status";
     QTRY_COMPARE_WITH_TIMEOUT(lBed.Status(), QString(), 5000);
     EXPECT_EQ(lBed.StatusImage(), -1);
     EXPECT_EQ(lBed.Unexpected, 0);
