@@ -124,6 +124,7 @@ TformConfigForm::~TformConfigForm()
         lWatcher->disconnect(this);
         lWatcher->waitForFinished();
     }
+    FPool.waitForDone();
     SaveDetail();
     cxDBTreeList1->SetSourceModel(nullptr);
 }
@@ -313,7 +314,7 @@ void TformConfigForm::startCount(qint64 mDsID, const QString &mTable)
     FCounts << lWatcher;
     setProperty("countsRunning", int(FCounts.size()));
     connect(lWatcher, &QFutureWatcherBase::finished, this, [this, lWatcher] { countArrived(lWatcher); });
-    lWatcher->setFuture(QtConcurrent::run([lConnection = std::move(lOwn), lIdent, mDsID]() mutable {
+    lWatcher->setFuture(QtConcurrent::run(&FPool, [lConnection = std::move(lOwn), lIdent, mDsID]() mutable {
         TRecordCount r;
         r.DsID = mDsID;
         try {

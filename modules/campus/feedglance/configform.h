@@ -8,6 +8,7 @@
 #include "framework/p7/zentrivemenu.h"
 
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QList>
 
 class QGroupBox;
@@ -84,6 +85,9 @@ private:
     qint64 FDetailID = -1;
     bool FBinding = false;
     QList<QFutureWatcher<TRecordCount> *> FCounts;
+    // The counts' own workers: the destructor waits until their threads have let go of the
+    // tasks, whose code lives in this library.
+    QThreadPool FPool;
 };
 
 } // namespace feedglance

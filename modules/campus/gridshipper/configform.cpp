@@ -206,6 +206,7 @@ TformConfigForm::~TformConfigForm()
     if (FCancel)
         *FCancel = true;
     FWatcher.waitForFinished();
+    FPool.waitForDone();
     cxGrid1->SetSourceModel(nullptr);
 }
 
@@ -445,7 +446,7 @@ void TformConfigForm::btnExportClick()
     };
     lObserver.Cancelled = [lCancel] { return lCancel->load(); };
     kz::TkzLog::Send(QStringLiteral("Tabellenexport"), QStringLiteral("%1 Tabellen nach %2").arg(lTables.size()).arg(lFolder));
-    FWatcher.setFuture(QtConcurrent::run([lLogin, lFolder, lOptions, lStart, lTables, lObserver] {
+    FWatcher.setFuture(QtConcurrent::run(&FPool, [lLogin, lFolder, lOptions, lStart, lTables, lObserver] {
         TOutcome lOut;
         TExportRun lRun(lLogin, lFolder, lOptions, lStart);
         try {

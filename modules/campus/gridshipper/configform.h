@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <atomic>
 #include <memory>
 
@@ -94,6 +95,9 @@ private:
     QDateTime FFixedStart;
     bool FRunning = false;
     std::shared_ptr<std::atomic_bool> FCancel;
+    // The export's own workers: the destructor waits until their threads have let go of the
+    // task, whose code lives in this library.
+    QThreadPool FPool;
     QFutureWatcher<TOutcome> FWatcher;
     QStringList FRunTables;
     QString FRunFolder;
