@@ -1,5 +1,7 @@
 #include "tests/support/sshtestsupport.h"
 
+#include "framework/helpers/tcommon.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,6 +89,23 @@ QString sshRowJson(const QString &mAlias, const QString &mHost, int mPort, const
     o["password"] = mPassword;
     o["privatekeyfile"] = mKeyName;
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+bool writePeerKeys(const QString &mFolder, const SshPeer &mSsh, const QString &mKeyName, const QString &mPassphrase)
+{
+    QDir().mkpath(mFolder + "/keys");
+    writeFile(mFolder + "/keys/known_hosts", readFile(mSsh.knownHosts));
+    return makeEncryptedKey(mSsh.key, mFolder + "/keys/" + mKeyName + ".key", mPassphrase);
+}
+
+bool addPeerTunnel(const zentrive::TzentriveConnections &mRegistry, const QString &mFolder, const QString &mAlias,
+                   const SshPeer &mSsh, const QString &mPassphrase)
+{
+    if (!writePeerKeys(mFolder, mSsh, "zttest", mPassphrase))
+        return false;
+    zentrive::TCommon::CreateSSHConnectionAndAdd(mRegistry, nullptr, mAlias,
+                                                 sshRowJson(mAlias, mSsh.host, mSsh.port, mSsh.user, mPassphrase, "zttest"));
+    return true;
 }
 
 } // namespace zt::test

@@ -4,6 +4,8 @@
 
 #include "tests/support/testsupport.h"
 
+#include "framework/connection/zentriveconnection.h"
+
 #include <QMap>
 #include <QString>
 
@@ -32,5 +34,13 @@ QString publicKeyOf(const QString &mPrivateKeyFile);
 // Settings-row JSON for an SSH row and a database row.
 QString sshRowJson(const QString &mAlias, const QString &mHost, int mPort, const QString &mUser,
                    const QString &mPassword, const QString &mKeyName);
+
+// Into the program folder mFolder: the peer's known_hosts as keys/known_hosts and its client
+// key with the pass phrase mPassphrase as keys/<mKeyName>.key. False when the key cannot be made.
+bool writePeerKeys(const QString &mFolder, const SshPeer &mSsh, const QString &mKeyName, const QString &mPassphrase);
+// The keys above (key "zttest") and the peer's SSH row mAlias with them in mRegistry, for
+// database rows that run through the tunnel. False when the key cannot be made (no row then).
+bool addPeerTunnel(const zentrive::TzentriveConnections &mRegistry, const QString &mFolder, const QString &mAlias,
+                   const SshPeer &mSsh, const QString &mPassphrase);
 
 } // namespace zt::test

@@ -1,5 +1,7 @@
 #include "tests/support/testsupport.h"
 
+#include "Common/base/kzexception.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -88,6 +90,16 @@ QString createZentriveDb(const QString &mPath)
     int lExit = -1;
     runProgram("sqlite3", {mPath}, &lExit, lSchema.readAll());
     return lExit == 0 ? QString() : QStringLiteral("sqlite3 ended with %1").arg(lExit);
+}
+
+QString raisedMessage(const std::function<void()> &mProc)
+{
+    try {
+        mProc();
+    } catch (const kz::EkzException &e) {
+        return e.message();
+    }
+    return {};
 }
 
 } // namespace zt::test

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QMap>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace zt::test {
@@ -41,5 +42,8 @@ QString createZentriveDb(const QString &mPath);
 // Runs a program and returns its standard output; fills mExitCode when given.
 QString runProgram(const QString &mProgram, const QStringList &mArgs, int *mExitCode = nullptr,
                    const QByteArray &mStdin = {}, int mTimeoutMs = 60000);
+
+// The message of the kz::EkzException that mProc raises; empty when it raises none.
+QString raisedMessage(const std::function<void()> &mProc);
 
 } // namespace zt::test

@@ -96,19 +96,38 @@ int createPrivateFile(const QByteArray &mPath)
 // libzip writes an archive into a temporary file beside it that takes the archive's mode (a new
 // one gets 0666 less the umask) and renames it over the archive. So the archive is made private
 // before: a missing one is created empty (opened truncated), an existing one loses its group and
-// other bits. Returns whether the file was created here.
+// other bits, changed on a descriptor that did not follow a link. A link or anything but a
+// regular file at the archive's path is refused, so that no other file changes. Returns whether
+// the file was created here.
 bool makeArchivePrivate(const QString &mFilename)
 {
     const QByteArray lName = QFile::encodeName(mFilename);
-    const int fd = createPrivateFile(lName);
+    int fd = createPrivateFile(lName);
     if (fd >= 0) {
         ::close(fd);
         return true;
     }
+    const auto lFailed = [&] {
+        return QString("Das Zip-Archiv %1 kann nicht privat angelegt werden: %2").arg(mFilename, systemError());
+    };
+    const auto lRefused = [&](const QString &mReason) {
+        return QString("Das Zip-Archiv „%1“ wird nicht geschrieben: %2").arg(mFilename, mReason);
+    };
+    if (errno == EEXIST)
+        fd = ::open(lName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        kz::kzRaise(errno == ELOOP ? lRefused("Es ist ein symbolischer Verweis.") : lFailed());
     struct stat st;
-    if (errno != EEXIST || ::stat(lName.constData(), &st) != 0 ||
-        ((st.st_mode & 077) != 0 && ::chmod(lName.constData(), st.st_mode & 0700) != 0))
-        kz::kzRaise(QString("Das Zip-Archiv %1 kann nicht privat angelegt werden: %2").arg(mFilename, systemError()));
+    QString lError;
+    if (::fstat(fd, &st) != 0)
+        lError = lFailed();
+    else if (!S_ISREG(st.st_mode))
+        lError = lRefused("Es ist keine gewöhnliche Datei.");
+    else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0)
+        lError = lFailed();
+    ::close(fd);
+    if (!lError.isEmpty())
+        kz::kzRaise(lError);
     return false;
 }
 

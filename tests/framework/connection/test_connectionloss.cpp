@@ -26,16 +26,6 @@ using namespace zt::test;
 
 namespace {
 
-QString raisedMessage(const std::function<void()> &mProc)
-{
-    try {
-        mProc();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
-}
-
 // Column "v" of the first row, read as the modules read.
 qint64 scalar(const kz::TkzConnectionPtr &mConn, const QString &mSql)
 {
@@ -69,9 +59,7 @@ protected:
         if (FDb.value("PORT").isEmpty() || !FSsh.valid())
             GTEST_FAIL() << "mariadb or sshd peer not running";
         zentriveSetProgramFolderForTests(FDir.path());
-        QDir().mkpath(FDir.filePath("keys"));
-        writeFile(FDir.filePath("keys/known_hosts"), readFile(FSsh.knownHosts));
-        ASSERT_TRUE(makeEncryptedKey(FSsh.key, FDir.filePath("keys/zttest.key"), kSshPass));
+        ASSERT_TRUE(writePeerKeys(FDir.path(), FSsh, "zttest", kSshPass));
         FConnections = zentriveConnections();
         kz::TkzLog::SetTestSink([this](const QString &mLine) {
             QMutexLocker l(&FLogMutex);

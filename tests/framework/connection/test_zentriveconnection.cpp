@@ -26,16 +26,6 @@ using namespace zt::test;
 
 namespace {
 
-QString raisedMessage(const std::function<void()> &mProc)
-{
-    try {
-        mProc();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
-}
-
 QVariant scalar(const kz::TkzConnectionPtr &mConn, const QString &mSql)
 {
     QSqlQuery q(mConn->database());
@@ -60,9 +50,7 @@ protected:
         if (FDb.value("PORT").isEmpty() || !FSsh.valid())
             GTEST_SKIP() << "mariadb or sshd peer not running";
         zentriveSetProgramFolderForTests(FDir.path());
-        QDir().mkpath(FDir.filePath("keys"));
-        writeFile(FDir.filePath("keys/known_hosts"), readFile(FSsh.knownHosts));
-        ASSERT_TRUE(makeEncryptedKey(FSsh.key, FDir.filePath("keys/zttest.key"), kSshPass));
+        ASSERT_TRUE(writePeerKeys(FDir.path(), FSsh, "zttest", kSshPass));
         FConnections = zentriveConnections();
     }
     void TearDown() override

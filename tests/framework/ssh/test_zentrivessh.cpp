@@ -25,16 +25,6 @@ using namespace zt::test;
 
 namespace {
 
-QString raisedMessage(const std::function<void()> &mProc)
-{
-    try {
-        mProc();
-    } catch (const kz::EkzException &e) {
-        return e.message();
-    }
-    return {};
-}
-
 // ---- PuTTY keys -----------------------------------------------------------------------------------
 
 struct PpkCase

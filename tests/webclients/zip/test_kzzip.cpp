@@ -520,6 +520,85 @@ TEST_F(ZipTest, ArchivesArePrivateFromTheFirstByte)
     ::umask(lOldMask);
 }
 
+// A link or a folder at the archive's path is refused before anything is written, and the
+// file it leads to keeps its mode and content (writing through the link would make it private).
+TEST_F(ZipTest, NoWriteChangesAFileThatIsNotTheArchive)
+{
+    const QString lSrc = folderWith("src", {{"new.txt", "new\n"}});
+    const QByteArray lText = "kein Archiv\n";
+    const QByteArray lArchive = readFile(fix("plain.zip"));
+    struct Write
+    {
+        const char *Name;
+        std::function<void(const IkzZipPtr &mZip, const QString &mArchive)> Call;
+    };
+    const Write writes[] = {
+        {"ZipDir", [&](const IkzZipPtr &z, const QString &a) { z->ZipDir(lSrc, "*.txt", a); }},
+        {"UpdateFile", [&](const IkzZipPtr &z, const QString &a) { z->UpdateFile(a, lSrc + "/new.txt"); }},
+        {"AddFromStream",
+         [&](const IkzZipPtr &z, const QString &) {
+             QBuffer in;
+             in.setData("new\n");
+             in.open(QIODevice::ReadOnly);
+             z->AddFromStream("new.txt", &in);
+         }},
+    };
+    struct Target
+    {
+        const char *Name;
+        bool Link;       // a link at the archive's path to the target, else the target itself
+        bool Folder;     // the target is a folder (mode 0755), else a file of mode 0644
+        QByteArray Data; // the file's content
+        const char *Reason;
+    };
+    const Target targets[] = {
+        {"link to a text file", true, false, lText, "Es ist ein symbolischer Verweis."},
+        {"link to an archive", true, false, lArchive, "Es ist ein symbolischer Verweis."},
+        {"link to a folder", true, true, {}, "Es ist ein symbolischer Verweis."},
+        {"folder", false, true, {}, "Es ist keine gewöhnliche Datei."},
+    };
+    int lRun = 0;
+    for (const Write &w : writes) {
+        for (const Target &t : targets) {
+            SCOPED_TRACE(std::string(w.Name) + " with a " + t.Name);
+            const QString lDir = tmp(QString("out-%1").arg(lRun++));
+            ASSERT_TRUE(QDir().mkpath(lDir));
+            const QString lPath = lDir + "/link.zip";
+            const QString lTarget = t.Link ? lDir + "/target" : lPath;
+            const auto lZip = kzZip(lPath); // named while nothing is there yet
+            if (t.Folder) {
+                ASSERT_TRUE(QDir().mkpath(lTarget + "/inner"));
+                ASSERT_EQ(::chmod(QFile::encodeName(lTarget).constData(), 0755), 0);
+            } else {
+                writeFile(lTarget, t.Data);
+                ASSERT_EQ(::chmod(QFile::encodeName(lTarget).constData(), 0644), 0);
+            }
+            if (t.Link) {
+                ASSERT_TRUE(QFile::link(lTarget, lPath));
+            }
+            QString lError;
+            try {
+                w.Call(lZip, lPath);
+            } catch (const kz::EkzException &e) {
+                lError = e.message();
+            }
+            EXPECT_EQ(lError.toStdString(),
+                      QString("Das Zip-Archiv „%1“ wird nicht geschrieben: %2").arg(lPath, t.Reason).toStdString());
+            EXPECT_EQ(modeOf(lTarget), t.Folder ? 0755 : 0644);
+            if (t.Folder) {
+                EXPECT_EQ(entriesOf(lTarget).join(' ').toStdString(), "inner");
+            } else {
+                EXPECT_EQ(readFile(lTarget), t.Data);
+            }
+            if (t.Link) {
+                EXPECT_TRUE(QFileInfo(lPath).isSymLink());
+                EXPECT_EQ(QFileInfo(lPath).symLinkTarget().toStdString(), lTarget.toStdString());
+            }
+            EXPECT_EQ(entriesOf(lDir).join(' ').toStdString(), t.Link ? "link.zip target" : "link.zip");
+        }
+    }
+}
+
 TEST_F(ZipTest, NothingToAddLeavesNoNewArchive)
 {
     QDir().mkpath(tmp("in"));

@@ -27,13 +27,8 @@ TEST(GridshipperTunnel, DumpThroughTheLocalForwardedPort)
     ASSERT_TRUE(lSsh.valid()) << "sshd fixture missing";
     QTemporaryDir lDir;
     zentrive::zentriveSetProgramFolderForTests(lDir.path());
-    QDir().mkpath(lDir.filePath("keys"));
-    writeFile(lDir.filePath("keys/known_hosts"), readFile(lSsh.knownHosts));
-    ASSERT_TRUE(makeEncryptedKey(lSsh.key, lDir.filePath("keys/zttest.key"), "Tunnel-Pass-31"));
     zentrive::TzentriveConnections lRegistry = zentrive::zentriveConnections();
-    zentrive::TCommon::CreateSSHConnectionAndAdd(lRegistry, nullptr, "ssh:campus",
-                                                 sshRowJson("ssh:campus", lSsh.host, lSsh.port, lSsh.user,
-                                                            "Tunnel-Pass-31", "zttest"));
+    ASSERT_TRUE(addPeerTunnel(lRegistry, lDir.path(), "ssh:campus", lSsh, "Tunnel-Pass-31"));
     QJsonObject o;
     o["alias"] = "db:mysql:p7:tunnel";
     o["caption"] = "Pq7 über SSH";
@@ -80,13 +75,8 @@ TEST(GridshipperTunnel, Ed25519AccountsDumpDirectlyAndThroughTheTunnel)
     ASSERT_TRUE(lSsh.valid()) << "sshd fixture missing";
     QTemporaryDir lDir;
     zentrive::zentriveSetProgramFolderForTests(lDir.path());
-    QDir().mkpath(lDir.filePath("keys"));
-    writeFile(lDir.filePath("keys/known_hosts"), readFile(lSsh.knownHosts));
-    ASSERT_TRUE(makeEncryptedKey(lSsh.key, lDir.filePath("keys/zttest.key"), "Tunnel-Pass-31"));
     zentrive::TzentriveConnections lRegistry = zentrive::zentriveConnections();
-    zentrive::TCommon::CreateSSHConnectionAndAdd(lRegistry, nullptr, "ssh:ed",
-                                                 sshRowJson("ssh:ed", lSsh.host, lSsh.port, lSsh.user, "Tunnel-Pass-31",
-                                                            "zttest"));
+    ASSERT_TRUE(addPeerTunnel(lRegistry, lDir.path(), "ssh:ed", lSsh, "Tunnel-Pass-31"));
     for (const QString &lUser : {lDb.value("ED_USER"), lDb.value("ED_OR_USER")}) {
         for (const bool lTunnel : {false, true}) {
             SCOPED_TRACE((lUser + (lTunnel ? " tunnel" : " direct")).toStdString());
