@@ -344,13 +344,13 @@ void TMySQLLoginTest::ExpectMariaDBAccountsEitherWay(const TMySQLConnectPath &mP
         for (const char *lWay : {"direct", "tunnel to loopback", "tunnel to the own name"}) {
             SCOPED_TRACE((a.user + QStringLiteral(" ") + QString::fromLatin1(lWay)).toStdString());
             const bool lTunnel = QLatin1String(lWay) != QLatin1String("direct");
-            const bool lName2 = QLatin1String(lWay) == QLatin1String("tunnel to the own name");
-            if (lName2 && !lByName)
+            const bool lToOwnName = QLatin1String(lWay) == QLatin1String("tunnel to the own name");
+            if (lToOwnName && !lByName)
                 continue;
             QJsonObject o;
             o[QStringLiteral("alias")] = QStringLiteral("db:maria");
             o[QStringLiteral("provider")] = QStringLiteral("MySQL");
-            o[QStringLiteral("host")] = lName2 ? lName : lDb.value(QStringLiteral("HOST"));
+            o[QStringLiteral("host")] = lToOwnName ? lName : lDb.value(QStringLiteral("HOST"));
             o[QStringLiteral("port")] = lDb.value(QStringLiteral("PORT"));
             o[QStringLiteral("database")] = a.database;
             o[QStringLiteral("username")] = a.user;
