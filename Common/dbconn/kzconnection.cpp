@@ -8,12 +8,8 @@
 #include <QAtomicInteger>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslSocket>
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -58,7 +54,6 @@ const char *const cAlwaysPlugins = "mysql_native_password,client_ed25519";
 const char *const cProtectedPlugins = "caching_sha2_password,sha256_password";
 // libmariadb's CR_PLUGIN_NOT_ALLOWED: the server asked for a plugin outside the list.
 constexpr int cPluginNotAllowed = 5010;
-constexpr int cProbeTimeoutSeconds = 5;
 
 QAtomicInteger<quint64> gConnectionCounter;
 } // namespace
@@ -89,139 +84,79 @@ bool TkzConnection::IsLoopbackHost(const QString &mHost)
     return !lAddress.isNull() && lAddress.isLoopback();
 }
 
-bool TkzConnection::MySQLChannelProtected(const QString &mHost, const QString &mCAFile)
+TkzConnection::TMySQLChannel TkzConnection::MySQLChannel(const QString &mHost, const QString &mCAFile,
+                                                         const QString &mTunnelTarget)
 {
-    return IsLoopbackHost(mHost) || !mCAFile.isEmpty();
+    // Behind a tunnel the password ends up where the SSH server forwards it.
+    if (!mTunnelTarget.isEmpty()) {
+        if (IsLoopbackHost(mTunnelTarget))
+            return TMySQLChannel::TunnelLoopback;
+        return mCAFile.isEmpty() ? TMySQLChannel::TunnelRemote : TMySQLChannel::TunnelRemoteCA;
+    }
+    if (IsLoopbackHost(mHost))
+        return TMySQLChannel::Loopback;
+    return mCAFile.isEmpty() ? TMySQLChannel::Direct : TMySQLChannel::DirectCA;
 }
 
-QString TkzConnection::MySQLAuthPlugins(const QString &mHost, const QString &mCAFile)
+bool TkzConnection::MySQLChannelProtected(const QString &mHost, const QString &mCAFile, const QString &mTunnelTarget)
+{
+    const TMySQLChannel lChannel = MySQLChannel(mHost, mCAFile, mTunnelTarget);
+    return lChannel != TMySQLChannel::Direct && lChannel != TMySQLChannel::TunnelRemote;
+}
+
+QString TkzConnection::MySQLAuthPlugins(const QString &mHost, const QString &mCAFile, const QString &mTunnelTarget)
 {
     QString lPlugins = QLatin1String(cAlwaysPlugins);
-    if (MySQLChannelProtected(mHost, mCAFile))
+    if (MySQLChannelProtected(mHost, mCAFile, mTunnelTarget))
         lPlugins += QLatin1Char(',') + QLatin1String(cProtectedPlugins);
     return lPlugins;
 }
 
-QString TkzConnection::MySQLLoginError(int mCode, const QString &mDriverText, const QString &mHost, int mPort,
-                                       const QString &mUser, const QString &mDatabase, const QString &mCAFile)
+QString TkzConnection::MySQLLoginError(int mCode, const QString &mDriverText, const QString &mHost,
+                                       const QString &mCAFile, const QString &mTunnelTarget)
 {
     if (mCode != cPluginNotAllowed)
         return mDriverText;
-    // libmariadb 3.3 puts bytes of the login packet where the plugin's name belongs: the name
-    // comes from the server itself.
-    QString lPlugin = MySQLRequestedPlugin(mHost, mPort, mUser, mDatabase, mCAFile, cProbeTimeoutSeconds);
-    static const QRegularExpression cName(QStringLiteral("^[A-Za-z0-9_.-]{1,64}$"));
-    if (!cName.match(lPlugin).hasMatch())
-        lPlugin.clear();
-    const QString lNotSent = QStringLiteral("Das Passwort wurde nicht gesendet.");
-    const QString lAllowed = QStringLiteral("Zugelassen sind mysql_native_password und client_ed25519 (ed25519), über eine "
-                                            "geschützte Verbindung (SSH-Tunnel oder CA-Datei) auch caching_sha2_password "
-                                            "und sha256_password.");
-    if (QString::fromLatin1(cProtectedPlugins).split(QLatin1Char(',')).contains(lPlugin)) {
-        return QStringLiteral("Der Server verlangt das Anmeldeverfahren „%1“. Es schickt das Passwort verschlüsselt an "
-                              "den, der antwortet, und ist deshalb nur über eine geschützte Verbindung zugelassen: mit "
-                              "einer CA-Datei für die Verbindung (TLS mit geprüftem Zertifikat) oder über den SSH-Tunnel. %2")
-            .arg(lPlugin, lNotSent);
+    // libmariadb 3.3 puts bytes of the login packet where the plugin's name belongs: the text
+    // says what this channel allows instead.
+    const QString lLead = QStringLiteral("Der Server verlangt ein Anmeldeverfahren, das über diese Verbindung nicht "
+                                         "zugelassen ist. Das Passwort wurde nicht gesendet.");
+    const QString lAllFour = QStringLiteral("Zugelassen sind hier „mysql_native_password“, „client_ed25519“ (ed25519), "
+                                            "„caching_sha2_password“ und „sha256_password“; andere Verfahren "
+                                            "(„mysql_clear_password“, „dialog“ und weitere) nie.");
+    const QString lTwo = QStringLiteral("Zugelassen sind hier nur „mysql_native_password“ und „client_ed25519“ "
+                                        "(ed25519), die das Passwort nicht senden; „caching_sha2_password“ und "
+                                        "„sha256_password“ senden es (verschlüsselt) an den, der antwortet.");
+    switch (MySQLChannel(mHost, mCAFile, mTunnelTarget)) {
+    case TMySQLChannel::Loopback:
+        return QStringLiteral("%1 Die Verbindung führt zu diesem Rechner. %2").arg(lLead, lAllFour);
+    case TMySQLChannel::DirectCA:
+        return QStringLiteral("%1 Die Verbindung zu „%2“ ist mit TLS geschützt, das Zertifikat wird gegen die CA-Datei "
+                              "geprüft. %3")
+            .arg(lLead, mHost.trimmed(), lAllFour);
+    case TMySQLChannel::TunnelLoopback:
+        return QStringLiteral("%1 Die Verbindung führt durch den SSH-Tunnel zum Datenbankserver auf dem SSH-Server selbst "
+                              "(„%2“). %3")
+            .arg(lLead, mTunnelTarget.trimmed(), lAllFour);
+    case TMySQLChannel::TunnelRemoteCA:
+        return QStringLiteral("%1 Die Verbindung führt durch den SSH-Tunnel und vom SSH-Server mit TLS weiter zu „%2“, "
+                              "das Zertifikat wird gegen die CA-Datei geprüft. %3")
+            .arg(lLead, mTunnelTarget.trimmed(), lAllFour);
+    case TMySQLChannel::Direct:
+        return QStringLiteral("%1 Die Verbindung zu „%2“ ist nicht geschützt: Ohne CA-Datei wird das Zertifikat des "
+                              "Servers nicht geprüft. %3 Diese beiden lässt eine CA-Datei für die Verbindung zu (TLS "
+                              "mit geprüftem Zertifikat) oder ein SSH-Tunnel zum Datenbankserver selbst (Servername "
+                              "„localhost“ oder „127.0.0.1“ in der Verbindung).")
+            .arg(lLead, mHost.trimmed(), lTwo);
+    case TMySQLChannel::TunnelRemote:
+        break;
     }
-    if (!lPlugin.isEmpty())
-        return QStringLiteral("Der Server verlangt das Anmeldeverfahren „%1“, das nicht zugelassen ist. %2 %3")
-            .arg(lPlugin, lAllowed, lNotSent);
-    return QStringLiteral("Der Server verlangt ein Anmeldeverfahren, das über diese Verbindung nicht zugelassen ist. %1 %2")
-        .arg(lAllowed, lNotSent);
-}
-
-QString TkzConnection::MySQLRequestedPlugin(const QString &mHost, int mPort, const QString &mUser,
-                                            const QString &mDatabase, const QString &mCAFile, int mTimeoutSeconds)
-{
-    // The client side of the MySQL handshake up to the server's first answer: the greeting,
-    // TLS as libmariadb uses it, a login naming mysql_native_password with an empty answer;
-    // a server that wants another plugin answers with its name (0xFE).
-    constexpr quint32 cLongPassword = 0x1, cConnectWithDb = 0x8, cProtocol41 = 0x200, cSsl = 0x800,
-                      cTransactions = 0x2000, cSecureConnection = 0x8000, cPluginAuth = 0x80000;
-    const QString lHost = mHost.trimmed().isEmpty() ? QStringLiteral("localhost") : mHost.trimmed();
-    const int lMs = qMax(1, mTimeoutSeconds) * 1000;
-    QSslSocket lSocket;
-    lSocket.connectToHost(lHost, quint16(mPort > 0 ? mPort : 3306));
-    if (!lSocket.waitForConnected(lMs))
-        return {};
-    quint8 lSeq = 0;
-    auto readPacket = [&](QByteArray &mOut) {
-        QByteArray lHead;
-        while (lHead.size() < 4) {
-            if (!lSocket.bytesAvailable() && !lSocket.waitForReadyRead(lMs))
-                return false;
-            lHead += lSocket.read(4 - lHead.size());
-        }
-        const int lLength = quint8(lHead[0]) | quint8(lHead[1]) << 8 | quint8(lHead[2]) << 16;
-        lSeq = quint8(lHead[3]);
-        mOut.clear();
-        while (mOut.size() < lLength) {
-            if (!lSocket.bytesAvailable() && !lSocket.waitForReadyRead(lMs))
-                return false;
-            mOut += lSocket.read(lLength - mOut.size());
-        }
-        return true;
-    };
-    auto writePacket = [&](const QByteArray &mPayload) {
-        QByteArray lPacket(4, '\0');
-        lPacket[0] = char(mPayload.size() & 0xFF);
-        lPacket[1] = char((mPayload.size() >> 8) & 0xFF);
-        lPacket[2] = char((mPayload.size() >> 16) & 0xFF);
-        lPacket[3] = char(++lSeq);
-        lPacket += mPayload;
-        lSocket.write(lPacket);
-        return lSocket.waitForBytesWritten(lMs) || lSocket.bytesToWrite() == 0;
-    };
-    QByteArray lGreeting;
-    if (!readPacket(lGreeting) || lGreeting.isEmpty() || quint8(lGreeting[0]) != 10)
-        return {};
-    const qsizetype lVersionEnd = lGreeting.indexOf('\0', 1);
-    if (lVersionEnd < 0 || lGreeting.size() < lVersionEnd + 1 + 4 + 8 + 1 + 2 + 1 + 2 + 2)
-        return {};
-    const qsizetype lCapsAt = lVersionEnd + 1 + 4 + 8 + 1;
-    const quint32 lServerCaps = quint32(quint8(lGreeting[lCapsAt])) | quint32(quint8(lGreeting[lCapsAt + 1])) << 8
-                                | quint32(quint8(lGreeting[lCapsAt + 5])) << 16 | quint32(quint8(lGreeting[lCapsAt + 6])) << 24;
-    quint32 lCaps = cLongPassword | cProtocol41 | cTransactions | cSecureConnection | cPluginAuth;
-    if (!mDatabase.isEmpty() && (lServerCaps & cConnectWithDb))
-        lCaps |= cConnectWithDb;
-    auto header = [&] {
-        QByteArray lOut;
-        for (int i = 0; i < 4; ++i)
-            lOut += char((lCaps >> (8 * i)) & 0xFF);
-        lOut += QByteArray("\x00\x00\x00\x01", 4); // max packet 16 MiB
-        lOut += char(45);                           // utf8mb4
-        lOut += QByteArray(23, '\0');
-        return lOut;
-    };
-    if (!IsLoopbackHost(mHost) && (lServerCaps & cSsl)) {
-        lCaps |= cSsl;
-        if (!writePacket(header()))
-            return {};
-        QSslConfiguration lConfig = lSocket.sslConfiguration();
-        if (mCAFile.isEmpty()) {
-            lSocket.setPeerVerifyMode(QSslSocket::VerifyNone);
-        } else {
-            lConfig.setCaCertificates(QSslCertificate::fromPath(mCAFile, QSsl::Pem));
-            lSocket.setSslConfiguration(lConfig);
-            lSocket.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        }
-        lSocket.startClientEncryption();
-        if (!lSocket.waitForEncrypted(lMs))
-            return {};
-    } else if (!mCAFile.isEmpty() && !IsLoopbackHost(mHost)) {
-        return {};
-    }
-    QByteArray lLogin = header();
-    lLogin += mUser.toUtf8() + '\0';
-    lLogin += '\0'; // no answer to the scramble
-    if (lCaps & cConnectWithDb)
-        lLogin += mDatabase.toUtf8() + '\0';
-    lLogin += QByteArray("mysql_native_password") + '\0';
-    QByteArray lAnswer;
-    if (!writePacket(lLogin) || !readPacket(lAnswer) || lAnswer.size() < 2 || quint8(lAnswer[0]) != 0xFE)
-        return {};
-    const qsizetype lEnd = lAnswer.indexOf('\0', 1);
-    return QString::fromLatin1(lAnswer.mid(1, lEnd < 0 ? -1 : lEnd - 1));
+    return QStringLiteral("%1 Der SSH-Tunnel schützt nur die Strecke bis zum SSH-Server: Von dort zu „%2“ geht die "
+                          "Anmeldung ungeschützt über das Netz. %3 Diese beiden lässt eine CA-Datei für die Verbindung "
+                          "zu (TLS durch den Tunnel, Zertifikat gegen die CA-Datei geprüft) oder eine Weiterleitung an "
+                          "die eigene Loopback-Adresse des Datenbankservers (Servername „localhost“ oder „127.0.0.1“ "
+                          "in der Verbindung, wenn der SSH-Server selbst der Datenbankserver ist).")
+        .arg(lLead, mTunnelTarget.trimmed(), lTwo);
 }
 
 bool TkzConnection::IsConnectionLostError(int mCode)
@@ -254,19 +189,22 @@ QString TkzConnection::StatementError(int mCode, const QString &mDriverText) con
         .arg(mDriverText);
 }
 
-QString TkzConnection::MySQLHostOptions(const QString &mHost, const QString &mCAFile)
+QString TkzConnection::MySQLHostOptions(const QString &mHost, const QString &mCAFile, const QString &mTunnelTarget)
 {
     // The security options stand before the host: nothing cut from a value can drop them.
     RefuseControlCharacters(mHost, QStringLiteral("Der Servername"));
+    RefuseControlCharacters(mTunnelTarget, QStringLiteral("Der Servername"));
     RefuseControlCharacters(mCAFile, QStringLiteral("Der Name der CA-Datei"));
     QStringList lParts;
     const QString lHost = mHost.trimmed();
     // The first answer uses mysql_native_password, whatever the greeting names: a server whose
     // default plugin is another one still switches the account to its own plugin, which must
     // then be allowed.
-    const QString lPlugins = MySQLAuthPlugins(lHost, mCAFile);
+    const QString lPlugins = MySQLAuthPlugins(lHost, mCAFile, mTunnelTarget);
     lParts << QStringLiteral("restricted-auth=") + lPlugins << QStringLiteral("default-auth=mysql_native_password");
-    if (!IsLoopbackHost(lHost)) {
+    // Behind a tunnel to another machine the rules of a direct connection to it hold.
+    const TMySQLChannel lChannel = MySQLChannel(lHost, mCAFile, mTunnelTarget);
+    if (lChannel != TMySQLChannel::Loopback && lChannel != TMySQLChannel::TunnelLoopback) {
         // libmariadb 3.3: TLS when offered; with certificate check TLS is required.
         lParts << QStringLiteral("ssl-enforce=1");
         if (!mCAFile.isEmpty()) {
@@ -342,6 +280,7 @@ void TkzConnection::Connect()
 {
     if (Connected())
         return;
+    FLoginError.clear();
     const TkzSqlMonitor::TkzConnectTrace lTrace(*this);
     const QString lDriver = DriverForProvider(ProviderName);
     if (lDriver.isEmpty())
@@ -360,7 +299,7 @@ void TkzConnection::Connect()
     } else if (lDriver == "QMYSQL") {
         lDb.setDatabaseName(Database);
         // The driver hands the host to libmariadb, which reads options from a connection string.
-        lDb.setHostName(MySQLHostOptions(Server, CAFile));
+        lDb.setHostName(MySQLHostOptions(Server, CAFile, TunnelTarget));
         if (Port > 0)
             lDb.setPort(Port);
         lDb.setUserName(Username);
@@ -382,13 +321,14 @@ void TkzConnection::Connect()
     lDb.setConnectOptions(lOptions.join(';'));
     if (!lDb.open()) {
         const QSqlError lError = lDb.lastError();
+        // The SQL monitor logs this text too, never the driver's garbled one.
+        FLoginError = lDriver == "QMYSQL"
+                          ? MySQLLoginError(lError.nativeErrorCode().toInt(), lError.text(), Server, CAFile, TunnelTarget)
+                          : QString();
         // A tunnel's driver text names its local end: the configured server goes first.
         kzRaise(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen: %1%2")
                     .arg(Origin.isEmpty() ? QString() : QStringLiteral("Datenbankserver %1: ").arg(Origin),
-                         lDriver == "QMYSQL" ? MySQLLoginError(lError.nativeErrorCode().toInt(), lError.text(), Server,
-                                                               Port > 0 ? Port : DefaultPort(ProviderName), Username,
-                                                               Database, CAFile)
-                                             : lError.text()));
+                         lDriver == "QMYSQL" ? FLoginError : lError.text()));
     }
 }
 
@@ -455,6 +395,7 @@ TkzConnectionPtr TkzConnection::Clone() const
     lNew->WriteTimeoutSeconds = WriteTimeoutSeconds;
     lNew->Origin = Origin;
     lNew->CAFile = CAFile;
+    lNew->TunnelTarget = TunnelTarget;
     lNew->SpecificOptions = SpecificOptions;
     lNew->Pooling = Pooling;
     lNew->PoolMaxSize = PoolMaxSize;

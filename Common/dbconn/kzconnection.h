@@ -36,9 +36,15 @@ public:
     // The server as the user configured it ("alias (host:port)"), for messages; empty: Server
     // and Port. A tunnelled connection's Server is the tunnel's local end, which says nothing.
     QString Origin;
-    // PEM file of the CAs a MySQL server's certificate is checked against (direct connections to
-    // a host that is not loopback); empty: TLS when the server offers it, unchecked.
+    // PEM file of the CAs a MySQL server's certificate is checked against (a database host that
+    // is not loopback, directly or through an SSH tunnel); empty: TLS when the server offers it,
+    // unchecked.
     QString CAFile;
+    // Through an SSH tunnel: the database host as the row names it, as the SSH server sees it
+    // (Server is then the tunnel's local end); empty: a direct connection. It decides the
+    // channel of the login: the SSH server's own loopback is protected, another machine is
+    // reached from the SSH server over the network as on a direct connection.
+    QString TunnelTarget;
     // Driver options, written "key=value"; an empty value writes the bare key (QSQLITE_OPEN_URI).
     QMap<QString, QString> SpecificOptions;
     // Pool settings (Qt has no pool: a pooled connection is a clone with these recorded).
@@ -82,31 +88,42 @@ public:
     // Whether a host is this machine by its text: empty, "localhost" or a loopback address
     // (names are not resolved).
     static bool IsLoopbackHost(const QString &mHost);
-    // Whether a MySQL login travels over a protected channel: to a loopback host (an SSH tunnel
-    // included) or with TLS checked against a CA file.
-    static bool MySQLChannelProtected(const QString &mHost, const QString &mCAFile);
+    // The channel of a MySQL login: where the password ends up. mHost is the host the driver
+    // dials, mTunnelTarget the tunnel's destination (empty: direct).
+    enum class TMySQLChannel {
+        Loopback,       // a loopback host, directly
+        Direct,         // another host, no CA file: TLS when offered, unchecked
+        DirectCA,       // another host, TLS checked against the CA file
+        TunnelLoopback, // an SSH tunnel to the SSH server's own loopback
+        TunnelRemote,   // an SSH tunnel on to another machine, no CA file
+        TunnelRemoteCA  // an SSH tunnel on to another machine, TLS through it checked against the CA file
+    };
+    static TMySQLChannel MySQLChannel(const QString &mHost, const QString &mCAFile, const QString &mTunnelTarget = {});
+    // Whether a MySQL login travels over a protected channel: to a loopback host (directly or as
+    // the SSH server sees it) or with TLS checked against a CA file.
+    static bool MySQLChannelProtected(const QString &mHost, const QString &mCAFile, const QString &mTunnelTarget = {});
     // The authentication plugins a MySQL/MariaDB login may use (libmariadb's restricted-auth
     // list, comma-separated): always mysql_native_password and client_ed25519, which never send
     // the password; on a protected channel also caching_sha2_password and sha256_password, which
     // send it (encrypted) to whoever answers. mysql_clear_password, dialog or any other never.
-    static QString MySQLAuthPlugins(const QString &mHost, const QString &mCAFile);
+    static QString MySQLAuthPlugins(const QString &mHost, const QString &mCAFile, const QString &mTunnelTarget = {});
     // The host argument for libmariadb as a connection string: first the allowed plugins and,
-    // for a host that is not loopback, TLS when the server offers it (with mCAFile TLS is
-    // required and the server's certificate and host name are checked against that file), then
-    // the host. Raises (German) before anything is sent for a control character (U+0000, line
-    // breaks, ...) or "}" in host or file name, and for a CA file that cannot be read or that
-    // another account or group could change.
-    static QString MySQLHostOptions(const QString &mHost, const QString &mCAFile);
-    // The German text of a failed MySQL login. A refused authentication plugin is named (as the
-    // server at mHost:mPort asks for it from mUser) with what would allow it, and that the
-    // password was not sent; any other failure gives the driver's text.
-    static QString MySQLLoginError(int mCode, const QString &mDriverText, const QString &mHost, int mPort,
-                                   const QString &mUser, const QString &mDatabase, const QString &mCAFile);
-    // The plugin the server at mHost:mPort asks mUser to log in with, learnt from a login that
-    // sends no password (TLS and certificate check as for the real login); empty when the
-    // server does not say.
-    static QString MySQLRequestedPlugin(const QString &mHost, int mPort, const QString &mUser, const QString &mDatabase,
-                                        const QString &mCAFile, int mTimeoutSeconds);
+    // for a database host that is not loopback (directly or behind the tunnel), TLS when the
+    // server offers it (with mCAFile TLS is required and the server's certificate is checked
+    // against that file, and its name against the host libmariadb dials), then the host.
+    // Raises (German) before anything is sent for a control character (U+0000, line breaks,
+    // ...) or "}" in host or file name, and for a CA file that cannot be read or that another
+    // account or group could change.
+    static QString MySQLHostOptions(const QString &mHost, const QString &mCAFile, const QString &mTunnelTarget = {});
+    // The German text of a failed MySQL login. A refused authentication plugin gives that the
+    // password was not sent, what the channel allows, which leg is unprotected and what would
+    // allow more; any other failure gives the driver's text.
+    static QString MySQLLoginError(int mCode, const QString &mDriverText, const QString &mHost, const QString &mCAFile,
+                                   const QString &mTunnelTarget = {});
+    // The text of the last failed MySQL connect as it was raised after the server's name (a
+    // refused plugin: the German message); empty after a connect that succeeded or did not
+    // reach the login.
+    QString LoginError() const { return FLoginError; }
     // Whether a MySQL client error code means the connection to the server is gone (gone away,
     // lost during a query or by a read or write timeout).
     static bool IsConnectionLostError(int mCode);
@@ -119,6 +136,7 @@ public:
 private:
     TkzConnection();
     QString FName;
+    QString FLoginError;
 };
 
 } // namespace kz

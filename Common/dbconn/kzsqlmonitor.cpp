@@ -98,7 +98,9 @@ TkzSqlMonitor::TkzConnectTrace::~TkzConnectTrace()
             Trace(TkzSqlEvent::Connect, FConnection, QStringLiteral("verbunden (%1)").arg(Target(FConnection)));
             return;
         }
-        const QString lReason = QSqlDatabase::contains(FConnection.connectionName())
+        // A refused login is logged with the German text the connect raised, not the driver's.
+        const QString lReason = !FConnection.LoginError().isEmpty() ? FConnection.LoginError().trimmed()
+                                : QSqlDatabase::contains(FConnection.connectionName())
                                     ? FConnection.database().lastError().text().trimmed()
                                     : QString();
         Trace(TkzSqlEvent::Error, FConnection,

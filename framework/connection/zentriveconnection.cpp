@@ -249,6 +249,8 @@ kz::TkzConnectionPtr zentriveDatabaseConnection(const QJsonObject &mRow, const T
         // the destination as the SSH server sees it.
         kz::TkzConnection::CheckConnectionText(lConn->Server, QStringLiteral("Der Servername"));
         mTunnel = mHandler->Forward(lConn->Server, lConn->Port > 0 ? lConn->Port : lDefaultPort);
+        // The login's channel follows the destination, not the local end.
+        lConn->TunnelTarget = lConn->Server;
         lConn->Server = mTunnel->LocalHost();
         lConn->Port = mTunnel->LocalPort();
     }

@@ -238,6 +238,7 @@ TDumpLogin TDumpLogin::FromConnection(const kz::TkzConnection &mConnection)
     l.Password = mConnection.Password;
     l.Database = mConnection.Database;
     l.CAFile = mConnection.CAFile;
+    l.TunnelTarget = mConnection.TunnelTarget;
     l.Origin = mConnection.Origin;
     return l;
 }
@@ -307,7 +308,7 @@ void TTableDump::Connect()
     QByteArray lHost;
     try {
         // Allowed login plugins and TLS as for every database connection of the system.
-        lHost = kz::TkzConnection::MySQLHostOptions(FLogin.Host, FLogin.CAFile).toUtf8();
+        lHost = kz::TkzConnection::MySQLHostOptions(FLogin.Host, FLogin.CAFile, FLogin.TunnelTarget).toUtf8();
     } catch (...) {
         mysql_close(lConn);
         throw;
@@ -316,8 +317,7 @@ void TTableDump::Connect()
     if (!mysql_real_connect(lConn, lHost.constData(), lUser.constData(), lPassword.constData(), lDB.constData(),
                             unsigned(FLogin.Port), nullptr, 0)) {
         const QString lError = kz::TkzConnection::MySQLLoginError(int(mysql_errno(lConn)), serverError(lConn), FLogin.Host,
-                                                                  FLogin.Port, FLogin.User, FLogin.Database,
-                                                                  FLogin.CAFile);
+                                                                  FLogin.CAFile, FLogin.TunnelTarget);
         mysql_close(lConn);
         kz::kzRaise(QStringLiteral("Verbindung zur Datenbank %1 auf %2 für den Export fehlgeschlagen: %3")
                         .arg(FLogin.Database, FLogin.ServerName(), lError));

@@ -27,6 +27,9 @@ struct TDumpLogin
     QString Database;
     // CA file of the server's certificate (see kz::TkzConnection::CAFile).
     QString CAFile;
+    // Through an SSH tunnel: the database host as the row names it (see
+    // kz::TkzConnection::TunnelTarget); empty: direct.
+    QString TunnelTarget;
     // The server as configured ("alias (host:port)"), named in messages instead of Host and
     // Port, which for a tunnel are its local end; empty: Host and Port.
     QString Origin;

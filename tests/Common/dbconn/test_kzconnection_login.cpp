@@ -1,11 +1,12 @@
 // MySQL logins of TkzConnection against the MySQL-protocol stand-in: a server that asks for a
 // password in clear gets none, TLS away from loopback with the certificate checked against a
 // named CA, and nothing changed on loopback; a current MySQL server's plugin only over a
-// protected channel; host texts with control characters never sent.
+// protected channel; host texts with control characters never sent. The checks gridshipper's
+// dump connection shares are in tests/support/mysqllogin.
 #include "Common/base/kzexception.h"
 #include "Common/dbconn/kzconnection.h"
 #include "Common/ini/kzinifile.h"
-#include "tests/support/mysqlstandin.h"
+#include "tests/support/mysqllogin.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@ using zt::test::TStandinPacket;
 
 namespace {
 
-class LoginTest : public zt::test::TMySQLStandinTest
+class LoginTest : public zt::test::TMySQLLoginTest
 {
 protected:
     TkzConnectionPtr connection(const QString &mHost, int mPort, const QString &mUser, const QString &mPassword) const
@@ -37,6 +38,13 @@ protected:
     QString remoteName() const { return FEnv.value(QStringLiteral("REMOTE_NAME")); }
 };
 
+// The driver's connect, which must leave the connection open.
+void driverConnect(TkzConnection &mConnection)
+{
+    mConnection.Connect();
+    EXPECT_TRUE(mConnection.Connected());
+}
+
 } // namespace
 
 TEST(ConnectionLogin, LoopbackHostsAreKnownByTheirText)
@@ -50,42 +58,7 @@ TEST(ConnectionLogin, LoopbackHostsAreKnownByTheirText)
 
 TEST_F(LoginTest, AServerAskingForTheClearPasswordGetsNone)
 {
-    for (const char *lListener : {"SWITCH_CLEAR", "SWITCH_DIALOG", "GREET_CLEAR"}) {
-        SCOPED_TRACE(lListener);
-        const QString lUser = QStringLiteral("qt_%1").arg(QString::fromLatin1(lListener).toLower());
-        const QString lPassword = QStringLiteral("Klartext-%1-4711").arg(QString::fromLatin1(lListener));
-        TkzConnectionPtr c = connection(QStringLiteral("127.0.0.1"), port(lListener), lUser, lPassword);
-        try {
-            c->Connect();
-            ADD_FAILURE() << "connected";
-        } catch (const EkzException &e) {
-            // A greeting naming another plugin gets a scramble all the same (and the stand-in's refusal).
-            // The plugin is named as the server asked for it.
-            const QString lPlugin = QLatin1String(lListener) == QLatin1String("SWITCH_DIALOG") ? QStringLiteral("dialog")
-                                                                                                : QStringLiteral("mysql_clear_password");
-            EXPECT_EQ(e.message().contains(QStringLiteral("Anmeldeverfahren „%1“, das nicht zugelassen ist").arg(lPlugin)),
-                      QLatin1String(lListener) != QLatin1String("GREET_CLEAR"))
-                << e.what();
-            EXPECT_EQ(e.message().contains(QStringLiteral("Das Passwort wurde nicht gesendet.")),
-                      QLatin1String(lListener) != QLatin1String("GREET_CLEAR"))
-                << e.what();
-        }
-        EXPECT_FALSE(c->Connected());
-        EXPECT_FALSE(received(lPassword.toUtf8()));
-        // The client never answers the switch, and its login names mysql_native_password only.
-        EXPECT_FALSE(hasStage(packetsOf(lUser), "switch-answer"));
-        for (const TStandinPacket &p : packetsOf(lUser)) {
-            if (p.Stage == QLatin1String("login")) {
-                EXPECT_EQ(p.Plugin, QStringLiteral("mysql_native_password"));
-            }
-        }
-    }
-    // The same login on a server that takes the scramble goes through.
-    TkzConnectionPtr c = connection(QStringLiteral("127.0.0.1"), port("PLAIN"), QStringLiteral("qt_plain"),
-                                    QStringLiteral("Klartext-PLAIN-4711"));
-    EXPECT_NO_THROW(c->Connect());
-    EXPECT_TRUE(c->Connected());
-    EXPECT_FALSE(received("Klartext-PLAIN-4711"));
+    ExpectNoClearPassword(driverConnect, QStringLiteral("qt"));
 }
 
 TEST_F(LoginTest, TlsAwayFromLoopbackAndTheCertificateCheckedAgainstTheCA)
@@ -190,20 +163,49 @@ TEST(ConnectionLogin, ThePluginRuleFollowsTheChannel)
 {
     const QString lAlways = QStringLiteral("mysql_native_password,client_ed25519");
     const QString lProtected = lAlways + QStringLiteral(",caching_sha2_password,sha256_password");
+    using C = TkzConnection::TMySQLChannel;
     const struct
     {
         const char *host;
         const char *ca;
+        const char *tunnel; // the tunnel's destination, "" direct
+        C channel;
         bool isProtected;
     } lCases[] = {
-        {"127.0.0.1", "", true}, {"localhost", "", true}, {"", "", true},      {"::1", "", true},
-        {"db.example.org", "", false}, {"10.0.0.1", "", false}, {"db.example.org", "/etc/ca.pem", true},
+        {"127.0.0.1", "", "", C::Loopback, true},
+        {"localhost", "", "", C::Loopback, true},
+        {"", "", "", C::Loopback, true},
+        {"::1", "", "", C::Loopback, true},
+        {"127.0.0.1", "/etc/ca.pem", "", C::Loopback, true},
+        {"db.example.org", "", "", C::Direct, false},
+        {"10.0.0.1", "", "", C::Direct, false},
+        {"db.example.org", "/etc/ca.pem", "", C::DirectCA, true},
+        // Through a tunnel the destination as the SSH server sees it counts, not the local end.
+        {"127.0.0.1", "", "localhost", C::TunnelLoopback, true},
+        {"127.0.0.1", "", "127.0.0.1", C::TunnelLoopback, true},
+        {"127.0.0.1", "", "127.8.9.10", C::TunnelLoopback, true},
+        {"127.0.0.1", "", "::1", C::TunnelLoopback, true},
+        {"127.0.0.1", "/etc/ca.pem", "localhost", C::TunnelLoopback, true},
+        {"127.0.0.1", "", "db.example.org", C::TunnelRemote, false},
+        {"127.0.0.1", "", "vm", C::TunnelRemote, false},
+        {"127.0.0.1", "", "10.0.0.1", C::TunnelRemote, false},
+        {"127.0.0.1", "/etc/ca.pem", "db.example.org", C::TunnelRemoteCA, true},
     };
     for (const auto &k : lCases) {
-        SCOPED_TRACE(k.host);
-        const QString lHost = QString::fromLatin1(k.host), lCA = QString::fromLatin1(k.ca);
-        EXPECT_EQ(TkzConnection::MySQLChannelProtected(lHost, lCA), k.isProtected);
-        EXPECT_EQ(TkzConnection::MySQLAuthPlugins(lHost, lCA), k.isProtected ? lProtected : lAlways);
+        SCOPED_TRACE(std::string(k.host) + " " + k.ca + " " + k.tunnel);
+        const QString lHost = QString::fromLatin1(k.host), lCA = QString::fromLatin1(k.ca),
+                      lTunnel = QString::fromLatin1(k.tunnel);
+        EXPECT_EQ(TkzConnection::MySQLChannel(lHost, lCA, lTunnel), k.channel);
+        EXPECT_EQ(TkzConnection::MySQLChannelProtected(lHost, lCA, lTunnel), k.isProtected);
+        EXPECT_EQ(TkzConnection::MySQLAuthPlugins(lHost, lCA, lTunnel), k.isProtected ? lProtected : lAlways);
+        if (*k.ca == '\0') {
+            // Away from loopback (here or behind the tunnel) TLS is used when offered.
+            const QString lOptions = TkzConnection::MySQLHostOptions(lHost, lCA, lTunnel);
+            const bool lLoopback = k.channel == C::Loopback || k.channel == C::TunnelLoopback;
+            EXPECT_EQ(lOptions.contains(QStringLiteral(";ssl-enforce=1;")), !lLoopback) << lOptions.toStdString();
+            EXPECT_TRUE(lOptions.startsWith(QStringLiteral("restricted-auth=") + (k.isProtected ? lProtected : lAlways) + ";"))
+                << lOptions.toStdString();
+        }
     }
     // The security options come first, the host last: a value cut short cannot drop them.
     const QString lOptions = TkzConnection::MySQLHostOptions(QStringLiteral("db.example.org"), QString());
@@ -217,61 +219,7 @@ TEST(ConnectionLogin, ThePluginRuleFollowsTheChannel)
 
 TEST_F(LoginTest, ACurrentMySQLServerOnlyOverAProtectedChannel)
 {
-    const QString lName = remoteName();
-    const QString lCA = FEnv.value(QStringLiteral("CA_FILE"));
-    const QString lPassword = FEnv.value(QStringLiteral("SHA2_PASSWORD"));
-    ASSERT_FALSE(lPassword.isEmpty());
-    const struct
-    {
-        const char *user; // "fast..." is in the server's cache
-        bool byName;      // the stand-in's name (not loopback by its text), else 127.0.0.1
-        const char *listener;
-        bool ca;
-        bool connects;
-        bool rsa;         // full authentication with the server's RSA key
-    } lCases[] = {
-        {"fast_qt_loopback", false, "SHA2", false, true, false},
-        {"full_qt_loopback", false, "SHA2", false, true, true},
-        {"full_qt_tls_checked", true, "SHA2_TLS", true, true, false},
-        {"fast_qt_tls_checked", true, "SHA2_TLS", true, true, false},
-        {"full_qt_tls_unchecked", true, "SHA2_TLS", false, false, false},
-        {"full_qt_plain_by_name", true, "SHA2", false, false, false},
-    };
-    for (const auto &k : lCases) {
-        SCOPED_TRACE(k.user);
-        if (k.byName && lName.isEmpty())
-            continue;
-        const QString lUser = QString::fromLatin1(k.user);
-        TkzConnectionPtr c = connection(k.byName ? lName : QStringLiteral("127.0.0.1"), port(k.listener), lUser, lPassword);
-        c->CAFile = k.ca ? lCA : QString();
-        if (k.connects) {
-            EXPECT_NO_THROW(c->Connect());
-            EXPECT_TRUE(c->Connected());
-        } else {
-            try {
-                c->Connect();
-                ADD_FAILURE() << "connected";
-            } catch (const EkzException &e) {
-                EXPECT_TRUE(e.message().contains(QStringLiteral("„caching_sha2_password“"))) << e.what();
-                EXPECT_TRUE(e.message().contains(QStringLiteral("CA-Datei"))) << e.what();
-                EXPECT_TRUE(e.message().contains(QStringLiteral("SSH-Tunnel"))) << e.what();
-                EXPECT_TRUE(e.message().contains(QStringLiteral("Das Passwort wurde nicht gesendet."))) << e.what();
-            }
-            EXPECT_FALSE(c->Connected());
-        }
-        const QList<TStandinPacket> lSent = packetsOf(lUser);
-        EXPECT_EQ(hasStage(lSent, "key-request"), k.rsa);
-        // Not a byte of the password in clear, except inside verified TLS.
-        bool lClear = false;
-        for (const TStandinPacket &p : lSent)
-            lClear = lClear || p.Payload.contains(lPassword.toUtf8());
-        EXPECT_EQ(lClear, k.connects && k.ca && lUser.startsWith(QLatin1String("full")));
-        if (!k.connects) {
-            // Refused: the switch was never answered.
-            EXPECT_FALSE(hasStage(lSent, "switch-answer"));
-            EXPECT_FALSE(hasStage(lSent, "auth-data"));
-        }
-    }
+    ExpectSha2OnlyOverAProtectedChannel(driverConnect, QStringLiteral("qt"), false);
 }
 
 TEST_F(LoginTest, ControlCharactersInTheHostAreRefusedBeforeAnythingIsSent)
@@ -354,4 +302,71 @@ TEST_F(LoginTest, ACAFileOthersMayChangeIsRefused)
         EXPECT_TRUE(packetsOf(QString::fromLatin1(k.user)).isEmpty());
     }
     QFile::setPermissions(lFolder, lFolderOwner);
+}
+
+// The refusal of a plugin says on every channel that the password was not sent and what the
+// channel allows; on an unprotected one also which leg is unprotected and what would allow
+// caching_sha2 and sha256. Never the driver's text (it holds scramble bytes and a TAB).
+TEST(ConnectionLogin, ARefusedPluginIsExplainedByTheChannel)
+{
+    const QString lGarbled = QStringLiteral("Authentication plugin '\t\x01\x02' couldn't be found in restricted_auth plugin list.");
+    const QString lAllFour = QStringLiteral("Zugelassen sind hier „mysql_native_password“, „client_ed25519“ (ed25519), "
+                                            "„caching_sha2_password“ und „sha256_password“; andere Verfahren "
+                                            "(„mysql_clear_password“, „dialog“ und weitere) nie.");
+    const QString lTwo = QStringLiteral("Zugelassen sind hier nur „mysql_native_password“ und „client_ed25519“ (ed25519)");
+    const struct
+    {
+        const char *host, *ca, *tunnel;
+        bool isProtected;
+        const char *leg;    // the text about the channel
+        const char *remedy; // "" on a protected channel
+    } lCases[] = {
+        {"127.0.0.1", "", "", true, "Die Verbindung führt zu diesem Rechner.", ""},
+        {"db.example.org", "/etc/ca.pem", "", true,
+         "Die Verbindung zu „db.example.org“ ist mit TLS geschützt, das Zertifikat wird gegen die CA-Datei geprüft.", ""},
+        {"db.example.org", "", "", false,
+         "Die Verbindung zu „db.example.org“ ist nicht geschützt: Ohne CA-Datei wird das Zertifikat des Servers nicht geprüft.",
+         "Diese beiden lässt eine CA-Datei für die Verbindung zu (TLS mit geprüftem Zertifikat) oder ein SSH-Tunnel zum "
+         "Datenbankserver selbst (Servername „localhost“ oder „127.0.0.1“ in der Verbindung)."},
+        {"127.0.0.1", "", "localhost", true,
+         "Die Verbindung führt durch den SSH-Tunnel zum Datenbankserver auf dem SSH-Server selbst („localhost“).", ""},
+        {"127.0.0.1", "/etc/ca.pem", "db.campus.example", true,
+         "Die Verbindung führt durch den SSH-Tunnel und vom SSH-Server mit TLS weiter zu „db.campus.example“, das "
+         "Zertifikat wird gegen die CA-Datei geprüft.",
+         ""},
+        {"127.0.0.1", "", "db.campus.example", false,
+         "Der SSH-Tunnel schützt nur die Strecke bis zum SSH-Server: Von dort zu „db.campus.example“ geht die Anmeldung "
+         "ungeschützt über das Netz.",
+         "Diese beiden lässt eine CA-Datei für die Verbindung zu (TLS durch den Tunnel, Zertifikat gegen die CA-Datei "
+         "geprüft) oder eine Weiterleitung an die eigene Loopback-Adresse des Datenbankservers (Servername „localhost“ "
+         "oder „127.0.0.1“ in der Verbindung, wenn der SSH-Server selbst der Datenbankserver ist)."},
+    };
+    for (const auto &k : lCases) {
+        SCOPED_TRACE(std::string(k.host) + " " + k.ca + " " + k.tunnel);
+        const QString lText = TkzConnection::MySQLLoginError(5010, lGarbled, QString::fromLatin1(k.host),
+                                                             QString::fromLatin1(k.ca), QString::fromUtf8(k.tunnel));
+        EXPECT_TRUE(lText.startsWith(QStringLiteral("Der Server verlangt ein Anmeldeverfahren, das über diese Verbindung "
+                                                    "nicht zugelassen ist. Das Passwort wurde nicht gesendet. ")))
+            << lText.toStdString();
+        EXPECT_TRUE(lText.contains(QString::fromUtf8(k.leg))) << lText.toStdString();
+        EXPECT_EQ(lText.contains(lAllFour), k.isProtected) << lText.toStdString();
+        EXPECT_EQ(lText.contains(lTwo), !k.isProtected) << lText.toStdString();
+        if (*k.remedy) {
+            EXPECT_TRUE(lText.endsWith(QString::fromUtf8(k.remedy))) << lText.toStdString();
+        }
+        EXPECT_FALSE(lText.contains(QStringLiteral("restricted_auth"))) << lText.toStdString();
+        EXPECT_FALSE(zt::test::HasControlCharacter(lText)) << lText.toStdString();
+    }
+    // Any other failure keeps the driver's text.
+    EXPECT_EQ(TkzConnection::MySQLLoginError(1045, QStringLiteral("Access denied"), QStringLiteral("db.example.org"), {}),
+              QStringLiteral("Access denied"));
+}
+
+// A copy keeps the tunnel's destination, and with it the channel.
+TEST(ConnectionLogin, ACloneKeepsTheTunnelsDestination)
+{
+    TkzConnectionPtr c = TkzConnection::Create();
+    c->Server = QStringLiteral("127.0.0.1");
+    c->TunnelTarget = QStringLiteral("db.campus.example");
+    EXPECT_EQ(c->Clone()->TunnelTarget, QStringLiteral("db.campus.example"));
 }

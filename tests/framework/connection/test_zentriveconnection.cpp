@@ -6,6 +6,7 @@
 #include "Common/base/kzexception.h"
 #include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
+#include "tests/support/mysqllogin.h"
 #include "tests/support/mysqlstandin.h"
 #include "tests/support/sshtestsupport.h"
 
@@ -454,6 +455,47 @@ TEST_F(ConnectionTest, NoSecretInAnyLogLine)
     const QString lLogged = zentriveSettingsForLog(toJson(dbRow("db:x")));
     EXPECT_FALSE(lLogged.contains("password"));
     EXPECT_TRUE(lLogged.contains("db:x"));
+}
+
+// The channel of a tunnelled row's login follows the tunnel's destination, not its local end.
+class TunnelLoginTest : public TMySQLLoginTest
+{
+};
+
+void driverConnect(kz::TkzConnection &mConnection)
+{
+    mConnection.Connect();
+    EXPECT_TRUE(mConnection.Connected());
+}
+
+TEST_F(TunnelLoginTest, Sha2ByTheTunnelsDestination)
+{
+    ExpectSha2ByTheTunnelsDestination(driverConnect, QStringLiteral("qt"));
+}
+
+TEST_F(TunnelLoginTest, NativeAndEd25519AccountsEitherWay)
+{
+    ExpectMariaDBAccountsEitherWay(driverConnect);
+}
+
+// The row's host reaches the connection (and its copies) as the tunnel's destination.
+TEST_F(ConnectionTest, ATunnelledRowKeepsItsHostAsTheTunnelsDestination)
+{
+    TCommon::CreateSSHConnectionAndAdd(FConnections, nullptr, "ssh:test", sshRow("ssh:test"));
+    for (const char *lHost : {"127.0.0.1", "localhost", "db.campus.example"}) {
+        SCOPED_TRACE(lHost);
+        QJsonObject o = dbRow("db:target");
+        o["host"] = QString::fromLatin1(lHost);
+        TzentriveSSHForwardPtr lTunnel;
+        const kz::TkzConnectionPtr lConn =
+            zentriveDatabaseConnection(o, FConnections->Items("ssh:test")->IOHandler(), lTunnel);
+        ASSERT_TRUE(lTunnel);
+        EXPECT_EQ(lConn->Server, "127.0.0.1");
+        EXPECT_EQ(lConn->TunnelTarget, QString::fromLatin1(lHost));
+        EXPECT_EQ(lConn->Clone()->TunnelTarget, lConn->TunnelTarget);
+    }
+    TzentriveSSHForwardPtr lNone;
+    EXPECT_TRUE(zentriveDatabaseConnection(dbRow("db:direct"), nullptr, lNone)->TunnelTarget.isEmpty());
 }
 
 // A database row naming a CA file (relative: in the program folder) gets the server's

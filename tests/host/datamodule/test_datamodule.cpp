@@ -483,3 +483,37 @@ TEST(DataModule, SqlMonitorLogsConnectsFailedStatementsAndTransactions)
     EXPECT_THROW(kz::TkzSqlQuery::ExecSQL(lConn, "SELECT * FROM zt_monitor_missing"), kz::EkzException);
     EXPECT_EQ(MonitorLines(lCapture).size(), lBefore);
 }
+
+// A login refused for its plugin (the server asks for the password in clear) is logged with the
+// German message of the login, not libmariadb's text with scramble bytes and a TAB in it.
+TEST(DataModule, SqlMonitorLogsTheGermanMessageOfARefusedPlugin)
+{
+    const auto lStandin = zt::test::peerEnv("mysqlstandin");
+    if (lStandin.value("SWITCH_CLEAR_PORT").isEmpty())
+        GTEST_SKIP() << "MySQL stand-in not running";
+    ProgramFolder lFolder;
+    const QJsonObject lRow{{"alias", "db:mysql:clearplugin"}, {"provider", "MySQL"}, {"host", "127.0.0.1"},
+                           {"port", lStandin["SWITCH_CLEAR_PORT"]}, {"database", "zt"}, {"username", "dm_clear"},
+                           {"password", cSecret}, {"usessh", false}};
+    lFolder.Exec({}, {{"db:mysql:clearplugin", "Klartext", "db", Json(lRow), 1}});
+    kz::TkzLogCapture lCapture;
+    auto lDm = std::make_unique<Tdm>(nullptr, nullptr, lFolder.Path());
+    const QStringList lLines = MonitorLines(lCapture);
+    QStringList lRefused;
+    for (const QString &l : lLines)
+        if (l.startsWith("Fehler|db:mysql:clearplugin: Verbindung fehlgeschlagen ("))
+            lRefused << l;
+    ASSERT_EQ(lRefused.size(), 1) << lLines.join('\n').toStdString();
+    const QString lLine = lRefused.first();
+    EXPECT_TRUE(lLine.contains("Der Server verlangt ein Anmeldeverfahren, das über diese Verbindung nicht zugelassen ist. "
+                               "Das Passwort wurde nicht gesendet."))
+        << lLine.toStdString();
+    EXPECT_TRUE(lLine.contains("„mysql_clear_password“")) << lLine.toStdString();
+    // Nothing of the driver's text: no control character, no scramble, no English.
+    for (const QChar c : lLine)
+        EXPECT_NE(c.category(), QChar::Other_Control) << lLine.toStdString();
+    EXPECT_FALSE(lLine.contains("restricted_auth")) << lLine.toStdString();
+    EXPECT_FALSE(lLine.contains("Authentication plugin")) << lLine.toStdString();
+    EXPECT_FALSE(lLine.contains(cSecret));
+    lDm.reset();
+}

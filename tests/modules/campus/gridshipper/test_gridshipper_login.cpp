@@ -1,12 +1,13 @@
 // gridshipper's own dump connection against the MySQL-protocol stand-in: no clear password for
 // a server that asks for it, TLS and the CA check as for every database connection, a current
 // MySQL server's plugin over protected channels only, host texts with control characters never
-// sent, and a read timeout when the server stalls.
+// sent, and a read timeout when the server stalls. The checks the driver's connection shares
+// are in tests/support/mysqllogin.
 #include "modules/campus/gridshipper/tabledump.h"
 
 #include "Common/base/kzexception.h"
 #include "Common/dbconn/kzconnection.h"
-#include "tests/support/mysqlstandin.h"
+#include "tests/support/mysqllogin.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -16,55 +17,27 @@ using zt::test::TStandinPacket;
 
 namespace {
 
-class DumpLoginTest : public zt::test::TMySQLStandinTest
+class DumpLoginTest : public zt::test::TMySQLLoginTest
 {
 protected:
     TDumpLogin login(const QString &mHost, const char *mListener, const QString &mUser, const QString &mCAFile = {}) const
     {
-        kz::TkzConnectionPtr c = kz::TkzConnection::Create();
-        c->ProviderName = QStringLiteral("MySQL");
-        c->Server = mHost;
-        c->Port = port(mListener);
-        c->Database = QStringLiteral("zt");
-        c->Username = mUser;
-        c->Password = QStringLiteral("Dump-Geheimnis-") + mUser;
-        c->CAFile = mCAFile;
-        return TDumpLogin::FromConnection(*c);
+        return TDumpLogin::FromConnection(*standin(mHost, mListener, mUser, QStringLiteral("Dump-Geheimnis-") + mUser, mCAFile));
     }
 };
+
+// The dump's own connect with the connection's settings.
+void dumpConnect(kz::TkzConnection &mConnection)
+{
+    TTableDump lDump(TDumpLogin::FromConnection(mConnection));
+    lDump.Connect();
+}
 
 } // namespace
 
 TEST_F(DumpLoginTest, AServerAskingForTheClearPasswordGetsNone)
 {
-    for (const char *lListener : {"SWITCH_CLEAR", "SWITCH_DIALOG", "GREET_CLEAR"}) {
-        SCOPED_TRACE(lListener);
-        const QString lUser = QStringLiteral("dump_%1").arg(QString::fromLatin1(lListener).toLower());
-        const TDumpLogin lLogin = login(QStringLiteral("127.0.0.1"), lListener, lUser);
-        TTableDump lDump(lLogin);
-        try {
-            lDump.Connect();
-            ADD_FAILURE() << "connected";
-        } catch (const kz::EkzException &e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Verbindung zur Datenbank"))) << e.what();
-            const QString lPlugin = QLatin1String(lListener) == QLatin1String("SWITCH_DIALOG") ? QStringLiteral("dialog")
-                                                                                                : QStringLiteral("mysql_clear_password");
-            EXPECT_EQ(e.message().contains(QStringLiteral("Anmeldeverfahren „%1“, das nicht zugelassen ist").arg(lPlugin)),
-                      QLatin1String(lListener) != QLatin1String("GREET_CLEAR"))
-                << e.what();
-            EXPECT_EQ(e.message().contains(QStringLiteral("Das Passwort wurde nicht gesendet.")),
-                      QLatin1String(lListener) != QLatin1String("GREET_CLEAR"))
-                << e.what();
-            EXPECT_FALSE(e.message().contains(lLogin.Password));
-        }
-        EXPECT_FALSE(received(lLogin.Password.toUtf8()));
-        EXPECT_FALSE(hasStage(packetsOf(lUser), "switch-answer"));
-        for (const TStandinPacket &p : packetsOf(lUser)) {
-            if (p.Stage == QLatin1String("login")) {
-                EXPECT_EQ(p.Plugin, QStringLiteral("mysql_native_password"));
-            }
-        }
-    }
+    ExpectNoClearPassword(dumpConnect, QStringLiteral("dump"));
 }
 
 TEST_F(DumpLoginTest, TlsAndTheCertificateCheckAsForEveryConnection)
@@ -113,56 +86,8 @@ TEST_F(DumpLoginTest, TlsAndTheCertificateCheckAsForEveryConnection)
 
 TEST_F(DumpLoginTest, ACurrentMySQLServerOnlyOverAProtectedChannel)
 {
-    const QString lName = FEnv.value(QStringLiteral("REMOTE_NAME"));
-    const QString lCA = FEnv.value(QStringLiteral("CA_FILE"));
-    const QByteArray lPassword = FEnv.value(QStringLiteral("SHA2_PASSWORD")).toUtf8();
-    ASSERT_FALSE(lPassword.isEmpty());
-    const struct
-    {
-        const char *user; // "fast..." is in the server's cache
-        bool byName;
-        const char *listener;
-        bool ca;
-        bool connects;
-        bool rsa;
-    } lCases[] = {
-        {"fast_dump_loopback", false, "SHA2", false, true, false},
-        {"full_dump_loopback", false, "SHA2", false, true, true},
-        {"full_dump_tls_checked", true, "SHA2_TLS", true, true, false},
-        {"full_dump_tls_unchecked", true, "SHA2_TLS", false, false, false},
-        {"full_dump_plain_by_name", true, "SHA2", false, false, false},
-    };
-    for (const auto &k : lCases) {
-        SCOPED_TRACE(k.user);
-        if (k.byName && lName.isEmpty())
-            continue;
-        const QString lUser = QString::fromLatin1(k.user);
-        TDumpLogin lLogin = login(k.byName ? lName : QStringLiteral("127.0.0.1"), k.listener, lUser, k.ca ? lCA : QString());
-        lLogin.Password = QString::fromUtf8(lPassword);
-        TTableDump lDump(lLogin);
-        if (k.connects) {
-            EXPECT_NO_THROW(lDump.Connect());
-        } else {
-            try {
-                lDump.Connect();
-                ADD_FAILURE() << "connected";
-            } catch (const kz::EkzException &e) {
-                EXPECT_TRUE(e.message().contains(QStringLiteral("„caching_sha2_password“"))) << e.what();
-                EXPECT_TRUE(e.message().contains(QStringLiteral("CA-Datei"))) << e.what();
-                EXPECT_TRUE(e.message().contains(QStringLiteral("Das Passwort wurde nicht gesendet."))) << e.what();
-            }
-        }
-        const QList<TStandinPacket> lSent = packetsOf(lUser);
-        EXPECT_EQ(hasStage(lSent, "command"), k.connects);
-        EXPECT_EQ(hasStage(lSent, "key-request"), k.rsa);
-        bool lClear = false;
-        for (const TStandinPacket &p : lSent)
-            lClear = lClear || p.Payload.contains(lPassword);
-        EXPECT_EQ(lClear, k.connects && k.ca);
-        if (!k.connects) {
-            EXPECT_FALSE(hasStage(lSent, "switch-answer"));
-        }
-    }
+    // The session settings go over the same connection: commands after a login only.
+    ExpectSha2OnlyOverAProtectedChannel(dumpConnect, QStringLiteral("dump"), true);
 }
 
 TEST_F(DumpLoginTest, ControlCharactersInTheHostAreRefusedBeforeAnythingIsSent)

@@ -1,5 +1,6 @@
 // The dump writer on a campus connection that runs through an SSH tunnel: it connects to the
 // tunnel's local forwarded port, and the dump restores to an equal table.
+#include "tests/support/mysqllogin.h"
 #include "tests/support/sshtestsupport.h"
 #include "tests/support/campustestbed.h"
 #include "tests/modules/campus/gridshipper/dumptestkit.h"
@@ -105,4 +106,31 @@ TEST(GridshipperTunnel, Ed25519AccountsDumpDirectlyAndThroughTheTunnel)
     }
     lRegistry->Clear();
     zentrive::zentriveSetProgramFolderForTests(QString());
+}
+
+namespace {
+
+// The channel of the dump's login follows the tunnel's destination as the driver's does.
+class DumpTunnelLoginTest : public TMySQLLoginTest
+{
+};
+
+void dumpConnect(kz::TkzConnection &mConnection)
+{
+    const gridshipper::TDumpLogin lLogin = gridshipper::TDumpLogin::FromConnection(mConnection);
+    EXPECT_EQ(lLogin.TunnelTarget, mConnection.TunnelTarget);
+    gridshipper::TTableDump lDump(lLogin);
+    lDump.Connect();
+}
+
+} // namespace
+
+TEST_F(DumpTunnelLoginTest, Sha2ByTheTunnelsDestination)
+{
+    ExpectSha2ByTheTunnelsDestination(dumpConnect, QStringLiteral("dump"));
+}
+
+TEST_F(DumpTunnelLoginTest, NativeAndEd25519AccountsEitherWay)
+{
+    ExpectMariaDBAccountsEitherWay(dumpConnect);
 }
