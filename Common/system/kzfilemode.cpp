@@ -142,7 +142,7 @@ bool kzWarnWhenOthersMayRead(const QString &mFilename, const QString &mContent)
     const QFileInfo lInfo(mFilename);
     if (!lInfo.exists() || !(lInfo.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
         return false;
-    TkzLog::SendWarning(QStringLiteral("Die Datei %1 enthält %2 und ist für Gruppe oder andere lesbar "
+    TkzLog::SendWarning(QStringLiteral("Die Datei „%1“ enthält %2 und ist für Gruppe oder andere lesbar "
                                        "(empfohlen: chmod 600).")
                             .arg(mFilename, mContent));
     return true;
