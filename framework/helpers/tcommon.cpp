@@ -158,7 +158,9 @@ QStringList TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
                 lOwner.bindValue(QStringLiteral(":id"), lInfo.ID());
                 const bool lIdTaken = lOwner.exec() && lOwner.next();
                 const QString lReason =
-                    lIdTaken ? QStringLiteral("Die Modul-ID %1 hat schon das Modul „%2“.").arg(lInfo.ID()).arg(lOwner.value(0).toString())
+                    lIdTaken ? QStringLiteral("Die Modul-ID %1 hat schon das Modul „%2“.")
+                                   .arg(lInfo.ID())
+                                   .arg(lOwner.value(0).toString())
                              : QStringLiteral("Die Datenbank nimmt die Zeile mit der Modul-ID %1 nicht auf (%2).")
                                    .arg(lInfo.ID())
                                    .arg(lCause.trimmed());

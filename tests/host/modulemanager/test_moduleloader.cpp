@@ -182,6 +182,11 @@ TEST(ModuleLibrariesDeathTest, AFaultInsideAModuleIsReportedWithItsSourceFileAnd
 
 TEST(ProgramLibraries, OneOthersCouldChangeRefusesTheModuleThatNeedsIt)
 {
+    const auto lAllow = [](QFileDevice::Permissions mMore) {
+        return [mMore](const QString &mFile) { ASSERT_TRUE(QFile::setPermissions(mFile, QFile::permissions(mFile) | mMore)); };
+    };
+    const char *const lWritable = "Die Programmbibliothek „%1“ ist für Gruppe oder andere beschreibbar; die Moduldatei "
+                                  "„%2“, die sie braucht, wird nicht geladen.";
     const struct
     {
         const char *Name;
@@ -190,14 +195,8 @@ TEST(ProgramLibraries, OneOthersCouldChangeRefusesTheModuleThatNeedsIt)
         std::function<void(const QString &)> Change;
         const char *Refusal; // "" = loaded; "%1" the library, "%2" the module
     } lCases[] = {
-        {"others_may_write", "p7_places_regionroll.so", "libzentrivewebclients.so",
-         [](const QString &mFile) { ASSERT_TRUE(QFile::setPermissions(mFile, QFile::permissions(mFile) | QFileDevice::WriteOther)); },
-         "Die Programmbibliothek „%1“ ist für Gruppe oder andere beschreibbar; die Moduldatei „%2“, die sie braucht, wird "
-         "nicht geladen."},
-        {"group_may_write", "p7_places_regionroll.so", "libzentrivewebclients.so",
-         [](const QString &mFile) { ASSERT_TRUE(QFile::setPermissions(mFile, QFile::permissions(mFile) | QFileDevice::WriteGroup)); },
-         "Die Programmbibliothek „%1“ ist für Gruppe oder andere beschreibbar; die Moduldatei „%2“, die sie braucht, wird "
-         "nicht geladen."},
+        {"others_may_write", "p7_places_regionroll.so", "libzentrivewebclients.so", lAllow(QFileDevice::WriteOther), lWritable},
+        {"group_may_write", "p7_places_regionroll.so", "libzentrivewebclients.so", lAllow(QFileDevice::WriteGroup), lWritable},
         // As root the user id only changes: every file of root has group 0.
         {"another_account", "p7_places_regionroll.so", "libzentrivewebclients.so",
          [](const QString &mFile) {
@@ -218,18 +217,11 @@ TEST(ProgramLibraries, OneOthersCouldChangeRefusesTheModuleThatNeedsIt)
          "Die Programmbibliothek „%1“ ist keine gültige ELF-Bibliothek (keine ELF-Datei); die Moduldatei „%2“, die sie "
          "braucht, wird nicht geladen."},
         // The program folder's copy is checked although this process has a library of that name.
-        {"loaded_here_already", "p7_places_regionroll.so", "libzentriveframework.so",
-         [](const QString &mFile) { ASSERT_TRUE(QFile::setPermissions(mFile, QFile::permissions(mFile) | QFileDevice::WriteOther)); },
-         "Die Programmbibliothek „%1“ ist für Gruppe oder andere beschreibbar; die Moduldatei „%2“, die sie braucht, wird "
-         "nicht geladen."},
-        {"messaging", "mailmodule.so", "libzentrivemessaging.so",
-         [](const QString &mFile) { ASSERT_TRUE(QFile::setPermissions(mFile, QFile::permissions(mFile) | QFileDevice::WriteOther)); },
-         "Die Programmbibliothek „%1“ ist für Gruppe oder andere beschreibbar; die Moduldatei „%2“, die sie braucht, wird "
-         "nicht geladen."},
-        // A library of the system is not the program folder's business.
-        {"not_needed", "p7_places_regionroll.so", "libzentrivemessaging.so",
-         [](const QString &mFile) { ASSERT_TRUE(QFile::setPermissions(mFile, QFile::permissions(mFile) | QFileDevice::WriteOther)); },
-         ""},
+        {"loaded_here_already", "p7_places_regionroll.so", "libzentriveframework.so", lAllow(QFileDevice::WriteOther),
+         lWritable},
+        {"messaging", "mailmodule.so", "libzentrivemessaging.so", lAllow(QFileDevice::WriteOther), lWritable},
+        // A library the module does not need is not its business.
+        {"not_needed", "p7_places_regionroll.so", "libzentrivemessaging.so", lAllow(QFileDevice::WriteOther), ""},
         {"messaging_private", "mailmodule.so", "libzentrivemessaging.so", [](const QString &) {}, ""},
     };
     for (const auto &k : lCases) {
@@ -238,7 +230,8 @@ TEST(ProgramLibraries, OneOthersCouldChangeRefusesTheModuleThatNeedsIt)
         const QString lFolder = QDir(lProgram.path()).canonicalPath();
         const QString lModule = lFolder + QStringLiteral("/moduledir/") + QString::fromLatin1(k.Module);
         const QString lLibrary = lFolder + QLatin1Char('/') + QString::fromLatin1(k.Library);
-        ASSERT_TRUE(QFile::copy(testModulesDir() + QStringLiteral("/mailmodule.so"), lFolder + QStringLiteral("/moduledir/mailmodule.so")));
+        ASSERT_TRUE(QFile::copy(testModulesDir() + QStringLiteral("/mailmodule.so"),
+                                lFolder + QStringLiteral("/moduledir/mailmodule.so")));
         ASSERT_TRUE(QFileInfo(lLibrary).isFile()) << lLibrary.toStdString();
         k.Change(lLibrary);
         const int lLoaded = TModuleLoader::LoadedCount();
