@@ -46,11 +46,12 @@ struct TkzTrustedPath
 // Walks mPath down from "/" (a relative path from the working folder) one name at a time,
 // never following a link by name: a link is read and its target walked the same way. Every
 // folder on the way and every link belong to the current user or root; the folders give group
-// and others no write access (root's sticky folders such as /tmp excepted, except for the
-// folder that holds the end of the path); the file or folder at the end belongs to the user or
-// root and gives group and others no write access. Returns a close-on-exec descriptor of what
-// was checked (the caller closes it) with mResult.RealPath set, or -1 with mResult.Culprit
-// and mResult.Reason set. Once this holds, no other account can put another file at RealPath.
+// and others no write access, root's sticky folders such as /tmp excepted (not the file's own
+// folder, nor the folder at the end); the file or folder at the end belongs to the user or root
+// and gives group and others no write access. Returns a close-on-exec descriptor of what was
+// checked (read-only for a file, O_PATH for a folder; the caller closes it) with
+// mResult.RealPath set, or -1 with the culprit and reason in mResult. Once this holds, no
+// other account can put another file at RealPath.
 ZT_COMMON_EXPORT int kzOpenTrustedPath(const QString &mPath, TkzTrustedKind mKind, TkzTrustedPath &mResult);
 // The culprit of a failed walk in a sentence: "Der Ordner „/a/b“ ist für Gruppe oder andere
 // beschreibbar", "Die Datei „…“ gehört einem anderen Konto", "Der symbolische Verweis „…“ …".
