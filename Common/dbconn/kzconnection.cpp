@@ -211,11 +211,14 @@ QString TkzConnection::MySQLHostOptions(const QString &mHost, const QString &mCA
             const QFileInfo lCA(mCAFile);
             if (!lCA.isFile() || !lCA.isReadable())
                 kzRaise(QStringLiteral("Die CA-Datei „%1“ der Datenbankverbindung kann nicht gelesen werden.").arg(mCAFile));
-            const QString lRefusal = kzTrustedFileRefusal(lCA.absoluteFilePath());
-            if (!lRefusal.isEmpty())
+            // The walk of the module libraries; libmariadb reads the file only after the greeting,
+            // so it gets the real path that was checked, which no other account can change.
+            QString lRefusal;
+            const QString lChecked = kzTrustedFilePath(mCAFile, &lRefusal);
+            if (lChecked.isEmpty())
                 kzRaise(QStringLiteral("Die CA-Datei „%1“ der Datenbankverbindung wird nicht verwendet: %2.")
                             .arg(mCAFile, lRefusal));
-            lParts << QStringLiteral("ssl-ca=") + ConnectionStringValue(lCA.absoluteFilePath(), QStringLiteral("Die CA-Datei"))
+            lParts << QStringLiteral("ssl-ca=") + ConnectionStringValue(lChecked, QStringLiteral("Die CA-Datei"))
                    << QStringLiteral("ssl-verify-server-cert=1");
         }
     }

@@ -1,18 +1,10 @@
 #include "framework/files/zentrivelibrarycheck.h"
 
-#include "Common/system/kzfilemode.h"
+#include "framework/files/zentriveelfneeded.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QMutex>
+#include <QSet>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zentrive {
@@ -20,156 +12,10 @@ namespace zentrive {
 namespace {
 
 // What is checked, for the wording of the message.
-enum class TWhat { ModuleFolder, ModuleLibrary, BuildFolder, BuildFile };
+enum class TWhat { ModuleFolder, ModuleLibrary, ProgramLibrary, BuildFolder, BuildFile };
 
-struct TFailure
-{
-    QString Path;   // the file or folder that fails
-    QString Reason; // "ist ...", "gehört ..."
-    bool Missing = false;
-};
-
-QMutex &hookLock()
-{
-    static QMutex lLock;
-    return lLock;
-}
-
-TModuleOwnerHook &ownerHook()
-{
-    static TModuleOwnerHook lHook;
-    return lHook;
-}
-
-uint ownerOf(const QString &mPath, uint mOwner)
-{
-    QMutexLocker lLock(&hookLock());
-    return ownerHook() ? ownerHook()(mPath, mOwner) : mOwner;
-}
-
-QString errorText(int mErrno) { return QString::fromLocal8Bit(std::strerror(mErrno)); }
-
-// Why a file or folder may not be trusted, empty when it may. Folders above the one that is
-// checked may be root's sticky folders (others may add entries there, but not replace ours).
-QString statReason(const struct stat &mStat, const QString &mPath, bool mAbove)
-{
-    return kz::kzOwnerModeRefusal(ownerOf(mPath, mStat.st_uid), uint(mStat.st_mode), mAbove);
-}
-
-bool fail(TFailure &mFailure, const QString &mPath, const QString &mReason, bool mMissing = false)
-{
-    mFailure.Path = mPath;
-    mFailure.Reason = mReason;
-    mFailure.Missing = mMissing;
-    return false;
-}
-
-// Opens a folder (O_PATH) walking down from "/" without following links, checking every
-// folder on the way; the folder itself is checked without the sticky exception when
-// mFolderIsTarget; mRealPath (when given) is the folder's real path. -1 with mFailure set.
-int openFolder(const QString &mFolder, bool mFolderIsTarget, TFailure &mFailure, QString *mRealPath = nullptr)
-{
-    char *lResolved = ::realpath(QFile::encodeName(QDir::cleanPath(mFolder)).constData(), nullptr);
-    if (!lResolved) {
-        const int lErrno = errno;
-        fail(mFailure, mFolder,
-             lErrno == ENOENT ? QStringLiteral("fehlt")
-                              : QStringLiteral("kann nicht geöffnet werden (%1)").arg(errorText(lErrno)),
-             lErrno == ENOENT);
-        return -1;
-    }
-    const QByteArray lReal(lResolved);
-    std::free(lResolved);
-    const QList<QByteArray> lParts = lReal.split('/');
-    QList<QByteArray> lNames;
-    for (const QByteArray &lPart : lParts)
-        if (!lPart.isEmpty())
-            lNames << lPart;
-
-    int lFd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    QByteArray lPath = "/";
-    for (int i = 0;; ++i) {
-        const QString lShown = QFile::decodeName(lPath);
-        struct stat lStat {};
-        if (lFd < 0 || ::fstat(lFd, &lStat) != 0) {
-            const int lErrno = errno;
-            if (lFd >= 0)
-                ::close(lFd);
-            fail(mFailure, lShown, QStringLiteral("kann nicht geöffnet werden (%1)").arg(errorText(lErrno)));
-            return -1;
-        }
-        if (!S_ISDIR(lStat.st_mode)) {
-            ::close(lFd);
-            fail(mFailure, lShown, QStringLiteral("ist kein Ordner"));
-            return -1;
-        }
-        const bool lLast = i == lNames.size();
-        const QString lReason = statReason(lStat, lShown, !(lLast && mFolderIsTarget));
-        if (!lReason.isEmpty()) {
-            ::close(lFd);
-            fail(mFailure, lShown, lReason);
-            return -1;
-        }
-        if (lLast) {
-            if (mRealPath)
-                *mRealPath = lShown;
-            return lFd;
-        }
-        // A link put in after realpath fails here (ELOOP / ENOTDIR).
-        const int lNext = ::openat(lFd, lNames.at(i).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int lErrno = errno;
-        ::close(lFd);
-        lPath += (lPath.endsWith('/') ? QByteArray() : QByteArray("/")) + lNames.at(i);
-        if (lNext < 0) {
-            fail(mFailure, QFile::decodeName(lPath),
-                 QStringLiteral("kann nicht geöffnet werden (%1)").arg(errorText(lErrno)), lErrno == ENOENT);
-            return -1;
-        }
-        lFd = lNext;
-    }
-}
-
-// Opens a file read-only without following a link, after checking it, its folder and every
-// folder above; mRealPath (when given) is the path that was walked. -1 with mFailure set.
-int openFile(const QString &mFilename, TFailure &mFailure, QString *mRealPath = nullptr)
-{
-    const QFileInfo lInfo(mFilename);
-    const int lDir = openFolder(lInfo.absolutePath(), true, mFailure, mRealPath);
-    if (lDir < 0)
-        return -1;
-    const QByteArray lName = QFile::encodeName(lInfo.fileName());
-    const int lFd = ::openat(lDir, lName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const int lErrno = errno;
-    ::close(lDir);
-    if (lFd < 0) {
-        if (lErrno == ENOENT)
-            fail(mFailure, mFilename, QStringLiteral("fehlt"), true);
-        else if (lErrno == ELOOP)
-            fail(mFailure, mFilename, QStringLiteral("ist ein symbolischer Verweis"));
-        else
-            fail(mFailure, mFilename, QStringLiteral("kann nicht geöffnet werden (%1)").arg(errorText(lErrno)));
-        return -1;
-    }
-    struct stat lStat {};
-    if (::fstat(lFd, &lStat) != 0 || !S_ISREG(lStat.st_mode)) {
-        ::close(lFd);
-        fail(mFailure, mFilename, QStringLiteral("ist keine Datei"));
-        return -1;
-    }
-    const QString lReason = statReason(lStat, mFilename, false);
-    if (!lReason.isEmpty()) {
-        ::close(lFd);
-        fail(mFailure, mFilename, lReason);
-        return -1;
-    }
-    if (mRealPath)
-        *mRealPath = QDir::cleanPath(*mRealPath + QLatin1Char('/') + lInfo.fileName());
-    // Back to blocking reads for whoever reads it.
-    ::fcntl(lFd, F_SETFL, ::fcntl(lFd, F_GETFL) & ~O_NONBLOCK);
-    return lFd;
-}
-
-QString message(TWhat mWhat, const QString &mPath, const TFailure &mFailure)
+// mModule: the module that needs a program library.
+QString message(TWhat mWhat, const QString &mPath, const kz::TkzTrustedPath &mFailure, const QString &mModule = QString())
 {
     QString lSubject, lConsequence;
     switch (mWhat) {
@@ -181,6 +27,10 @@ QString message(TWhat mWhat, const QString &mPath, const TFailure &mFailure)
         lSubject = QStringLiteral("Die Moduldatei");
         lConsequence = QStringLiteral("sie wird nicht geladen");
         break;
+    case TWhat::ProgramLibrary:
+        lSubject = QStringLiteral("Die Programmbibliothek");
+        lConsequence = QStringLiteral("die Moduldatei „%1“, die sie braucht, wird nicht geladen").arg(mModule);
+        break;
     case TWhat::BuildFolder:
         lSubject = QStringLiteral("Der Ordner");
         lConsequence = QStringLiteral("er wird für den Build nicht verwendet");
@@ -190,76 +40,124 @@ QString message(TWhat mWhat, const QString &mPath, const TFailure &mFailure)
         lConsequence = QStringLiteral("sie wird für den Build nicht verwendet");
         break;
     }
+    if (mFailure.AtEnd)
+        return QStringLiteral("%1 „%2“ %3; %4.").arg(lSubject, mPath, mFailure.Reason, lConsequence);
     // A folder reached through a link is named as the folder it leads to.
-    if (mFailure.Path == mPath || mFailure.Path == QDir::cleanPath(QFileInfo(mPath).absoluteFilePath()))
-        return QStringLiteral("%1 \"%2\" %3; %4.").arg(lSubject, mPath, mFailure.Reason, lConsequence);
-    return QStringLiteral("%1 \"%2\": der Ordner \"%3\" %4; %5.")
-        .arg(lSubject, mPath, mFailure.Path, mFailure.Reason, lConsequence);
+    return QStringLiteral("%1 „%2“: %3; %4.").arg(lSubject, mPath, kz::kzTrustedPathRefusal(mFailure), lConsequence);
 }
 
-QString folderRefusal(TWhat mWhat, const QString &mFolder)
+QString refusal(TWhat mWhat, const QString &mPath, kz::TkzTrustedKind mKind)
 {
-    TFailure lFailure;
-    const int lFd = openFolder(mFolder, true, lFailure);
+    kz::TkzTrustedPath lFailure;
+    const int lFd = kz::kzOpenTrustedPath(mPath, mKind, lFailure);
     if (lFd >= 0) {
         ::close(lFd);
         return QString();
     }
     // Nothing there, nothing to load or build.
-    return lFailure.Missing ? QString() : message(mWhat, mFolder, lFailure);
+    return lFailure.Missing ? QString() : message(mWhat, mPath, lFailure);
 }
 
-QString fileRefusal(TWhat mWhat, const QString &mFilename)
+QString libraryError(const QString &mFilename, const kz::TkzTrustedPath &mFailure)
 {
-    TFailure lFailure;
-    const int lFd = openFile(mFilename, lFailure);
-    if (lFd >= 0) {
-        ::close(lFd);
-        return QString();
+    return mFailure.Missing ? QStringLiteral("Die Moduldatei „%1“ fehlt.").arg(mFilename)
+                            : message(TWhat::ModuleLibrary, mFilename, mFailure);
+}
+
+// Checks the program libraries that the object open at mFd needs (the entries of mFile's
+// DT_NEEDED found in mProgramFolder), theirs first; mSeen holds the names already walked.
+bool checkNeeded(int mFd, const QString &mFile, const QString &mModule, const QString &mProgramFolder,
+                 QSet<QString> &mSeen, QList<TProgramLibrary> &mLibraries, QString *mError)
+{
+    QStringList lNeeded;
+    QString lCause;
+    if (!ElfNeededLibraries(mFd, lNeeded, &lCause)) {
+        if (mError)
+            *mError = mFile == mModule
+                          ? QStringLiteral("Die Moduldatei „%1“ kann nicht geladen werden: Sie ist keine gültige "
+                                           "ELF-Bibliothek (%2).")
+                                .arg(mModule, lCause)
+                          : QStringLiteral("Die Programmbibliothek „%1“ ist keine gültige ELF-Bibliothek (%2); die "
+                                           "Moduldatei „%3“, die sie braucht, wird nicht geladen.")
+                                .arg(mFile, lCause, mModule);
+        return false;
     }
-    return lFailure.Missing ? QString() : message(mWhat, mFilename, lFailure);
+    for (const QString &lName : std::as_const(lNeeded)) {
+        if (mSeen.contains(lName))
+            continue;
+        mSeen.insert(lName);
+        const QString lPath = mProgramFolder + QLatin1Char('/') + lName;
+        kz::TkzTrustedPath lChecked;
+        const int lFd = kz::kzOpenTrustedPath(lPath, kz::TkzTrustedKind::File, lChecked);
+        if (lFd < 0) {
+            // Not beside the program (a dangling link there included): a library of the system.
+            if (lChecked.Missing)
+                continue;
+            if (mError)
+                *mError = message(TWhat::ProgramLibrary, lPath, lChecked, mModule);
+            return false;
+        }
+        const bool lOk = checkNeeded(lFd, lPath, mModule, mProgramFolder, mSeen, mLibraries, mError);
+        ::close(lFd);
+        if (!lOk)
+            return false;
+        mLibraries << TProgramLibrary{lName, lChecked.RealPath};
+    }
+    return true;
 }
 
 } // namespace
 
-QString ModuleFolderRefusal(const QString &mFolder) { return folderRefusal(TWhat::ModuleFolder, mFolder); }
+QString ModuleFolderRefusal(const QString &mFolder)
+{
+    return refusal(TWhat::ModuleFolder, mFolder, kz::TkzTrustedKind::Folder);
+}
 
-QString ModuleLibraryRefusal(const QString &mFilename) { return fileRefusal(TWhat::ModuleLibrary, mFilename); }
+QString ModuleLibraryRefusal(const QString &mFilename)
+{
+    return refusal(TWhat::ModuleLibrary, mFilename, kz::TkzTrustedKind::FileNoLink);
+}
 
 int OpenModuleLibrary(const QString &mFilename, QString *mError)
 {
-    TFailure lFailure;
-    const int lFd = openFile(mFilename, lFailure);
+    kz::TkzTrustedPath lFailure;
+    const int lFd = kz::kzOpenTrustedPath(mFilename, kz::TkzTrustedKind::FileNoLink, lFailure);
     if (lFd < 0 && mError)
-        *mError = lFailure.Missing ? QStringLiteral("Die Moduldatei \"%1\" fehlt.").arg(mFilename)
-                                   : message(TWhat::ModuleLibrary, mFilename, lFailure);
+        *mError = libraryError(mFilename, lFailure);
     return lFd;
 }
 
-QString CheckedModuleLibraryPath(const QString &mFilename, QString *mError)
+QString CheckedModuleLibraryPath(const QString &mFilename, QString *mError, QList<TProgramLibrary> *mProgramLibraries)
 {
-    TFailure lFailure;
-    QString lRealPath;
-    const int lFd = openFile(mFilename, lFailure, &lRealPath);
+    kz::TkzTrustedPath lChecked;
+    const int lFd = kz::kzOpenTrustedPath(mFilename, kz::TkzTrustedKind::FileNoLink, lChecked);
     if (lFd < 0) {
         if (mError)
-            *mError = lFailure.Missing ? QStringLiteral("Die Moduldatei \"%1\" fehlt.").arg(mFilename)
-                                       : message(TWhat::ModuleLibrary, mFilename, lFailure);
+            *mError = libraryError(mFilename, lChecked);
         return QString();
     }
+    if (mProgramLibraries) {
+        mProgramLibraries->clear();
+        // The real path's folder is real, and so is the folder above it.
+        const QString lProgramFolder = QFileInfo(QFileInfo(lChecked.RealPath).absolutePath()).absolutePath();
+        QSet<QString> lSeen;
+        const bool lOk = checkNeeded(lFd, mFilename, mFilename, lProgramFolder, lSeen, *mProgramLibraries, mError);
+        if (!lOk) {
+            ::close(lFd);
+            mProgramLibraries->clear();
+            return QString();
+        }
+    }
     ::close(lFd);
-    return lRealPath;
+    return lChecked.RealPath;
 }
 
 QString ModuleBuildPathRefusal(const QString &mPath)
 {
-    return QFileInfo(mPath).isDir() ? folderRefusal(TWhat::BuildFolder, mPath) : fileRefusal(TWhat::BuildFile, mPath);
+    return QFileInfo(mPath).isDir() ? refusal(TWhat::BuildFolder, mPath, kz::TkzTrustedKind::Folder)
+                                    : refusal(TWhat::BuildFile, mPath, kz::TkzTrustedKind::FileNoLink);
 }
 
-void SetModuleOwnerHookForTests(TModuleOwnerHook mHook)
-{
-    QMutexLocker lLock(&hookLock());
-    ownerHook() = std::move(mHook);
-}
+void SetModuleOwnerHookForTests(TModuleOwnerHook mHook) { kz::kzSetOwnerHookForTests(std::move(mHook)); }
 
 } // namespace zentrive

@@ -1,14 +1,17 @@
-// Module libraries, and the build tools that make them, are only used from places that no other
-// account can change: the file, its folder and every folder above it belong to the current user
-// or root and give group and others no write access (folders above that belong to root and
-// carry the sticky bit, such as /tmp, excepted). Files are opened without following links.
+// Module libraries, the program libraries they need, and the build tools that make them, are
+// only used from places that no other account can change: the file, its folder and every
+// folder above it belong to the current user or root and give group and others no write access
+// (folders above that belong to root and carry the sticky bit, such as /tmp, excepted). The
+// real path is walked from "/" (kzOpenTrustedPath of the core library): links are resolved
+// while walking, so the folders a link lies in and leads to are all checked.
 #pragma once
 
 #include "framework/contract/zentrivemodule.h"
 
-#include <QString>
+#include "Common/system/kzfilemode.h"
 
-#include <functional>
+#include <QList>
+#include <QString>
 
 namespace zentrive {
 
@@ -21,15 +24,30 @@ ZENTRIVE_API QString ModuleLibraryRefusal(const QString &mFilename);
 // Opens the library for loading after the checks above: a read-only, close-on-exec descriptor
 // of the checked file (the caller closes it), or -1 with the message in mError.
 ZENTRIVE_API int OpenModuleLibrary(const QString &mFilename, QString *mError);
+// A library of the program folder that a module needs: the name the module gives it
+// (DT_NEEDED) and the real path that was checked.
+struct TProgramLibrary
+{
+    QString Name;
+    QString Path;
+};
 // The real path of the library after the checks above (the path that was walked from "/":
 // folders resolved, the file itself no link), the path to load; empty with the message in
-// mError when the library may not be loaded.
-ZENTRIVE_API QString CheckedModuleLibraryPath(const QString &mFilename, QString *mError);
+// mError when the library may not be loaded. With mProgramLibraries also the program
+// libraries it needs: its DT_NEEDED entries (read from the checked file) found in the program
+// folder, the folder above the library's folder that the modules' RUNPATH $ORIGIN/.. names,
+// and theirs in turn, each checked the same way (a link there followed); each comes after
+// those it needs. Libraries not in the program folder (the system's) are not checked here. A
+// library that is no readable ELF object, or a program library that fails the check, refuses
+// the module with a German message naming the file.
+ZENTRIVE_API QString CheckedModuleLibraryPath(const QString &mFilename, QString *mError,
+                                              QList<TProgramLibrary> *mProgramLibraries = nullptr);
 // The same checks for a file or folder of the module build tools before it is run or built.
 ZENTRIVE_API QString ModuleBuildPathRefusal(const QString &mPath);
 
-// Test seam: maps the owner the checks see for a path (the real owner when no hook is set).
-using TModuleOwnerHook = std::function<uint(const QString &mPath, uint mOwner)>;
+// Test seam: maps the owner the checks see for a path (the real owner when no hook is set);
+// the same seam as kzSetOwnerHookForTests, so it covers CA files as well.
+using TModuleOwnerHook = kz::TkzOwnerHook;
 ZENTRIVE_API void SetModuleOwnerHookForTests(TModuleOwnerHook mHook);
 
 } // namespace zentrive

@@ -151,17 +151,22 @@ QStringList TCommon::ScanForNewModules(const IzentriveModulePtr &mModule)
             lInsert.bindValue(QStringLiteral(":caption"), lInfo.Caption());
             if (!lInsert.exec()) {
                 const QString lCause = lInsert.lastError().text();
-                // The usual cause, in the user's words: the id belongs to another row.
+                // The usual cause, in the user's words: the id belongs to another row. Any other
+                // in German first, the driver's text after it.
                 QSqlQuery lOwner(lDatabase);
                 lOwner.prepare(QStringLiteral("SELECT filename FROM modules WHERE id = :id"));
                 lOwner.bindValue(QStringLiteral(":id"), lInfo.ID());
+                const bool lIdTaken = lOwner.exec() && lOwner.next();
                 const QString lReason =
-                    lOwner.exec() && lOwner.next()
-                        ? QStringLiteral("die Modul-ID %1 hat schon das Modul „%2“").arg(lInfo.ID()).arg(lOwner.value(0).toString())
-                        : lCause;
-                const QString lMessage = QStringLiteral("Die Moduldatei „%1“ wird nicht eingetragen: %2.")
+                    lIdTaken ? QStringLiteral("Die Modul-ID %1 hat schon das Modul „%2“.")
+                                   .arg(lInfo.ID())
+                                   .arg(lOwner.value(0).toString())
+                             : QStringLiteral("Die Datenbank nimmt die Zeile mit der Modul-ID %1 nicht auf (%2).")
+                                   .arg(lInfo.ID())
+                                   .arg(lCause.trimmed());
+                const QString lMessage = QStringLiteral("Die Moduldatei „%1“ wird nicht eingetragen: %2")
                                              .arg(lDir.filePath(lEntry), lReason);
-                kz::TkzLog::SendError(lReason == lCause ? lMessage : lMessage + QStringLiteral(" (") + lCause + QLatin1Char(')'));
+                kz::TkzLog::SendError(lIdTaken ? lMessage + QStringLiteral(" (") + lCause + QLatin1Char(')') : lMessage);
                 lNotAdded << lMessage;
             }
         }

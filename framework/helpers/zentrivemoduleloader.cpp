@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <map>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -19,11 +20,13 @@ namespace {
 
 // One loaded library per checked real path, counted by the loads that share it; handles name
 // single loads. The dynamic loader knows the library by that path, so debuggers, sanitizers and
-// the module itself (dladdr) see its file.
+// the module itself (dladdr) see its file. Needed: the program libraries loaded for it by
+// their checked real paths, released after it.
 struct TLibraryEntry
 {
     void *Library = nullptr;
     int Count = 0;
+    std::vector<void *> Needed;
 };
 
 struct TLibraries
@@ -56,9 +59,19 @@ QString loadError()
     return lError;
 }
 
-// Loads (or shares) the library of a checked real path. None with mError set when it cannot
-// be loaded.
-void *acquire(const QString &mPath, QString &mError)
+void closeAll(std::vector<void *> &mLibraries)
+{
+    while (!mLibraries.empty()) {
+        ::dlclose(mLibraries.back());
+        mLibraries.pop_back();
+    }
+}
+
+// Loads (or shares) the library of a checked real path, after the program libraries it needs
+// (checked, in their order) that this process has not loaded yet: the dynamic loader then
+// takes those by their names instead of searching (LD_LIBRARY_PATH would come before the
+// RUNPATH). None with mError set when one cannot be loaded.
+void *acquire(const QString &mPath, const QList<TProgramLibrary> &mNeeded, const QString &mShown, QString &mError)
 {
     TLibraries &lAll = libraries();
     QMutexLocker lLock(&lAll.Lock);
@@ -67,12 +80,31 @@ void *acquire(const QString &mPath, QString &mError)
         ++lIt->second.Count;
         return lIt->second.Library;
     }
+    std::vector<void *> lNeeded;
+    for (const TProgramLibrary &lLibrary : mNeeded) {
+        // Known by that name already (the host's own libraries): the dynamic loader uses that one.
+        if (void *lLoaded = ::dlopen(QFile::encodeName(lLibrary.Name).constData(), RTLD_NOW | RTLD_NOLOAD)) {
+            ::dlclose(lLoaded);
+            continue;
+        }
+        dropDlError();
+        void *lHandle = ::dlopen(QFile::encodeName(lLibrary.Path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!lHandle) {
+            mError = QStringLiteral("Die Programmbibliothek „%1“ kann nicht geladen werden: %2; die Moduldatei „%3“, "
+                                    "die sie braucht, wird nicht geladen.")
+                         .arg(lLibrary.Path, loadError(), mShown);
+            closeAll(lNeeded);
+            return nullptr;
+        }
+        lNeeded.push_back(lHandle);
+    }
     void *lLibrary = ::dlopen(QFile::encodeName(mPath).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!lLibrary) {
-        mError = loadError();
+        mError = QStringLiteral("Die Moduldatei „%1“ kann nicht geladen werden: %2").arg(mShown, loadError());
+        closeAll(lNeeded);
         return nullptr;
     }
-    lAll.ByPath[mPath] = TLibraryEntry{lLibrary, 1};
+    lAll.ByPath[mPath] = TLibraryEntry{lLibrary, 1, std::move(lNeeded)};
     return lLibrary;
 }
 
@@ -80,6 +112,7 @@ void *acquire(const QString &mPath, QString &mError)
 bool release(const QString &mPath)
 {
     void *lLibrary = nullptr;
+    std::vector<void *> lNeeded;
     {
         TLibraries &lAll = libraries();
         QMutexLocker lLock(&lAll.Lock);
@@ -89,12 +122,14 @@ bool release(const QString &mPath)
         if (--lIt->second.Count > 0)
             return true;
         lLibrary = lIt->second.Library;
+        lNeeded = std::move(lIt->second.Needed);
         lAll.ByPath.erase(lIt);
     }
     const bool lUnloaded = ::dlclose(lLibrary) == 0;
     if (!lUnloaded)
         kz::TkzLog::SendWarning(
-            QStringLiteral("Moduldatei \"%1\" konnte nicht entladen werden: %2").arg(mPath, loadError()));
+            QStringLiteral("Die Moduldatei „%1“ konnte nicht entladen werden: %2").arg(mPath, loadError()));
+    closeAll(lNeeded);
     return lUnloaded;
 }
 
@@ -115,25 +150,24 @@ TModuleLoadResult TModuleLoader::Load(const QString &mLibraryPath)
     TModuleLoadResult lResult;
     const QFileInfo lFile(mLibraryPath);
     if (!lFile.isFile()) {
-        lResult.Error = QStringLiteral("Die Moduldatei \"%1\" fehlt.").arg(mLibraryPath);
+        lResult.Error = QStringLiteral("Die Moduldatei „%1“ fehlt.").arg(mLibraryPath);
         return lResult;
     }
     // The real path that was checked is the path that is loaded: once the library and every
     // folder on that path belong to this account or root and nobody else may write them, no
-    // other account can put another file there.
-    const QString lPath = CheckedModuleLibraryPath(mLibraryPath, &lResult.Error);
+    // other account can put another file there. The same holds for the program libraries it
+    // needs.
+    QList<TProgramLibrary> lNeeded;
+    const QString lPath = CheckedModuleLibraryPath(mLibraryPath, &lResult.Error, &lNeeded);
     if (lPath.isEmpty())
         return lResult;
-    QString lLoadError;
-    void *lLibrary = acquire(lPath, lLoadError);
-    if (!lLibrary) {
-        lResult.Error = QStringLiteral("Die Moduldatei \"%1\" kann nicht geladen werden: %2").arg(mLibraryPath, lLoadError);
+    void *lLibrary = acquire(lPath, lNeeded, mLibraryPath, lResult.Error);
+    if (!lLibrary)
         return lResult;
-    }
     auto lCreate = reinterpret_cast<TCreateZentriveModule>(::dlsym(lLibrary, ZENTRIVE_EXPORT_NAME));
     if (!lCreate) {
         dropDlError();
-        lResult.Error = QStringLiteral("Die Moduldatei \"%1\" exportiert \"%2\" nicht.")
+        lResult.Error = QStringLiteral("Die Moduldatei „%1“ exportiert „%2“ nicht.")
                             .arg(mLibraryPath, QString::fromLatin1(ZENTRIVE_EXPORT_NAME));
         release(lPath);
         return lResult;
@@ -141,12 +175,12 @@ TModuleLoadResult TModuleLoader::Load(const QString &mLibraryPath)
     try {
         lResult.Module = IzentriveModulePtr(lCreate());
     } catch (const std::exception &lError) {
-        lResult.Error = QStringLiteral("Das Modul in \"%1\" kann nicht erzeugt werden: %2")
+        lResult.Error = QStringLiteral("Das Modul in „%1“ kann nicht erzeugt werden: %2")
                             .arg(mLibraryPath, QString::fromUtf8(lError.what()));
     }
     if (!lResult.Module) {
         if (lResult.Error.isEmpty())
-            lResult.Error = QStringLiteral("Die Moduldatei \"%1\" liefert kein Modul.").arg(mLibraryPath);
+            lResult.Error = QStringLiteral("Die Moduldatei „%1“ liefert kein Modul.").arg(mLibraryPath);
         release(lPath);
         return lResult;
     }

@@ -1,6 +1,6 @@
 // Where module libraries are loaded from: owner and write bits of the library, its folder and
-// every folder above, links, file names from the registry, and loading the real path that was
-// checked.
+// every folder above, links, file names from the registry, loading the real path that was
+// checked, and the program libraries a module needs.
 #include "framework/files/zentrivelibrarycheck.h"
 #include "framework/helpers/zentrivemoduleloader.h"
 
@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include <dlfcn.h>
@@ -60,7 +62,8 @@ public:
     void giveToOtherAccount(const QString &mPath)
     {
         if (::geteuid() == 0)
-            ASSERT_EQ(::lchown(QFile::encodeName(mPath).constData(), cOtherAccount, cOtherAccount), 0);
+            // The user id only: every file of root has group 0, and a check of the group must not pass.
+            ASSERT_EQ(::lchown(QFile::encodeName(mPath).constData(), cOtherAccount, gid_t(-1)), 0);
         else
             FSeemForeign.insert(QFileInfo(mPath).canonicalFilePath());
     }
@@ -111,8 +114,8 @@ TEST_P(LibraryPlaces, OwnersAndWriteBitsOfTheLibraryAndEveryFolderAbove)
         return;
     }
     const QString lCulprit = QDir::cleanPath(FProgram + "/" + QString::fromUtf8(c.Culprit));
-    const QString lNamed = "\"" + lCulprit + "\" " + QString::fromUtf8(c.Reason);
-    EXPECT_TRUE(lLibraryRefusal.startsWith("Die Moduldatei \"" + library() + "\"")) << lLibraryRefusal.toStdString();
+    const QString lNamed = "„" + lCulprit + "“ " + QString::fromUtf8(c.Reason);
+    EXPECT_TRUE(lLibraryRefusal.startsWith("Die Moduldatei „" + library() + "“")) << lLibraryRefusal.toStdString();
     EXPECT_TRUE(lLibraryRefusal.contains(lNamed)) << lLibraryRefusal.toStdString();
     EXPECT_LT(lFd, 0);
     EXPECT_EQ(lOpenError, lLibraryRefusal);
@@ -122,7 +125,7 @@ TEST_P(LibraryPlaces, OwnersAndWriteBitsOfTheLibraryAndEveryFolderAbove)
     if (lCulprit == library()) {
         EXPECT_EQ(lFolderRefusal, QString());
     } else {
-        EXPECT_TRUE(lFolderRefusal.startsWith("Der Modulordner \"" + moduleDir() + "\"")) << lFolderRefusal.toStdString();
+        EXPECT_TRUE(lFolderRefusal.startsWith("Der Modulordner „" + moduleDir() + "“")) << lFolderRefusal.toStdString();
         EXPECT_TRUE(lFolderRefusal.contains(lNamed)) << lFolderRefusal.toStdString();
     }
 }
@@ -193,9 +196,9 @@ TEST_F(LibraryCheck, LinksAndOtherFiles)
     EXPECT_EQ(ModuleLibraryRefusal(library()), QString());
     EXPECT_EQ(ModuleFolderRefusal(moduleDir()), QString());
     chmodPath(lReal, 0777);
-    EXPECT_TRUE(ModuleLibraryRefusal(library()).contains("\"" + lReal + "\" ist für Gruppe oder andere beschreibbar"))
+    EXPECT_TRUE(ModuleLibraryRefusal(library()).contains("„" + lReal + "“ ist für Gruppe oder andere beschreibbar"))
         << ModuleLibraryRefusal(library()).toStdString();
-    EXPECT_TRUE(ModuleFolderRefusal(moduleDir()).contains("der Ordner \"" + lReal + "\" ist für Gruppe oder andere beschreibbar"))
+    EXPECT_TRUE(ModuleFolderRefusal(moduleDir()).contains("Der Ordner „" + lReal + "“ ist für Gruppe oder andere beschreibbar"))
         << ModuleFolderRefusal(moduleDir()).toStdString();
     chmodPath(lReal, 0755);
 
@@ -283,4 +286,78 @@ TEST_F(LibraryCheck, ProgramLibrariesAModuleNeedsAreFoundBesideItsFolder)
         EXPECT_TRUE(TModuleLoader::Unload(lLoad.Handle));
         EXPECT_FALSE(lMapped(lModule));
     }
+}
+
+TEST_F(LibraryCheck, AModuleReachedThroughALinkedFolderIsLoadedAndKnownByItsRealPath)
+{
+    const QString lLinked = QDir(FDir.path()).canonicalPath() + "/linked";
+    ASSERT_TRUE(QFile::link(FProgram, lLinked));
+    const QString lGiven = lLinked + "/moduledir/ztscan_alpha.so";
+    QString lError;
+    EXPECT_EQ(CheckedModuleLibraryPath(lGiven, &lError), library()) << lError.toStdString();
+    TModuleLoadResult lLoad = TModuleLoader::Load(lGiven);
+    ASSERT_TRUE(lLoad.Module) << lLoad.Error.toStdString();
+    const void *lInLibrary = *reinterpret_cast<void *const *>(lLoad.Module.get());
+    Dl_info lInfo{};
+    ASSERT_NE(dladdr(lInLibrary, &lInfo), 0);
+    EXPECT_EQ(QFile::decodeName(lInfo.dli_fname), library());
+    EXPECT_EQ(TModuleLoader::FileOf(lLoad.Handle), library());
+    lLoad.Module.reset();
+    EXPECT_TRUE(TModuleLoader::Unload(lLoad.Handle));
+}
+
+TEST_F(LibraryCheck, AModuleThatIsNoSoundElfFileIsRefusedBeforeTheDynamicLoaderSeesIt)
+{
+    // No program headers: nothing to load, and no DT_NEEDED to read.
+    QFile lFile(library());
+    ASSERT_TRUE(lFile.open(QIODevice::ReadWrite));
+    QByteArray lBytes = lFile.readAll();
+    ASSERT_GT(lBytes.size(), 64);
+    lBytes[56] = 0; // e_phnum of a 64-bit header
+    lBytes[57] = 0;
+    ASSERT_TRUE(lFile.seek(0));
+    ASSERT_EQ(lFile.write(lBytes), lBytes.size());
+    lFile.close();
+    TModuleLoadResult lLoad = TModuleLoader::Load(library());
+    EXPECT_EQ(lLoad.Module, nullptr);
+    EXPECT_EQ(lLoad.Error, "Die Moduldatei „" + library() +
+                               "“ kann nicht geladen werden: Sie ist keine gültige ELF-Bibliothek (Programmköpfe außerhalb der "
+                               "Datei).");
+}
+
+TEST_F(LibraryCheck, ProgramLibrariesAreLoadedFromTheFilesThatWereCheckedWhateverTheSearchPathSays)
+{
+    // A copy of the program library in a folder of LD_LIBRARY_PATH, which the dynamic loader
+    // searches before the module's RUNPATH; the dynamic loader reads it when the process starts.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString lBin = qEnvironmentVariable("ZT_BIN_DIR");
+    const QString lModule = moduleDir() + "/p7_places_regionroll.so";
+    const QString lChecked = FProgram + "/libzentrivewebclients.so";
+    const QString lDecoy = QDir(FDir.path()).canonicalPath() + "/search/libzentrivewebclients.so";
+    ASSERT_TRUE(QFile::copy(lBin + "/moduledir/p7_places_regionroll.so", lModule));
+    ASSERT_TRUE(QFile::copy(lBin + "/libzentrivewebclients.so", lChecked));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(lDecoy).absolutePath()));
+    ASSERT_TRUE(QFile::copy(lBin + "/libzentrivewebclients.so", lDecoy));
+    const QByteArray lSearchPath = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", QFile::encodeName(QFileInfo(lDecoy).absolutePath()));
+    EXPECT_EXIT(
+        {
+            QFile lMaps("/proc/self/maps");
+            const bool lBefore = lMaps.open(QIODevice::ReadOnly) && lMaps.readAll().contains("/libzentrivewebclients.so");
+            lMaps.close();
+            TModuleLoadResult lLoad = TModuleLoader::Load(lModule);
+            QByteArray lMapped;
+            if (lMaps.open(QIODevice::ReadOnly))
+                lMapped = lMaps.readAll();
+            const bool lFromChecked = lMapped.contains(QFile::encodeName(lChecked));
+            const bool lFromDecoy = lMapped.contains(QFile::encodeName(lDecoy));
+            std::fprintf(stderr, "before %d module %d checked %d decoy %d %s\n", lBefore, lLoad.Module != nullptr,
+                         lFromChecked, lFromDecoy, lLoad.Error.toUtf8().constData());
+            std::_Exit(!lBefore && lLoad.Module && lFromChecked && !lFromDecoy ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "before 0 module 1 checked 1 decoy 0");
+    if (lSearchPath.isNull())
+        qunsetenv("LD_LIBRARY_PATH");
+    else
+        qputenv("LD_LIBRARY_PATH", lSearchPath);
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 
 using namespace zentrive;
@@ -44,7 +46,7 @@ TEST(TCommonModules, LoadModuleByFilename)
         QString Path;
         QString Cause;
     } lCases[] = {
-        {scanDir() + "/ztscan_noexport.so", "exportiert \"CreateZentriveModule\" nicht"},
+        {scanDir() + "/ztscan_noexport.so", "exportiert „CreateZentriveModule“ nicht"},
         {scanDir() + "/fehlt.so", "fehlt"},
         {d.filePath("kaputt.so"), "kann nicht geladen werden"},
     };
@@ -113,8 +115,8 @@ TEST_F(ScanTest, RegistersNewLibrariesInactiveAndSkipsTheRest)
     kz::TkzLogCapture lCapture;
     EXPECT_EQ(TCommon::ScanForNewModules(FModule), QStringList());
     // Libraries that give no module are skipped with their cause in the log.
-    EXPECT_TRUE(lCapture.Contains("ztscan_noexport.so\\\" exportiert")) << lCapture.Lines().join("\n").toStdString();
-    EXPECT_TRUE(lCapture.Contains("kaputt.so\\\" kann nicht geladen werden")) << lCapture.Lines().join("\n").toStdString();
+    EXPECT_TRUE(lCapture.Contains("ztscan_noexport.so“ exportiert")) << lCapture.Lines().join("\n").toStdString();
+    EXPECT_TRUE(lCapture.Contains("kaputt.so“ kann nicht geladen werden")) << lCapture.Lines().join("\n").toStdString();
     const QStringList lExpected = {
         "9001|7|1|ztscan_alpha|Scan ztscan_alpha|0",
         "9002|7|1|ztscan_beta|Scan ZtScan_Beta|0",
@@ -140,7 +142,7 @@ TEST_F(ScanTest, ALibraryWhoseRowCannotBeAddedIsReportedByItsFileAndTheScanGoesO
     const QStringList lNotAdded = TCommon::ScanForNewModules(FModule);
     ASSERT_EQ(lNotAdded.size(), 1) << lNotAdded.join("\n").toStdString();
     EXPECT_EQ(lNotAdded.first(), "Die Moduldatei „" + QDir(FDir.filePath("moduledir")).filePath("ztscan_alpha.so") +
-                                     "“ wird nicht eingetragen: die Modul-ID 9001 hat schon das Modul „anderes“.");
+                                     "“ wird nicht eingetragen: Die Modul-ID 9001 hat schon das Modul „anderes“.");
     EXPECT_TRUE(lCapture.Contains("ztscan_alpha.so")) << lCapture.Lines().join("\n").toStdString();
     const QStringList lExpected = {
         "9001|2|1|anderes|Anderes|1",
@@ -151,6 +153,38 @@ TEST_F(ScanTest, ALibraryWhoseRowCannotBeAddedIsReportedByItsFileAndTheScanGoesO
     // Nothing new the second time: the library is reported again, nothing else.
     EXPECT_EQ(TCommon::ScanForNewModules(FModule).size(), 1);
     EXPECT_EQ(rows(), lExpected);
+}
+
+TEST_F(ScanTest, ARowTheDatabaseRefusesForAnotherCauseIsReportedInGermanWithTheDriversTextAfterIt)
+{
+    QSqlQuery q(FDb->database());
+    ASSERT_TRUE(q.exec("CREATE TRIGGER no_new_modules BEFORE INSERT ON modules "
+                       "BEGIN SELECT RAISE(ABORT, 'modules are read-only here'); END"));
+    kz::TkzLogCapture lCapture;
+    const QStringList lNotAdded = TCommon::ScanForNewModules(FModule);
+    const QDir lDir(FDir.filePath("moduledir"));
+    const struct
+    {
+        const char *File;
+        int ID;
+    } lFiles[] = {{"ZtScan_Beta.so", 9002}, {"ztscan_alpha.so", 9001}};
+    ASSERT_EQ(lNotAdded.size(), 2) << lNotAdded.join("\n").toStdString();
+    for (const auto &f : lFiles) {
+        SCOPED_TRACE(f.File);
+        const QString lGerman = QStringLiteral("Die Moduldatei „%1“ wird nicht eingetragen: Die Datenbank nimmt die Zeile "
+                                               "mit der Modul-ID %2 nicht auf (")
+                                    .arg(lDir.filePath(QString::fromLatin1(f.File)))
+                                    .arg(f.ID);
+        const auto lMessage = std::find_if(lNotAdded.begin(), lNotAdded.end(),
+                                           [&](const QString &m) { return m.startsWith(lGerman); });
+        ASSERT_NE(lMessage, lNotAdded.end()) << lNotAdded.join("\n").toStdString();
+        // The driver's own words follow in brackets.
+        EXPECT_TRUE(lMessage->mid(lGerman.size()).contains("modules are read-only here")) << lMessage->toStdString();
+        EXPECT_TRUE(lMessage->endsWith(").")) << lMessage->toStdString();
+        EXPECT_TRUE(lCapture.Contains(QStringLiteral("Die Datenbank nimmt die Zeile mit der Modul-ID %1 nicht auf").arg(f.ID)))
+            << lCapture.Lines().join("\n").toStdString();
+    }
+    EXPECT_EQ(rows(), QStringList{"9003|1|1|ztscan_gamma|schon da|1"});
 }
 
 TEST(TCommonObjects, SetPropertyValue)

@@ -1,5 +1,7 @@
 // Module libraries are loaded by the real path that was checked: the dynamic loader, dladdr and
 // the sanitizers name their file. Each exports only its factory and is gone after its release.
+// The program libraries a module needs are checked the same way before it is loaded.
+#include "framework/files/zentrivelibrarycheck.h"
 #include "framework/helpers/zentrivemoduleloader.h"
 #include "tests/support/testsupport.h"
 
@@ -10,16 +12,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
 using namespace zentrive;
 using zt::test::binDir;
 using zt::test::runProgram;
 
 namespace {
+
+const uint cOtherAccount = 65534;
 
 QString testModulesDir() { return QDir(binDir() + QStringLiteral("/../testmodules")).absolutePath(); }
 
@@ -172,4 +178,76 @@ TEST(ModuleLibrariesDeathTest, AFaultInsideAModuleIsReportedWithItsSourceFileAnd
             lLoad.Module->RefreshData();
         },
         lReport);
+}
+
+TEST(ProgramLibraries, OneOthersCouldChangeRefusesTheModuleThatNeedsIt)
+{
+    const auto lAllow = [](QFileDevice::Permissions mMore) {
+        return [mMore](const QString &mFile) { ASSERT_TRUE(QFile::setPermissions(mFile, QFile::permissions(mFile) | mMore)); };
+    };
+    const char *const lWritable = "Die Programmbibliothek „%1“ ist für Gruppe oder andere beschreibbar; die Moduldatei "
+                                  "„%2“, die sie braucht, wird nicht geladen.";
+    const struct
+    {
+        const char *Name;
+        const char *Module;  // in moduledir
+        const char *Library; // the program library that is changed
+        std::function<void(const QString &)> Change;
+        const char *Refusal; // "" = loaded; "%1" the library, "%2" the module
+    } lCases[] = {
+        {"others_may_write", "p7_places_regionroll.so", "libzentrivewebclients.so", lAllow(QFileDevice::WriteOther), lWritable},
+        {"group_may_write", "p7_places_regionroll.so", "libzentrivewebclients.so", lAllow(QFileDevice::WriteGroup), lWritable},
+        // As root the user id only changes: every file of root has group 0.
+        {"another_account", "p7_places_regionroll.so", "libzentrivewebclients.so",
+         [](const QString &mFile) {
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::lchown(QFile::encodeName(mFile).constData(), cOtherAccount, gid_t(-1)), 0);
+             } else {
+                 SetModuleOwnerHookForTests(
+                     [mFile](const QString &mPath, uint mOwner) { return mPath == mFile ? cOtherAccount : mOwner; });
+             }
+         },
+         "Die Programmbibliothek „%1“ gehört einem anderen Konto; die Moduldatei „%2“, die sie braucht, wird nicht geladen."},
+        {"no_elf_file", "p7_places_regionroll.so", "libzentrivewebclients.so",
+         [](const QString &mFile) {
+             QFile lFile(mFile);
+             ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             lFile.write("keine Bibliothek");
+         },
+         "Die Programmbibliothek „%1“ ist keine gültige ELF-Bibliothek (keine ELF-Datei); die Moduldatei „%2“, die sie "
+         "braucht, wird nicht geladen."},
+        // The program folder's copy is checked although this process has a library of that name.
+        {"loaded_here_already", "p7_places_regionroll.so", "libzentriveframework.so", lAllow(QFileDevice::WriteOther),
+         lWritable},
+        {"messaging", "mailmodule.so", "libzentrivemessaging.so", lAllow(QFileDevice::WriteOther), lWritable},
+        // A library the module does not need is not its business.
+        {"not_needed", "p7_places_regionroll.so", "libzentrivemessaging.so", lAllow(QFileDevice::WriteOther), ""},
+        {"messaging_private", "mailmodule.so", "libzentrivemessaging.so", [](const QString &) {}, ""},
+    };
+    for (const auto &k : lCases) {
+        SCOPED_TRACE(k.Name);
+        zt::test::TempProgramFolder lProgram;
+        const QString lFolder = QDir(lProgram.path()).canonicalPath();
+        const QString lModule = lFolder + QStringLiteral("/moduledir/") + QString::fromLatin1(k.Module);
+        const QString lLibrary = lFolder + QLatin1Char('/') + QString::fromLatin1(k.Library);
+        ASSERT_TRUE(QFile::copy(testModulesDir() + QStringLiteral("/mailmodule.so"),
+                                lFolder + QStringLiteral("/moduledir/mailmodule.so")));
+        ASSERT_TRUE(QFileInfo(lLibrary).isFile()) << lLibrary.toStdString();
+        k.Change(lLibrary);
+        const int lLoaded = TModuleLoader::LoadedCount();
+        TModuleLoadResult lLoad = TModuleLoader::Load(lModule);
+        SetModuleOwnerHookForTests({});
+        if (!*k.Refusal) {
+            ASSERT_TRUE(lLoad.Module) << lLoad.Error.toStdString();
+            EXPECT_EQ(lLoad.Module->Info().Filename(), QFileInfo(lModule).completeBaseName());
+            lLoad.Module.reset();
+            EXPECT_TRUE(TModuleLoader::Unload(lLoad.Handle));
+            continue;
+        }
+        EXPECT_EQ(lLoad.Module, nullptr);
+        EXPECT_EQ(lLoad.Error, QString::fromUtf8(k.Refusal).arg(lLibrary, lModule));
+        EXPECT_EQ(TModuleLoader::LoadedCount(), lLoaded);
+        EXPECT_FALSE(mappedFiles().contains(lModule));
+        EXPECT_FALSE(mappedFiles().contains(lLibrary));
+    }
 }

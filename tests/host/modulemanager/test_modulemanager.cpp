@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoaderCase{"pathname", "goodmodule", "../goodmodule", "ungültig"},
                       LoaderCase{"missingfile", "", "goodmodule", "fehlt"},
                       LoaderCase{"notalibrary", "notalibrary", "notalibrary", "kann nicht geladen werden"},
-                      LoaderCase{"noexport", "noexport", "noexport", "exportiert \"CreateZentriveModule\" nicht"},
+                      LoaderCase{"noexport", "noexport", "noexport", "exportiert „CreateZentriveModule“ nicht"},
                       LoaderCase{"good", "goodmodule", "goodmodule", ""}),
     [](const ::testing::TestParamInfo<LoaderCase> &mInfo) { return std::string(mInfo.param.Name); });
 

@@ -212,7 +212,7 @@ TEST_F(RestTest, BasicAuthWarnsWhenOthersMayReadTheSettingsFile)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[Service]\nUserName=anna\nPassWord=geheim\n[Ohne]\nUserName=bert\n");
     }
-    const QString warning = "Die Datei " + ini + " enthält ein Kennwort";
+    const QString warning = "Die Datei „" + ini + "“ enthält ein Kennwort";
     struct Case
     {
         QFile::Permissions mode;

@@ -418,7 +418,7 @@ TEST_F(PlugbaseHost, ScanShowsALibraryWhoseIdAnotherRowHas)
         ASSERT_EQ(lOk.Texts.size(), 1);
         const QString lText = lOk.Texts.first();
         EXPECT_TRUE(lText.contains(QStringLiteral("tst_scan_alpha.so“ wird nicht eingetragen"))) << lText.toStdString();
-        EXPECT_TRUE(lText.contains(QStringLiteral("die Modul-ID 9101 hat schon das Modul „tst_scan_other“")))
+        EXPECT_TRUE(lText.contains(QStringLiteral("Die Modul-ID 9101 hat schon das Modul „tst_scan_other“.")))
             << lText.toStdString();
     }
     // The other library is registered all the same, and the host reloads its tree.
