@@ -311,13 +311,6 @@ QString kzTrustedFilePath(const QString &mFilename, QString *mRefusal)
     return lResult.RealPath;
 }
 
-QString kzTrustedFileRefusal(const QString &mFilename)
-{
-    QString lRefusal;
-    kzTrustedFilePath(mFilename, &lRefusal);
-    return lRefusal;
-}
-
 void kzSetOwnerHookForTests(TkzOwnerHook mHook)
 {
     QMutexLocker lLock(&hookLock());

@@ -59,8 +59,6 @@ ZT_COMMON_EXPORT QString kzTrustedPathRefusal(const TkzTrustedPath &mResult);
 // The walk above for an existing file (a link at its end followed): its checked real path, or
 // empty with the sentence above in mRefusal.
 ZT_COMMON_EXPORT QString kzTrustedFilePath(const QString &mFilename, QString *mRefusal);
-// The refusal of kzTrustedFilePath alone: empty when the file may be trusted.
-ZT_COMMON_EXPORT QString kzTrustedFileRefusal(const QString &mFilename);
 
 // Test seam: maps the owner the walk sees for a path (the real owner when no hook is set).
 using TkzOwnerHook = std::function<uint(const QString &mPath, uint mOwner)>;
