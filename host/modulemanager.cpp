@@ -188,7 +188,7 @@ IzentriveModulePtr TModuleManager::Load(qint32 mModuleID, QString *mError)
     if (lReported != mModuleID) {
         // Kept under the id it reports, as the module list is keyed by the module's ID.
         kz::TkzLog::SendWarning(QStringLiteral("Modul %1 meldet die ID %2").arg(mModuleID).arg(lReported));
-        const QString lText = QStringLiteral("Die Moduldatei \"%1\" meldet die ID %2.").arg(lRecord.LibraryPath).arg(lReported);
+        const QString lText = QStringLiteral("Die Moduldatei „%1“ meldet die ID %2.").arg(lRecord.LibraryPath).arg(lReported);
         TModuleRecord &lOther = RecordFor(lReported);
         if (lOther.Module) {
             // That id is taken: the new object goes again.
