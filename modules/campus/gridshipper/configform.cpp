@@ -370,7 +370,7 @@ QString TformConfigForm::resolveFolder()
     if (!makePrivateFolder(lDefault))
         return {};
     if (!lText.isEmpty() && QDir::cleanPath(lText) != QDir::cleanPath(lDefault))
-        StatusBar1->showMessage(QStringLiteral("Das Verzeichnis \"%1\" existiert nicht; exportiert wird nach \"%2\".")
+        StatusBar1->showMessage(QStringLiteral("Das Verzeichnis „%1“ existiert nicht; exportiert wird nach „%2“.")
                                     .arg(lText, lDefault));
     edOutputFolder->setText(QDir::toNativeSeparators(lDefault));
     return lDefault;
@@ -413,6 +413,10 @@ void TformConfigForm::btnExportClick()
     if (FRunning)
         return;
     ClearMessage();
+    // Nothing of the previous run stays on the bar, whatever this one comes to.
+    pbStatus->setRange(0, 1);
+    pbStatus->setValue(0);
+    pbStatus->setFormat(QString());
     const QStringList lTables = TickedTables();
     if (lTables.isEmpty()) {
         ShowMessage(QStringLiteral("Bitte haken Sie mindestens eine Tabelle an."));
@@ -420,7 +424,7 @@ void TformConfigForm::btnExportClick()
     }
     const QString lFolder = resolveFolder();
     if (lFolder.isEmpty()) {
-        ShowMessage(QStringLiteral("Das Ausgabeverzeichnis \"%1\" kann nicht angelegt werden.").arg(DefaultExportFolder()));
+        ShowMessage(QStringLiteral("Das Ausgabeverzeichnis „%1“ kann nicht angelegt werden.").arg(DefaultExportFolder()));
         return;
     }
     const QDateTime lStart = FFixedStart.isValid() ? FFixedStart : QDateTime::currentDateTime();
@@ -473,13 +477,17 @@ void TformConfigForm::exportDone()
     const TOutcome lOut = FWatcher.result();
     setRunning(false);
     const int lFiles = int(lOut.Result.DumpFiles.size() - lOut.Result.Removed.size() + lOut.Result.Archives.size());
-    if (!lOut.Error.isEmpty()) {
-        kz::TkzLog::SendError(QStringLiteral("Tabellenexport: ") + lOut.Error);
-        ShowMessage(QStringLiteral("Der Export wurde mit einem Fehler beendet: %1").arg(lOut.Error));
-        pbStatus->setFormat(QStringLiteral("Fehler"));
-    } else if (lOut.Cancelled) {
-        ShowMessage(QStringLiteral("Der Export wurde abgebrochen; %1 Dateien wurden vorher geschrieben.").arg(lFiles));
+    if (lOut.Cancelled) {
+        const QString lText = QStringLiteral("Der Export wurde abgebrochen; %1 Dateien wurden vorher geschrieben.").arg(lFiles);
+        kz::TkzLog::Send(QStringLiteral("Tabellenexport"), lText);
+        ShowMessage(lText);
         pbStatus->setFormat(QStringLiteral("Abgebrochen"));
+    } else if (!lOut.Error.isEmpty()) {
+        const QString lText = QStringLiteral("Der Export wurde mit einem Fehler beendet: %1 – %2 Dateien wurden vorher geschrieben.")
+                                  .arg(lOut.Error, QString::number(lFiles));
+        kz::TkzLog::SendError(QStringLiteral("Tabellenexport: ") + lText);
+        ShowMessage(lText);
+        pbStatus->setFormat(QStringLiteral("Fehler"));
     } else {
         pbStatus->setValue(pbStatus->maximum());
         const QString lText = QStringLiteral("%1 von %2 Tabellen exportiert, %3 Zeilen")
