@@ -367,6 +367,41 @@ bool TTableDump::cancelRequested() const
     return FImpl->Cancelled || (FCancelCheck && FCancelCheck());
 }
 
+MYSQL *TTableDump::connectAbandonable(MYSQL *mConn, const char *mHost, const char *mUser, const char *mPassword,
+                                      const char *mDB, unsigned mPort, const char *mSocket, unsigned long mFlags)
+{
+    MYSQL *lConnected = nullptr;
+    int lStatus = mysql_real_connect_start(&lConnected, mConn, mHost, mUser, mPassword, mDB, mPort, mSocket, mFlags);
+    while (lStatus != 0) {
+        // The driver's own timeouts (connect, read) run out as it asked; the cancel check is
+        // asked between short waits.
+        const bool lTimed = lStatus & MYSQL_WAIT_TIMEOUT;
+        const auto lDeadline = std::chrono::steady_clock::now()
+                               + std::chrono::milliseconds(lTimed ? mysql_get_timeout_value_ms(mConn) : 0);
+        int lEvents = 0;
+        while (lEvents == 0) {
+            if (cancelRequested()) {
+                abandonConnect(mConn, lStatus);
+                throw EDumpCancelled();
+            }
+            int lSlice = cConnectSliceMs;
+            if (lTimed) {
+                const auto lLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       lDeadline - std::chrono::steady_clock::now())
+                                       .count();
+                if (lLeft <= 0) {
+                    lEvents = MYSQL_WAIT_TIMEOUT;
+                    break;
+                }
+                lSlice = int(std::min<long long>(lSlice, lLeft));
+            }
+            lEvents = waitSlice(mConn, lStatus, lSlice);
+        }
+        lStatus = mysql_real_connect_cont(&lConnected, mConn, lEvents);
+    }
+    return lConnected;
+}
+
 void TTableDump::open()
 {
     if (FImpl->Conn)
@@ -394,42 +429,13 @@ void TTableDump::open()
         throw;
     }
     const QByteArray lUser = FLogin.User.toUtf8(), lPassword = FLogin.Password.toUtf8(), lDB = FLogin.Database.toUtf8();
-    MYSQL *lConnected = nullptr;
-    int lStatus = mysql_real_connect_start(&lConnected, lConn, lHost.constData(), lUser.constData(),
-                                           lPassword.constData(), lDB.constData(), unsigned(FLogin.Port), nullptr, 0);
-    while (lStatus != 0) {
-        // The driver's own timeouts (connect, read) run out as it asked; the cancel check is
-        // asked between short waits.
-        const bool lTimed = lStatus & MYSQL_WAIT_TIMEOUT;
-        const auto lDeadline = std::chrono::steady_clock::now()
-                               + std::chrono::milliseconds(lTimed ? mysql_get_timeout_value_ms(lConn) : 0);
-        int lEvents = 0;
-        while (lEvents == 0) {
-            if (cancelRequested()) {
-                abandonConnect(lConn, lStatus);
-                throw EDumpCancelled();
-            }
-            int lSlice = cConnectSliceMs;
-            if (lTimed) {
-                const auto lLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       lDeadline - std::chrono::steady_clock::now())
-                                       .count();
-                if (lLeft <= 0) {
-                    lEvents = MYSQL_WAIT_TIMEOUT;
-                    break;
-                }
-                lSlice = int(std::min<long long>(lSlice, lLeft));
-            }
-            lEvents = waitSlice(lConn, lStatus, lSlice);
-        }
-        lStatus = mysql_real_connect_cont(&lConnected, lConn, lEvents);
-    }
-    if (!lConnected) {
+    if (!connectAbandonable(lConn, lHost.constData(), lUser.constData(), lPassword.constData(), lDB.constData(),
+                            unsigned(FLogin.Port), nullptr, 0)) {
         const QString lError = kz::TkzConnection::MySQLLoginError(int(mysql_errno(lConn)), serverError(lConn), FLogin.Host,
                                                                   FLogin.Port, FLogin.User, FLogin.Database,
                                                                   FLogin.CAFile);
         mysql_close(lConn);
-        kz::kzRaise(QStringLiteral("Verbindung zur Datenbank „%1“ auf %2 für den Export fehlgeschlagen: %3")
+        kz::kzRaise(QStringLiteral("Verbindung zur Datenbank %1 auf %2 für den Export fehlgeschlagen: %3")
                         .arg(FLogin.Database, FLogin.ServerName(), lError));
     }
     {

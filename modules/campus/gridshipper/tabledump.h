@@ -10,6 +10,7 @@
 #include <memory>
 
 class QIODevice;
+struct st_mysql;
 
 namespace kz {
 class TkzConnection;
@@ -89,6 +90,10 @@ public:
 private:
     void open();
     bool cancelRequested() const;
+    // mysql_real_connect, non-blocking: raises EDumpCancelled (the handle closed) when the
+    // cancel check says so while it waits.
+    st_mysql *connectAbandonable(st_mysql *mConn, const char *mHost, const char *mUser, const char *mPassword,
+                                 const char *mDB, unsigned mPort, const char *mSocket, unsigned long mFlags);
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
     TDumpLogin FLogin;
