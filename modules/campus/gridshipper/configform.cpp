@@ -49,6 +49,12 @@ bool makePrivateFolder(const QString &mPath)
     return QFile::setPermissions(mPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// Files a run leaves: its dumps that were not removed again, and its archives.
+int filesWritten(const TExportResult &mResult)
+{
+    return int(mResult.DumpFiles.size() - mResult.Removed.size() + mResult.Archives.size());
+}
+
 QGroupBox *group(QWidget *mParent, const QString &mTitle, const QString &mName)
 {
     auto *g = new QGroupBox(mTitle, mParent);
@@ -207,6 +213,11 @@ TformConfigForm::~TformConfigForm()
         *FCancel = true;
     FWatcher.waitForFinished();
     FPool.waitForDone();
+    // A run that the closing ended is not reported on the form any more: the log has it.
+    if (FRunning && FWatcher.future().resultCount() > 0 && FWatcher.result().Cancelled)
+        kz::TkzLog::Send(QStringLiteral("Tabellenexport"),
+                         QStringLiteral("Der Export wurde beim Schließen abgebrochen; %1 Dateien wurden vorher geschrieben.")
+                             .arg(filesWritten(FWatcher.result().Result)));
     cxGrid1->SetSourceModel(nullptr);
 }
 
@@ -476,7 +487,7 @@ void TformConfigForm::exportDone()
 {
     const TOutcome lOut = FWatcher.result();
     setRunning(false);
-    const int lFiles = int(lOut.Result.DumpFiles.size() - lOut.Result.Removed.size() + lOut.Result.Archives.size());
+    const int lFiles = filesWritten(lOut.Result);
     if (lOut.Cancelled) {
         const QString lText = QStringLiteral("Der Export wurde abgebrochen; %1 Dateien wurden vorher geschrieben.").arg(lFiles);
         kz::TkzLog::Send(QStringLiteral("Tabellenexport"), lText);

@@ -9,6 +9,7 @@
 
 
 #include "Common/grid/kzgridview.h"
+#include "Common/log/kzlog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -167,12 +168,15 @@ TEST(GridshipperHost, ClosingTheHostEndsAnExportThatConnectsToASilentServer)
     ASSERT_FALSE(lDone.wait(1500)) << "the export ended before the host was closed";
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 
+    kz::TkzLogCapture lLog;
     QElapsedTimer lTimer;
     lTimer.start();
     lHost->Main().findChild<QAction *>(QStringLiteral("actBeenden"))->trigger();
     pumpEvents();
     lHost.reset();
     EXPECT_LT(lTimer.elapsed(), 4000);
+    EXPECT_TRUE(lLog.Contains(QStringLiteral("Der Export wurde beim Schließen abgebrochen; 0 Dateien wurden vorher geschrieben.")))
+        << lLog.Lines().join('\n').toStdString();
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
     EXPECT_EQ(filesIn(lOut.path()), QStringList());
     ASSERT_TRUE(lRelay.Forward());
