@@ -289,6 +289,7 @@ TDumpLogin TDumpLogin::FromConnection(const kz::TkzConnection &mConnection)
     l.User = mConnection.Username;
     l.Password = mConnection.Password;
     l.Database = mConnection.Database;
+    l.ConnectTimeout = unsigned(std::max(1, mConnection.ConnectTimeoutSeconds));
     l.ReadTimeout = unsigned(std::max(1, mConnection.ReadTimeoutSeconds));
     l.WriteTimeout = unsigned(std::max(1, mConnection.WriteTimeoutSeconds));
     l.CAFile = mConnection.CAFile;
@@ -412,8 +413,7 @@ void TTableDump::open()
     MYSQL *lConn = mysql_init(nullptr);
     if (!lConn)
         kz::kzRaise(QStringLiteral("Zu wenig Speicher für die Exportverbindung."));
-    const unsigned lTimeout = 10;
-    mysql_options(lConn, MYSQL_OPT_CONNECT_TIMEOUT, &lTimeout);
+    mysql_options(lConn, MYSQL_OPT_CONNECT_TIMEOUT, &FLogin.ConnectTimeout);
     // A stalled server or tunnel ends the dump instead of blocking it for ever.
     mysql_options(lConn, MYSQL_OPT_READ_TIMEOUT, &FReadTimeout);
     mysql_options(lConn, MYSQL_OPT_WRITE_TIMEOUT, &FLogin.WriteTimeout);

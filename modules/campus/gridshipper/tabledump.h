@@ -26,8 +26,9 @@ struct TDumpLogin
     QString User;
     QString Password;
     QString Database;
-    // Seconds a read or a write may wait for the server (the connection's ReadTimeoutSeconds
-    // and WriteTimeoutSeconds; 10 to connect).
+    // Seconds a connect, a read or a write may wait for the server (the connection's
+    // ConnectTimeoutSeconds, ReadTimeoutSeconds and WriteTimeoutSeconds).
+    unsigned ConnectTimeout = 10;
     unsigned ReadTimeout = 300;
     unsigned WriteTimeout = 60;
     // CA file of the server's certificate (see kz::TkzConnection::CAFile).

@@ -618,6 +618,32 @@ TEST_F(GridshipperDumpTest, CancelEndsAConnectToAServerThatWentSilentBefore)
     }
 }
 
+TEST_F(GridshipperDumpTest, AServerThatNeverGreetsEndsTheConnectByItsTimeout)
+{
+    TDumpLogin lLogin = campusLogin();
+    TTcpRelay lRelay(lLogin.Host, lLogin.Port);
+    ASSERT_GT(lRelay.Port(), 0);
+    ASSERT_TRUE(lRelay.Silent());
+    lLogin.Port = lRelay.Port();
+    lLogin.ConnectTimeout = 2;
+    TTableDump lDump(lLogin);
+    // Only a safety net: the connect has to end by itself long before.
+    QElapsedTimer lTimer;
+    lTimer.start();
+    lDump.SetCancelCheck([&lTimer] { return lTimer.elapsed() > 20000; });
+    try {
+        lDump.Connect();
+        ADD_FAILURE() << "connected";
+    } catch (const EDumpCancelled &) {
+        ADD_FAILURE() << "the connect waited on until the safety net cancelled it";
+    } catch (const kz::EkzException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Verbindung zur Datenbank"))) << e.what();
+    }
+    EXPECT_GE(lTimer.elapsed(), 1500);
+    EXPECT_LT(lTimer.elapsed(), 10000);
+    ASSERT_TRUE(lRelay.Forward());
+}
+
 TEST_F(GridshipperDumpTest, TheRowsTimeoutsAndServerReachTheDump)
 {
     // [Settings] DatabaseReadTimeout of the program's settings file, a row as the host reads it.
