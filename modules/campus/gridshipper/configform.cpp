@@ -506,7 +506,7 @@ void TformConfigForm::exportDone()
                                   .arg(FRunTables.size())
                                   .arg(QLocale(QLocale::German).toString(lOut.Result.Rows));
         pbStatus->setFormat(QString(lText).replace(QLatin1Char('%'), QStringLiteral("%%")));
-        StatusBar1->showMessage(QStringLiteral("Export abgeschlossen: %1 Dateien in %2").arg(lFiles).arg(FRunFolder));
+        StatusBar1->showMessage(QStringLiteral("Export abgeschlossen: %1 Dateien in „%2“").arg(lFiles).arg(FRunFolder));
     }
     Q_EMIT ExportFinished();
 }
