@@ -49,6 +49,12 @@ bool makePrivateFolder(const QString &mPath)
     return QFile::setPermissions(mPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// Files a run leaves: its dumps that were not removed again, and its archives.
+int filesWritten(const TExportResult &mResult)
+{
+    return int(mResult.DumpFiles.size() - mResult.Removed.size() + mResult.Archives.size());
+}
+
 QGroupBox *group(QWidget *mParent, const QString &mTitle, const QString &mName)
 {
     auto *g = new QGroupBox(mTitle, mParent);
@@ -207,6 +213,11 @@ TformConfigForm::~TformConfigForm()
         *FCancel = true;
     FWatcher.waitForFinished();
     FPool.waitForDone();
+    // A run that the closing ended is not reported on the form any more: the log has it.
+    if (FRunning && FWatcher.future().resultCount() > 0 && FWatcher.result().Cancelled)
+        kz::TkzLog::Send(QStringLiteral("Tabellenexport"),
+                         QStringLiteral("Der Export wurde beim Schließen abgebrochen; %1 Dateien wurden vorher geschrieben.")
+                             .arg(filesWritten(FWatcher.result().Result)));
     cxGrid1->SetSourceModel(nullptr);
 }
 
@@ -370,7 +381,7 @@ QString TformConfigForm::resolveFolder()
     if (!makePrivateFolder(lDefault))
         return {};
     if (!lText.isEmpty() && QDir::cleanPath(lText) != QDir::cleanPath(lDefault))
-        StatusBar1->showMessage(QStringLiteral("Das Verzeichnis \"%1\" existiert nicht; exportiert wird nach \"%2\".")
+        StatusBar1->showMessage(QStringLiteral("Das Verzeichnis „%1“ existiert nicht; exportiert wird nach „%2“.")
                                     .arg(lText, lDefault));
     edOutputFolder->setText(QDir::toNativeSeparators(lDefault));
     return lDefault;
@@ -413,6 +424,10 @@ void TformConfigForm::btnExportClick()
     if (FRunning)
         return;
     ClearMessage();
+    // Nothing of the previous run stays on the bar, whatever this one comes to.
+    pbStatus->setRange(0, 1);
+    pbStatus->setValue(0);
+    pbStatus->setFormat(QString());
     const QStringList lTables = TickedTables();
     if (lTables.isEmpty()) {
         ShowMessage(QStringLiteral("Bitte haken Sie mindestens eine Tabelle an."));
@@ -420,7 +435,7 @@ void TformConfigForm::btnExportClick()
     }
     const QString lFolder = resolveFolder();
     if (lFolder.isEmpty()) {
-        ShowMessage(QStringLiteral("Das Ausgabeverzeichnis \"%1\" kann nicht angelegt werden.").arg(DefaultExportFolder()));
+        ShowMessage(QStringLiteral("Das Ausgabeverzeichnis „%1“ kann nicht angelegt werden.").arg(DefaultExportFolder()));
         return;
     }
     const QDateTime lStart = FFixedStart.isValid() ? FFixedStart : QDateTime::currentDateTime();
@@ -472,14 +487,18 @@ void TformConfigForm::exportDone()
 {
     const TOutcome lOut = FWatcher.result();
     setRunning(false);
-    const int lFiles = int(lOut.Result.DumpFiles.size() - lOut.Result.Removed.size() + lOut.Result.Archives.size());
-    if (!lOut.Error.isEmpty()) {
-        kz::TkzLog::SendError(QStringLiteral("Tabellenexport: ") + lOut.Error);
-        ShowMessage(QStringLiteral("Der Export wurde mit einem Fehler beendet: %1").arg(lOut.Error));
-        pbStatus->setFormat(QStringLiteral("Fehler"));
-    } else if (lOut.Cancelled) {
-        ShowMessage(QStringLiteral("Der Export wurde abgebrochen; %1 Dateien wurden vorher geschrieben.").arg(lFiles));
+    const int lFiles = filesWritten(lOut.Result);
+    if (lOut.Cancelled) {
+        const QString lText = QStringLiteral("Der Export wurde abgebrochen; %1 Dateien wurden vorher geschrieben.").arg(lFiles);
+        kz::TkzLog::Send(QStringLiteral("Tabellenexport"), lText);
+        ShowMessage(lText);
         pbStatus->setFormat(QStringLiteral("Abgebrochen"));
+    } else if (!lOut.Error.isEmpty()) {
+        const QString lText = QStringLiteral("Der Export wurde mit einem Fehler beendet: %1 – %2 Dateien wurden vorher geschrieben.")
+                                  .arg(lOut.Error, QString::number(lFiles));
+        kz::TkzLog::SendError(QStringLiteral("Tabellenexport: ") + lText);
+        ShowMessage(lText);
+        pbStatus->setFormat(QStringLiteral("Fehler"));
     } else {
         pbStatus->setValue(pbStatus->maximum());
         const QString lText = QStringLiteral("%1 von %2 Tabellen exportiert, %3 Zeilen")
@@ -487,7 +506,7 @@ void TformConfigForm::exportDone()
                                   .arg(FRunTables.size())
                                   .arg(QLocale(QLocale::German).toString(lOut.Result.Rows));
         pbStatus->setFormat(QString(lText).replace(QLatin1Char('%'), QStringLiteral("%%")));
-        StatusBar1->showMessage(QStringLiteral("Export abgeschlossen: %1 Dateien in %2").arg(lFiles).arg(FRunFolder));
+        StatusBar1->showMessage(QStringLiteral("Export abgeschlossen: %1 Dateien in „%2“").arg(lFiles).arg(FRunFolder));
     }
     Q_EMIT ExportFinished();
 }

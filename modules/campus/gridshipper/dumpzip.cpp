@@ -32,24 +32,24 @@ void createPrivateFile(const QString &mPath)
 {
     const int lFd = ::open(QFile::encodeName(mPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (lFd < 0)
-        kz::kzRaise(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(mPath, systemError()));
+        kz::kzRaise(QStringLiteral("Die Datei „%1“ kann nicht angelegt werden: %2").arg(mPath, systemError()));
     ::close(lFd);
 }
 
 void addEntry(zip_t *mZip, const QString &mFile)
 {
     if (!QFileInfo(mFile).isFile())
-        kz::kzRaise(QStringLiteral("Die Datei \"%1\" fehlt.").arg(mFile));
+        kz::kzRaise(QStringLiteral("Die Datei „%1“ fehlt.").arg(mFile));
     zip_source_t *lSource = zip_source_file(mZip, QFile::encodeName(mFile).constData(), 0, -1);
     if (!lSource)
-        kz::kzRaise(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
+        kz::kzRaise(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: %2")
                         .arg(mFile, QString::fromUtf8(zip_strerror(mZip))));
     // Two files of one name would be one entry: refused, never replaced.
     const zip_int64_t lIndex =
         zip_file_add(mZip, QFileInfo(mFile).fileName().toUtf8().constData(), lSource, ZIP_FL_ENC_UTF_8);
     if (lIndex < 0) {
         zip_source_free(lSource);
-        kz::kzRaise(QStringLiteral("Die Datei \"%1\" kann nicht aufgenommen werden: %2")
+        kz::kzRaise(QStringLiteral("Die Datei „%1“ kann nicht aufgenommen werden: %2")
                         .arg(mFile, QString::fromUtf8(zip_strerror(mZip))));
     }
     if (zip_set_file_compression(mZip, zip_uint64_t(lIndex), ZIP_CM_DEFLATE, cDeflateLevel) != 0)
@@ -84,13 +84,13 @@ void writeArchive(const QString &mArchive, const QStringList &mFiles)
             kz::kzRaise(QString::fromUtf8(zip_strerror(lZip)));
         lZip = nullptr;
         if (std::rename(QFile::encodeName(lTemp).constData(), QFile::encodeName(mArchive).constData()) != 0)
-            kz::kzRaise(QStringLiteral("Die zip-Datei \"%1\" kann nicht angelegt werden: %2").arg(mArchive, systemError()));
+            kz::kzRaise(QStringLiteral("Die zip-Datei „%1“ kann nicht angelegt werden: %2").arg(mArchive, systemError()));
     } catch (const std::exception &e) {
         if (lZip)
             zip_discard(lZip);
         if (lCreated)
             QFile::remove(lTemp);
-        kz::kzRaise(QStringLiteral("Die zip-Datei \"%1\" kann nicht geschrieben werden: %2")
+        kz::kzRaise(QStringLiteral("Die zip-Datei „%1“ kann nicht geschrieben werden: %2")
                         .arg(mArchive, QString::fromUtf8(e.what())));
     }
 }

@@ -16,7 +16,7 @@ QString ExportStamp(const QDateTime &mStart)
 QString SafeFileStem(const QString &mTable)
 {
     if (mTable.isEmpty() || mTable == QLatin1String(".") || mTable == QLatin1String(".."))
-        kz::kzRaise(QStringLiteral("Der Tabellenname \"%1\" ergibt keinen gültigen Dateinamen.").arg(mTable));
+        kz::kzRaise(QStringLiteral("Der Tabellenname „%1“ ergibt keinen gültigen Dateinamen.").arg(mTable));
     QString lStem = mTable;
     for (QChar &c : lStem) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
@@ -70,7 +70,7 @@ QString PathInFolder(const QString &mFolder, const QString &mName)
     const QString lFolder = QDir::cleanPath(QDir(mFolder).absolutePath());
     const QString lPath = QDir::cleanPath(lFolder + QLatin1Char('/') + mName);
     if (mName.isEmpty() || QFileInfo(lPath).absolutePath() != lFolder)
-        kz::kzRaise(QStringLiteral("Die Datei \"%1\" läge außerhalb des Ausgabeverzeichnisses.").arg(mName));
+        kz::kzRaise(QStringLiteral("Die Datei „%1“ läge außerhalb des Ausgabeverzeichnisses.").arg(mName));
     return lPath;
 }
 
@@ -95,7 +95,7 @@ void TExportRun::removeDumps(const QStringList &mFiles)
 {
     for (const QString &f : mFiles) {
         if (!QFile::remove(f) && QFileInfo::exists(f))
-            kz::kzRaise(QStringLiteral("Die Datei \"%1\" kann nicht gelöscht werden.").arg(f));
+            kz::kzRaise(QStringLiteral("Die Datei „%1“ kann nicht gelöscht werden.").arg(f));
         FResult.Removed << f;
     }
 }

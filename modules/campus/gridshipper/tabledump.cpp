@@ -9,8 +9,13 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -25,6 +30,10 @@ namespace {
 // Statement bytes collected before they go to the device.
 constexpr qsizetype cWriteChunk = 1024 * 1024;
 constexpr qint64 cProgressEvery = 4096;
+// How long a connect waits for the server before it asks the cancel check again.
+constexpr int cConnectSliceMs = 100;
+// Stack of the driver's non-blocking calls (its default is tight for a TLS handshake).
+constexpr size_t cConnectStack = 256 * 1024;
 
 void libraryInit()
 {
@@ -35,6 +44,49 @@ void libraryInit()
 QString serverError(MYSQL *mConn)
 {
     return QString::fromUtf8(mysql_error(mConn));
+}
+
+// The events (MYSQL_WAIT_*) that a non-blocking call waiting for mStatus may go on with, or 0
+// when none came within mSliceMs.
+int waitSlice(MYSQL *mConn, int mStatus, int mSliceMs)
+{
+    const int lSocketEvents = mStatus & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+    pollfd p{};
+    p.fd = int(mysql_get_socket(mConn)); // none yet: poll only sleeps
+    if (mStatus & MYSQL_WAIT_READ)
+        p.events |= POLLIN;
+    if (mStatus & MYSQL_WAIT_WRITE)
+        p.events |= POLLOUT;
+    if (mStatus & MYSQL_WAIT_EXCEPT)
+        p.events |= POLLPRI;
+    const int r = ::poll(&p, 1, mSliceMs);
+    if (r == 0 || (r < 0 && errno == EINTR))
+        return 0;
+    if (r < 0)
+        return lSocketEvents ? lSocketEvents : MYSQL_WAIT_TIMEOUT; // the driver finds the error
+    int lEvents = 0;
+    if (p.revents & POLLIN)
+        lEvents |= MYSQL_WAIT_READ;
+    if (p.revents & POLLOUT)
+        lEvents |= MYSQL_WAIT_WRITE;
+    if (p.revents & POLLPRI)
+        lEvents |= MYSQL_WAIT_EXCEPT;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+        lEvents |= lSocketEvents;
+    return lEvents & lSocketEvents;
+}
+
+// Ends a non-blocking connect that is still waiting: the socket is shut and every wait after
+// it reported as timed out, so the driver fails the connect and unwinds; then the handle goes.
+void abandonConnect(MYSQL *mConn, int mStatus)
+{
+    const int lSocket = int(mysql_get_socket(mConn));
+    if (lSocket >= 0)
+        ::shutdown(lSocket, SHUT_RDWR);
+    MYSQL *lResult = nullptr;
+    for (int i = 0; mStatus != 0 && i < 1000; ++i)
+        mStatus = mysql_real_connect_cont(&lResult, mConn, MYSQL_WAIT_TIMEOUT);
+    mysql_close(mConn);
 }
 
 std::string quoted(const QString &mName)
@@ -237,6 +289,9 @@ TDumpLogin TDumpLogin::FromConnection(const kz::TkzConnection &mConnection)
     l.User = mConnection.Username;
     l.Password = mConnection.Password;
     l.Database = mConnection.Database;
+    l.ConnectTimeout = unsigned(std::max(1, mConnection.ConnectTimeoutSeconds));
+    l.ReadTimeout = unsigned(std::max(1, mConnection.ReadTimeoutSeconds));
+    l.WriteTimeout = unsigned(std::max(1, mConnection.WriteTimeoutSeconds));
     l.CAFile = mConnection.CAFile;
     l.TunnelTarget = mConnection.TunnelTarget;
     l.Origin = mConnection.Origin;
@@ -285,11 +340,71 @@ struct TTableDump::TImpl
     }
 };
 
-TTableDump::TTableDump(TDumpLogin mLogin) : FImpl(std::make_unique<TImpl>()), FLogin(std::move(mLogin)) {}
+TTableDump::TTableDump(TDumpLogin mLogin)
+    : FImpl(std::make_unique<TImpl>()), FLogin(std::move(mLogin)), FReadTimeout(FLogin.ReadTimeout)
+{
+}
 
 TTableDump::~TTableDump() = default;
 
+TTableDump::TTimeouts TTableDump::ConnectionTimeouts() const
+{
+    TTimeouts t;
+    std::lock_guard lLock(FImpl->ConnMutex);
+    if (FImpl->Conn) {
+        mysql_get_option(FImpl->Conn, MYSQL_OPT_READ_TIMEOUT, &t.Read);
+        mysql_get_option(FImpl->Conn, MYSQL_OPT_WRITE_TIMEOUT, &t.Write);
+    }
+    return t;
+}
+
 void TTableDump::Connect()
+{
+    FImpl->Cancelled = false;
+    open();
+}
+
+bool TTableDump::cancelRequested() const
+{
+    return FImpl->Cancelled || (FCancelCheck && FCancelCheck());
+}
+
+MYSQL *TTableDump::connectAbandonable(MYSQL *mConn, const char *mHost, const char *mUser, const char *mPassword,
+                                      const char *mDB, unsigned mPort, const char *mSocket, unsigned long mFlags)
+{
+    MYSQL *lConnected = nullptr;
+    int lStatus = mysql_real_connect_start(&lConnected, mConn, mHost, mUser, mPassword, mDB, mPort, mSocket, mFlags);
+    while (lStatus != 0) {
+        // The driver's own timeouts (connect, read) run out as it asked; the cancel check is
+        // asked between short waits.
+        const bool lTimed = lStatus & MYSQL_WAIT_TIMEOUT;
+        const auto lDeadline = std::chrono::steady_clock::now()
+                               + std::chrono::milliseconds(lTimed ? mysql_get_timeout_value_ms(mConn) : 0);
+        int lEvents = 0;
+        while (lEvents == 0) {
+            if (cancelRequested()) {
+                abandonConnect(mConn, lStatus);
+                throw EDumpCancelled();
+            }
+            int lSlice = cConnectSliceMs;
+            if (lTimed) {
+                const auto lLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       lDeadline - std::chrono::steady_clock::now())
+                                       .count();
+                if (lLeft <= 0) {
+                    lEvents = MYSQL_WAIT_TIMEOUT;
+                    break;
+                }
+                lSlice = int(std::min<long long>(lSlice, lLeft));
+            }
+            lEvents = waitSlice(mConn, lStatus, lSlice);
+        }
+        lStatus = mysql_real_connect_cont(&lConnected, mConn, lEvents);
+    }
+    return lConnected;
+}
+
+void TTableDump::open()
 {
     if (FImpl->Conn)
         return;
@@ -299,12 +414,13 @@ void TTableDump::Connect()
     MYSQL *lConn = mysql_init(nullptr);
     if (!lConn)
         kz::kzRaise(QStringLiteral("Zu wenig Speicher für die Exportverbindung."));
-    const unsigned lTimeout = 10;
-    mysql_options(lConn, MYSQL_OPT_CONNECT_TIMEOUT, &lTimeout);
+    mysql_options(lConn, MYSQL_OPT_CONNECT_TIMEOUT, &FLogin.ConnectTimeout);
     // A stalled server or tunnel ends the dump instead of blocking it for ever.
     mysql_options(lConn, MYSQL_OPT_READ_TIMEOUT, &FReadTimeout);
-    mysql_options(lConn, MYSQL_OPT_WRITE_TIMEOUT, &FReadTimeout);
+    mysql_options(lConn, MYSQL_OPT_WRITE_TIMEOUT, &FLogin.WriteTimeout);
     mysql_options(lConn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // Non-blocking, so that a cancel ends even a connect that waits for a silent server.
+    mysql_options(lConn, MYSQL_OPT_NONBLOCK, &cConnectStack);
     QByteArray lHost;
     try {
         // Allowed login plugins and TLS as for every database connection of the system.
@@ -314,7 +430,7 @@ void TTableDump::Connect()
         throw;
     }
     const QByteArray lUser = FLogin.User.toUtf8(), lPassword = FLogin.Password.toUtf8(), lDB = FLogin.Database.toUtf8();
-    if (!mysql_real_connect(lConn, lHost.constData(), lUser.constData(), lPassword.constData(), lDB.constData(),
+    if (!connectAbandonable(lConn, lHost.constData(), lUser.constData(), lPassword.constData(), lDB.constData(),
                             unsigned(FLogin.Port), nullptr, 0)) {
         const QString lError = kz::TkzConnection::MySQLLoginError(int(mysql_errno(lConn)), serverError(lConn), FLogin.Host,
                                                                   FLogin.CAFile, FLogin.TunnelTarget);
@@ -327,12 +443,17 @@ void TTableDump::Connect()
         FImpl->Conn = lConn;
     }
     try {
+        // A cancel from now on shuts the socket (Cancel); one that came before is seen here.
+        if (FImpl->Cancelled)
+            throw EDumpCancelled();
         // Times as stored, identifiers always quoted in SHOW CREATE, no mode that changes quoting.
         run(lConn, "SET SESSION time_zone='+00:00', SESSION sql_mode='', SESSION sql_quote_show_create=1, "
                    "SESSION net_write_timeout=600");
         run(lConn, "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ");
     } catch (...) {
         FImpl->Close();
+        if (FImpl->Cancelled)
+            throw EDumpCancelled();
         throw;
     }
 }
@@ -382,9 +503,10 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
 {
     if (mTable.isEmpty())
         kz::kzRaise(QStringLiteral("Kein Tabellenname für den Export."));
-    Connect();
+    // The watch runs from the connect on: a server that went silent before it answers neither.
     FImpl->Cancelled = false;
     TCancelWatch lWatch(FCancelCheck, [this] { FImpl->Cancel(); });
+    open();
     MYSQL *const lConn = FImpl->Conn;
     const std::string lName = quoted(mTable);
     TWriter w(mOut);
@@ -398,7 +520,7 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
 
         const TSmallResult lCreate = fetchAll(lConn, "SHOW CREATE TABLE " + lName);
         if (lCreate.Rows.empty() || lCreate.Rows[0].size() < 2)
-            kz::kzRaise(QStringLiteral("Die Tabelle \"%1\" wurde nicht gefunden.").arg(mTable));
+            kz::kzRaise(QStringLiteral("Die Tabelle „%1“ wurde nicht gefunden.").arg(mTable));
         const bool lView = lCreate.Names[0] == "View";
 
         // Names and the server's text in a "--" comment: a line break would end it.
@@ -429,7 +551,7 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
                 lColumnList += quoted(QString::fromStdString(lCol[0]));
             }
             if (lColumnList.empty())
-                kz::kzRaise(QStringLiteral("Die Tabelle \"%1\" hat keine Spalten zum Exportieren.").arg(mTable));
+                kz::kzRaise(QStringLiteral("Die Tabelle „%1“ hat keine Spalten zum Exportieren.").arg(mTable));
             const std::string lInsert = "INSERT INTO " + lName + " (" + lColumnList + ") VALUES\n";
 
             run(lConn, "SELECT " + lColumnList + " FROM " + lName);
@@ -479,7 +601,7 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
                     throw EDumpCancelled();
             }
             if (mysql_errno(lConn) != 0)
-                kz::kzRaise(QStringLiteral("Fehler beim Lesen der Tabelle \"%1\": %2").arg(mTable, serverError(lConn)));
+                kz::kzRaise(QStringLiteral("Fehler beim Lesen der Tabelle „%1“: %2").arg(mTable, serverError(lConn)));
             mysql_free_result(lRes);
             lRes = nullptr;
             if (lOpen)
@@ -513,7 +635,7 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
             } catch (const EDumpCancelled &) {
                 throw;
             } catch (const std::exception &e) {
-                kz::kzRaise(QStringLiteral("Die Verbindung zum Datenbankserver %1 ist verloren: %2")
+                kz::kzRaise(QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen: %2")
                                 .arg(FLogin.ServerName(), QString::fromUtf8(e.what())));
             }
         }
@@ -528,11 +650,11 @@ qint64 TTableDump::DumpToFile(const QString &mTable, const QString &mFileName, c
 {
     QSaveFile lFile(mFileName);
     if (!lFile.open(QIODevice::WriteOnly))
-        kz::kzRaise(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(mFileName, lFile.errorString()));
+        kz::kzRaise(QStringLiteral("Die Datei „%1“ kann nicht angelegt werden: %2").arg(mFileName, lFile.errorString()));
     lFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const qint64 lRows = Dump(mTable, lFile, mProgress);
     if (!lFile.commit())
-        kz::kzRaise(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(mFileName, lFile.errorString()));
+        kz::kzRaise(QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2").arg(mFileName, lFile.errorString()));
     return lRows;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QIODevice;
+struct st_mysql;
 
 namespace kz {
 class TkzConnection;
@@ -25,6 +26,11 @@ struct TDumpLogin
     QString User;
     QString Password;
     QString Database;
+    // Seconds a connect, a read or a write may wait for the server (the connection's
+    // ConnectTimeoutSeconds, ReadTimeoutSeconds and WriteTimeoutSeconds).
+    unsigned ConnectTimeout = 10;
+    unsigned ReadTimeout = 300;
+    unsigned WriteTimeout = 60;
     // CA file of the server's certificate (see kz::TkzConnection::CAFile).
     QString CAFile;
     // Through an SSH tunnel: the database host as the row names it (see
@@ -56,7 +62,9 @@ public:
     TTableDump(const TTableDump &) = delete;
     TTableDump &operator=(const TTableDump &) = delete;
 
-    // Opens the connection (done by the first dump otherwise); raises EkzException.
+    // Opens the connection (done by the first dump otherwise); raises EkzException, and
+    // EDumpCancelled when the cancel check says so while it waits for the server (it is asked
+    // every 100 ms).
     void Connect();
     // Writes the script of one table or view to mOut and returns the rows written.
     // Raises EkzException on server and write errors, EDumpCancelled when cancelled.
@@ -66,19 +74,35 @@ public:
     qint64 DumpToFile(const QString &mTable, const QString &mFileName, const TDumpProgress &mProgress = {});
     // INSERT statements are cut after this many bytes (the row that passes it still goes in).
     void SetStatementLimit(qsizetype mBytes) { FStatementLimit = mBytes; }
-    // Seconds a read from the server may wait before the dump fails (taken at the next connect).
+    // Seconds a read from the server may wait before the dump fails (taken at the next connect;
+    // the login's ReadTimeout otherwise).
     void SetReadTimeout(unsigned mSeconds) { FReadTimeout = mSeconds; }
-    // Asked every 100 ms from a thread of its own while a dump runs; true ends the dump at once,
-    // even while it waits for a server that sends nothing (the socket is shut, the dump raises
-    // EDumpCancelled). The progress callback still cancels between rows.
+    // Asked every 100 ms while a dump runs, its connect included; true ends the dump at once,
+    // even while it waits for a server that sends nothing (a connect is abandoned, a read's
+    // socket is shut; the dump raises EDumpCancelled). Asked from a thread of its own while
+    // a table is read. The progress callback still cancels between rows.
     void SetCancelCheck(std::function<bool()> mCancelled) { FCancelCheck = std::move(mCancelled); }
+    // The read and write timeouts of the open connection as the driver holds them, in seconds
+    // ({0, 0} when none is open).
+    struct TTimeouts
+    {
+        unsigned Read = 0;
+        unsigned Write = 0;
+    };
+    TTimeouts ConnectionTimeouts() const;
 
 private:
+    void open();
+    bool cancelRequested() const;
+    // mysql_real_connect, non-blocking: raises EDumpCancelled (the handle closed) when the
+    // cancel check says so while it waits.
+    st_mysql *connectAbandonable(st_mysql *mConn, const char *mHost, const char *mUser, const char *mPassword,
+                                 const char *mDB, unsigned mPort, const char *mSocket, unsigned long mFlags);
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
     TDumpLogin FLogin;
     qsizetype FStatementLimit = 1024 * 1024;
-    unsigned FReadTimeout = 300;
+    unsigned FReadTimeout;
     std::function<bool()> FCancelCheck;
 };
 

@@ -3,13 +3,16 @@
 // configuration JSON, the export through the form, and the messages without Pq7.
 #include "tests/support/campustestbed.h"
 #include "tests/modules/campus/gridshipper/dumptestkit.h"
+#include "tests/support/tcprelay.h"
 
 #include "Common/data/kzdataset.h"
 #include "Common/data/kzsqlquery.h"
 #include "Common/grid/kzgridview.h"
+#include "Common/log/kzlog.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -379,6 +382,8 @@ TEST_F(GridshipperTest, ExportErrorIsShownAndEarlierFilesStay)
     ASSERT_TRUE(waitForExport(f.form));
     EXPECT_TRUE(f.message().startsWith(QStringLiteral("Der Export wurde mit einem Fehler beendet: "))) << f.message().toStdString();
     EXPECT_TRUE(f.message().contains(QStringLiteral("zz_gs_gone")));
+    // What was written before the error.
+    EXPECT_TRUE(f.message().endsWith(QStringLiteral(" – 1 Dateien wurden vorher geschrieben."))) << f.message().toStdString();
     EXPECT_EQ(filesIn(lOut.path()), QStringList{QStringLiteral("export_empty.tab")});
     EXPECT_TRUE(f.get<QPushButton>("btnExport")->isEnabled());
     m->FreeEveryThing();
@@ -413,5 +418,62 @@ TEST_F(GridshipperTest, CancelLeavesNoPartialFile)
     EXPECT_TRUE(f.get<QPushButton>("btnExport")->isEnabled());
     EXPECT_FALSE(f.get<QPushButton>("btnCancel")->isEnabled());
     mariadbExec(lDB, "DROP TABLE gs_gross;");
+    m->FreeEveryThing();
+}
+
+TEST_F(GridshipperTest, ANewRunClearsThePreviousResult)
+{
+    TCampusTestBed lBed;
+    const IzentriveModulePtr m = activate(lBed, FTables);
+    const TForm f = formOf(m);
+    QTemporaryDir lOut;
+    f.get<QLineEdit>("edOutputFolder")->setText(lOut.path());
+    f.tick({QStringLiteral("order")});
+    f.get<QPushButton>("btnExport")->click();
+    ASSERT_TRUE(waitForExport(f.form));
+    auto *lBar = f.get<QProgressBar>("pbStatus");
+    EXPECT_EQ(lBar->format(), QStringLiteral("1 von 1 Tabellen exportiert, 3 Zeilen"));
+    // The next run cannot reach Pq7: its message alone, nothing of the run before.
+    kz::TkzSqlQuery::ExecSQL(lBed.Zentrive(), "UPDATE settings SET active = 0");
+    f.get<QPushButton>("btnExport")->click();
+    EXPECT_TRUE(f.message().startsWith(QStringLiteral("Keine Verbindung zur Pq7-Datenbank"))) << f.message().toStdString();
+    EXPECT_EQ(lBar->format(), QString());
+    EXPECT_EQ(lBar->value(), 0);
+    m->FreeEveryThing();
+}
+
+TEST_F(GridshipperTest, CancelWhileTheExportConnectsToASilentServer)
+{
+    // The module reads its table list through the relay; the relay goes silent before the export.
+    kz::TkzConnectionPtr lCampus = campusConnection();
+    TTcpRelay lRelay(lCampus->Server, lCampus->Port);
+    ASSERT_GT(lRelay.Port(), 0);
+    lCampus->Port = lRelay.Port();
+    TCampusTestBed lBed(false);
+    lBed.AddP7(QStringLiteral("db:mysql:p7:test"), lCampus);
+    const IzentriveModulePtr m = activate(lBed, FTables);
+    const TForm f = formOf(m);
+    ASSERT_TRUE(f.tables().contains(QStringLiteral("order")));
+    QTemporaryDir lOut;
+    f.get<QLineEdit>("edOutputFolder")->setText(lOut.path());
+    f.tick({QStringLiteral("order")});
+    ASSERT_TRUE(lRelay.Silent());
+    kz::TkzLogCapture lLog;
+    QSignalSpy lDone(f.form, SIGNAL(ExportFinished()));
+    f.get<QPushButton>("btnExport")->click();
+    EXPECT_FALSE(lDone.wait(1500)) << f.message().toStdString();
+    QElapsedTimer lTimer;
+    lTimer.start();
+    f.get<QPushButton>("btnCancel")->click();
+    ASSERT_TRUE(!lDone.isEmpty() || lDone.wait(30000));
+    EXPECT_LT(lTimer.elapsed(), 3000);
+    const QString lCancelled = QStringLiteral("Der Export wurde abgebrochen; 0 Dateien wurden vorher geschrieben.");
+    EXPECT_EQ(f.message(), lCancelled);
+    EXPECT_EQ(f.get<QProgressBar>("pbStatus")->format(), QStringLiteral("Abgebrochen"));
+    EXPECT_TRUE(lLog.Contains(lCancelled)) << lLog.Lines().join('\n').toStdString();
+    EXPECT_FALSE(lLog.Contains(QStringLiteral("fehlgeschlagen"))) << lLog.Lines().join('\n').toStdString();
+    EXPECT_EQ(filesIn(lOut.path()), QStringList());
+    EXPECT_TRUE(f.get<QPushButton>("btnExport")->isEnabled());
+    ASSERT_TRUE(lRelay.Forward());
     m->FreeEveryThing();
 }

@@ -10,20 +10,27 @@
 #include "modules/campus/gridshipper/methods.h"
 #include "modules/campus/gridshipper/tabledump.h"
 
+#include "framework/connection/zentriveconnection.h"
+
 #include "Common/base/kzexception.h"
 #include "Common/data/kzdataset.h"
 #include "Common/data/kzsqlquery.h"
+#include "Common/ini/kzinifile.h"
+#include "Common/path/kzpath.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -524,12 +531,180 @@ TEST_F(GridshipperDumpTest, LostConnectionNamesTheConfiguredServer)
     } catch (const std::exception &e) {
         const QString lText = QString::fromUtf8(e.what());
         EXPECT_TRUE(lText.startsWith(QStringLiteral("Die Verbindung zum Datenbankserver „db:mysql:p7:campus“ "
-                                                    "(campus.example:3306) ist verloren: ")))
+                                                    "(campus.example:3306) wurde unterbrochen: ")))
             << e.what();
         EXPECT_FALSE(lText.contains(QString::number(lRelay.Port()))) << e.what();
     }
     // The next table connects again.
     EXPECT_EQ(lDump.Dump(QStringLiteral("order"), lOut), 3);
+}
+
+namespace {
+// What one run against a server that went silent before it came to: cancelled or the error's
+// text, and how long the run took after the cancel.
+struct TSilentRun
+{
+    bool Cancelled = false;
+    bool EndedBeforeCancel = false;
+    QString Error;
+    qint64 AfterCancelMs = -1;
+};
+
+// Runs mWork in a thread of its own, asks mCancel to cancel after mWaitMs and waits for the end.
+TSilentRun cancelAfter(int mWaitMs, std::atomic_bool &mCancel, const std::function<void()> &mWork)
+{
+    TSilentRun r;
+    std::atomic_bool lDone{false};
+    std::thread lWorker([&] {
+        try {
+            mWork();
+        } catch (const EDumpCancelled &) {
+            r.Cancelled = true;
+        } catch (const std::exception &e) {
+            r.Error = QString::fromUtf8(e.what());
+        }
+        lDone = true;
+    });
+    QThread::msleep(mWaitMs);
+    r.EndedBeforeCancel = lDone.load();
+    QElapsedTimer lTimer;
+    lTimer.start();
+    mCancel = true;
+    lWorker.join();
+    r.AfterCancelMs = lTimer.elapsed();
+    return r;
+}
+} // namespace
+
+TEST_F(GridshipperDumpTest, CancelEndsAConnectToAServerThatWentSilentBefore)
+{
+    // The relay takes the connection but passes nothing: the greeting never comes.
+    enum class TWay { Connect, Dump, ExportRun };
+    for (const TWay lWay : {TWay::Connect, TWay::Dump, TWay::ExportRun}) {
+        SCOPED_TRACE(int(lWay));
+        TDumpLogin lLogin = campusLogin();
+        TTcpRelay lRelay(lLogin.Host, lLogin.Port);
+        ASSERT_GT(lRelay.Port(), 0);
+        ASSERT_TRUE(lRelay.Silent());
+        lLogin.Port = lRelay.Port();
+        std::atomic_bool lCancel{false};
+        const auto lCancelled = [&lCancel] { return lCancel.load(); };
+        QTemporaryDir lDir;
+        TSilentRun r;
+        if (lWay == TWay::ExportRun) {
+            TExportRun lRun(lLogin, lDir.path(), {}, QDateTime::currentDateTime());
+            TExportObserver lObserver;
+            lObserver.Cancelled = lCancelled;
+            r = cancelAfter(1500, lCancel, [&] { lRun.Run({QStringLiteral("order")}, lObserver); });
+            EXPECT_TRUE(lRun.Result().DumpFiles.isEmpty());
+        } else {
+            TTableDump lDump(lLogin);
+            lDump.SetCancelCheck(lCancelled);
+            r = cancelAfter(1500, lCancel, [&] {
+                if (lWay == TWay::Connect)
+                    lDump.Connect();
+                else
+                    lDump.DumpToFile(QStringLiteral("order"), lDir.filePath(QStringLiteral("order.tab")));
+            });
+            EXPECT_EQ(lDump.ConnectionTimeouts().Read, 0u) << "no connection stays open";
+        }
+        EXPECT_FALSE(r.EndedBeforeCancel) << r.Error.toStdString();
+        EXPECT_TRUE(r.Cancelled) << r.Error.toStdString();
+        EXPECT_LT(r.AfterCancelMs, 3000);
+        EXPECT_EQ(filesIn(lDir.path()), QStringList());
+        // The abandoned connect's socket is closed: the relay drops it once it listens again.
+        ASSERT_TRUE(lRelay.Forward());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lRelay.Count() == 0; }, 5000)) << lRelay.Count();
+    }
+}
+
+TEST_F(GridshipperDumpTest, AServerThatNeverGreetsEndsTheConnectByItsTimeout)
+{
+    TDumpLogin lLogin = campusLogin();
+    TTcpRelay lRelay(lLogin.Host, lLogin.Port);
+    ASSERT_GT(lRelay.Port(), 0);
+    ASSERT_TRUE(lRelay.Silent());
+    lLogin.Port = lRelay.Port();
+    lLogin.ConnectTimeout = 2;
+    TTableDump lDump(lLogin);
+    // Only a safety net: the connect has to end by itself long before.
+    QElapsedTimer lTimer;
+    lTimer.start();
+    lDump.SetCancelCheck([&lTimer] { return lTimer.elapsed() > 20000; });
+    try {
+        lDump.Connect();
+        ADD_FAILURE() << "connected";
+    } catch (const EDumpCancelled &) {
+        ADD_FAILURE() << "the connect waited on until the safety net cancelled it";
+    } catch (const kz::EkzException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Verbindung zur Datenbank"))) << e.what();
+    }
+    EXPECT_GE(lTimer.elapsed(), 1500);
+    EXPECT_LT(lTimer.elapsed(), 10000);
+    ASSERT_TRUE(lRelay.Forward());
+}
+
+TEST_F(GridshipperDumpTest, TheRowsTimeoutsAndServerReachTheDump)
+{
+    // [Settings] DatabaseReadTimeout of the program's settings file, a row as the host reads it.
+    QTemporaryDir lProgram;
+    kz::TkzPath::SetProgramDirForTests(lProgram.path());
+    kz::kzIniFile()->WriteInteger(QStringLiteral("Settings"), QStringLiteral("DatabaseReadTimeout"), 2);
+    const TDumpLogin lCampus = campusLogin();
+    TTcpRelay lRelay(lCampus.Host, lCampus.Port);
+    ASSERT_GT(lRelay.Port(), 0);
+    const auto lRow = [&](int mPort) {
+        QJsonObject o;
+        o["alias"] = "db:mysql:p7:zeit";
+        o["provider"] = "MySQL";
+        o["host"] = lCampus.Host;
+        o["port"] = QString::number(mPort);
+        o["database"] = lCampus.Database;
+        o["username"] = lCampus.User;
+        o["password"] = lCampus.Password;
+        return o;
+    };
+    zentrive::TzentriveSSHForwardPtr lNoTunnel;
+    const kz::TkzConnectionPtr lConnection = zentrive::zentriveDatabaseConnection(lRow(lRelay.Port()), nullptr, lNoTunnel);
+    const TDumpLogin lLogin = TDumpLogin::FromConnection(*lConnection);
+    const QString lServer = QStringLiteral("„db:mysql:p7:zeit“ (%1:%2)").arg(lCampus.Host).arg(lRelay.Port());
+    EXPECT_EQ(lLogin.ServerName(), lServer);
+
+    TTableDump lDump(lLogin);
+    lDump.Connect();
+    // As the driver holds them on the open connection: the row's read timeout, the write timeout.
+    const TTableDump::TTimeouts lTimeouts = lDump.ConnectionTimeouts();
+    ASSERT_EQ(lTimeouts.Read, 2u);
+    EXPECT_EQ(lTimeouts.Write, unsigned(lConnection->WriteTimeoutSeconds));
+    EXPECT_GT(lTimeouts.Write, 0u);
+
+    // A server that goes silent ends the dump after about the read timeout, naming the row.
+    ASSERT_TRUE(lRelay.Silent());
+    QBuffer lOut;
+    lOut.open(QIODevice::WriteOnly);
+    QElapsedTimer lTimer;
+    lTimer.start();
+    try {
+        lDump.Dump(QStringLiteral("order"), lOut);
+        ADD_FAILURE() << "no error";
+    } catch (const kz::EkzException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen: ").arg(lServer)))
+            << e.what();
+    }
+    EXPECT_GE(lTimer.elapsed(), 1500);
+    EXPECT_LT(lTimer.elapsed(), 10000);
+    ASSERT_TRUE(lRelay.Forward());
+
+    // A failed connect names the row's server too.
+    const kz::TkzConnectionPtr lClosed = zentrive::zentriveDatabaseConnection(lRow(1), nullptr, lNoTunnel);
+    TTableDump lNone(TDumpLogin::FromConnection(*lClosed));
+    try {
+        lNone.Connect();
+        ADD_FAILURE() << "connected to a closed port";
+    } catch (const kz::EkzException &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral(" auf „db:mysql:p7:zeit“ (%1:1) ").arg(lCampus.Host))) << e.what();
+    }
+    kz::TkzPath::SetProgramDirForTests(QString());
 }
 
 TEST(GridshipperNames, CommentTextKeepsEverythingOnItsLine)

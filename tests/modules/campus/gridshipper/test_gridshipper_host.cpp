@@ -9,6 +9,7 @@
 
 
 #include "Common/grid/kzgridview.h"
+#include "Common/log/kzlog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -122,6 +123,8 @@ TEST(GridshipperHost, ClosingTheHostEndsAnExportBlockedOnASilentServer)
     ASSERT_TRUE(lRelay.Silent());
     lDone.wait(1500);
     ASSERT_TRUE(lDone.isEmpty());
+    // The export runs in the form's own pool: a task in the shared pool could outlive the library.
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 
     // "Datei > Beenden", then the host goes as main() lets it go.
     lTimer.restart();
@@ -133,4 +136,48 @@ TEST(GridshipperHost, ClosingTheHostEndsAnExportBlockedOnASilentServer)
     EXPECT_FALSE(QFileInfo::exists(lOut.filePath(QStringLiteral("gs_hostsilent.tab"))));
     ASSERT_TRUE(lRelay.Forward());
     mariadbExec(lDB, "DROP TABLE gs_hostsilent;");
+}
+
+// The same with the relay silent before the export starts: the export waits in its connect.
+TEST(GridshipperHost, ClosingTheHostEndsAnExportThatConnectsToASilentServer)
+{
+    ASSERT_FALSE(campusEnv().isEmpty()) << "campus database fixture missing";
+    const kz::TkzConnectionPtr lCampus = campusConnection();
+    TTcpRelay lRelay(lCampus->Server, lCampus->Port);
+    ASSERT_GT(lRelay.Port(), 0);
+    lCampus->Port = lRelay.Port();
+    std::optional<THostedModule> lHost;
+    lHost.emplace(THostedModule::TEntry{2002, QStringLiteral("p7_dumps_gridshipper"), 118, QStringLiteral("Backup"),
+                                        QStringLiteral("P7: Tabellen exportieren / Backup")});
+    ASSERT_NO_FATAL_FAILURE(lHost->Install());
+    lHost->Fixture.Exec(QStringLiteral("INSERT INTO settings (short, caption, settingstype, data, active) "
+                                       "VALUES ('db:mysql:p7:test', 'Pq7 Test', 'db', '{}', 1)"));
+    lHost->Fixture.Registry()->Add(QStringLiteral("db:mysql:p7:test"), campusHolder(QStringLiteral("db:mysql:p7:test"), lCampus));
+    ASSERT_NO_FATAL_FAILURE(lHost->Activate());
+    QWidget *lForm = lHost->Form;
+    auto *lGrid = lForm->findChild<kz::TkzGridView *>(QStringLiteral("cxGrid1"));
+    ASSERT_NE(lGrid, nullptr);
+    for (int r = 0; r < lGrid->RowCount(); ++r)
+        if (lGrid->Value(lGrid->RowIndex(r), QStringLiteral("table_name")).toString() == QLatin1String("order"))
+            lGrid->SelectRow(r);
+    QTemporaryDir lOut;
+    lForm->findChild<QLineEdit *>(QStringLiteral("edOutputFolder"))->setText(lOut.path());
+    ASSERT_TRUE(lRelay.Silent());
+    QSignalSpy lDone(lForm, SIGNAL(ExportFinished()));
+    lForm->findChild<QPushButton *>(QStringLiteral("btnExport"))->click();
+    ASSERT_FALSE(lDone.wait(1500)) << "the export ended before the host was closed";
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+
+    kz::TkzLogCapture lLog;
+    QElapsedTimer lTimer;
+    lTimer.start();
+    lHost->Main().findChild<QAction *>(QStringLiteral("actBeenden"))->trigger();
+    pumpEvents();
+    lHost.reset();
+    EXPECT_LT(lTimer.elapsed(), 4000);
+    EXPECT_TRUE(lLog.Contains(QStringLiteral("Der Export wurde beim Schließen abgebrochen; 0 Dateien wurden vorher geschrieben.")))
+        << lLog.Lines().join('\n').toStdString();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    EXPECT_EQ(filesIn(lOut.path()), QStringList());
+    ASSERT_TRUE(lRelay.Forward());
 }
