@@ -513,7 +513,7 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
             } catch (const EDumpCancelled &) {
                 throw;
             } catch (const std::exception &e) {
-                kz::kzRaise(QStringLiteral("Die Verbindung zum Datenbankserver %1 ist verloren: %2")
+                kz::kzRaise(QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen: %2")
                                 .arg(FLogin.ServerName(), QString::fromUtf8(e.what())));
             }
         }

@@ -524,7 +524,7 @@ TEST_F(GridshipperDumpTest, LostConnectionNamesTheConfiguredServer)
     } catch (const std::exception &e) {
         const QString lText = QString::fromUtf8(e.what());
         EXPECT_TRUE(lText.startsWith(QStringLiteral("Die Verbindung zum Datenbankserver „db:mysql:p7:campus“ "
-                                                    "(campus.example:3306) ist verloren: ")))
+                                                    "(campus.example:3306) wurde unterbrochen: ")))
             << e.what();
         EXPECT_FALSE(lText.contains(QString::number(lRelay.Port()))) << e.what();
     }
