@@ -249,7 +249,10 @@ kz::TkzConnectionPtr zentriveDatabaseConnection(const QJsonObject &mRow, const T
     const QString lAlias = zentriveSettingsText(mRow, QStringLiteral("alias"));
     const QString lPort = zentriveSettingsText(mRow, QStringLiteral("port")).trimmed();
     const QString lWhere = lPort.isEmpty() ? lConn->Server : lConn->Server + QLatin1Char(':') + lPort;
-    lConn->Origin = lAlias.isEmpty() ? lWhere : QStringLiteral("„%1“ (%2)").arg(lAlias, lWhere);
+    if (lAlias.isEmpty())
+        lConn->Origin = lWhere;
+    else
+        lConn->Origin = lWhere.isEmpty() ? QStringLiteral("„%1“").arg(lAlias) : QStringLiteral("„%1“ (%2)").arg(lAlias, lWhere);
     mTunnel.reset();
     if (mHandler) {
         // The driver connects to the local end of the forward; the row's host and port are

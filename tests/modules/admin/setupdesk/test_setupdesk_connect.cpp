@@ -167,10 +167,12 @@ TEST(SetupdeskConnect, SQLiteExistingAndMissingFile)
     ASSERT_TRUE(lBed.ClickNode("SQLite da"));
     lBed.Test("btnTestConnection");
     EXPECT_EQ(lBed.Status(), "successfully connected");
-    // A port that is no number is left out of the database test.
+    // A port that is no number fails as it does in the host, SQLite included.
     lBed.Type("ed_port", "keine Zahl");
     lBed.Test("btnTestConnection");
-    EXPECT_EQ(lBed.Status(), "successfully connected") << lBed.StatusTip().toStdString();
+    EXPECT_EQ(lBed.Status(), "failed to connect");
+    EXPECT_TRUE(lBed.StatusTip().contains("„keine Zahl“ ist kein gültiger ganzzahliger Wert für „port“"))
+        << lBed.StatusTip().toStdString();
 
     // A save that does not happen (the alias is taken and no other is given) tests nothing.
     lBed.Type("ed_alias", "db:sqlite:fehlt");
