@@ -516,3 +516,54 @@ TEST_F(ConnectionLossTest, ATunnelledRowsHostWithAControlCharacterIsRefusedBefor
     QThread::msleep(300);
     EXPECT_EQ(lCounter.Count(), 0);
 }
+
+// The relay in front of the database closes the connection while a statement waits, long
+// before the read timeout: the message says that it was closed, not that the server was silent.
+TEST_F(ConnectionLossTest, AConnectionClosedUnderAStatementIsNoTimeout)
+{
+    // The relay lives in a thread of its own, which cuts while this one waits for the statement.
+    std::promise<int> lPort;
+    std::atomic<bool> lCutNow{false}, lDone{false}, lCut{false};
+    std::thread lCutter([&] {
+        TTcpRelay lRelay(FDb.value("HOST"), FDb.value("PORT").toInt());
+        lPort.set_value(lRelay.Port());
+        while (!lCutNow && !lDone)
+            QThread::msleep(20);
+        if (!lDone) {
+            QThread::msleep(1000);
+            lCut = lRelay.Cut();
+        }
+        while (!lDone)
+            QThread::msleep(20);
+    });
+    struct TJoin
+    {
+        std::atomic<bool> &Done;
+        std::thread &Thread;
+        ~TJoin()
+        {
+            Done = true;
+            Thread.join();
+        }
+    } lJoin{lDone, lCutter};
+    const int lRelayPort = lPort.get_future().get();
+    ASSERT_GT(lRelayPort, 0);
+    const IzentriveConnectionPtr h = directDb("db:mysql:closedunder", lRelayPort);
+    ASSERT_TRUE(h);
+    setReadTimeout(h, 120);
+    ASSERT_EQ(scalar(h->Connection(), "SELECT 1 AS v"), 1);
+
+    lCutNow = true;
+    QElapsedTimer lTimer;
+    lTimer.start();
+    const QString lError = raisedMessage([&] { scalar(h->Connection(), "SELECT SLEEP(6) AS v"); });
+    EXPECT_LT(lTimer.elapsed(), 5000);
+    EXPECT_TRUE(waitFor([&] { return lCut.load(); }, 5));
+    EXPECT_TRUE(lError.contains(QStringLiteral("Die Verbindung zum Datenbankserver „db:mysql:closedunder“ (127.0.0.1:%1) "
+                                               "wurde unterbrochen: Der Server oder das Netz hat sie geschlossen.")
+                                    .arg(lRelayPort)))
+        << lError.toStdString();
+    EXPECT_FALSE(lError.contains("Zeitlimit")) << lError.toStdString();
+    EXPECT_FALSE(lError.contains("SSH")) << lError.toStdString();
+    EXPECT_EQ(scalar(h->Connection(), "SELECT 2 AS v"), 2);
+}
