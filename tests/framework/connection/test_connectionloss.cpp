@@ -380,33 +380,37 @@ TEST_F(ConnectionLossTest, ASessionCutUnderAStatementNamesTheTunnelAndNotTheTime
     EXPECT_EQ(scalar(h->Connection(), "SELECT 2 AS v"), 2);
 }
 
-// A session the server closes while no database connection goes through the tunnel is noticed
-// at once, not at the next keep-alive.
+// A session the server closes (in order, or reset) while no database connection goes through
+// the tunnel is noticed at once, not at the next keep-alive.
 TEST_F(ConnectionLossTest, AClosedSessionIsNoticedAtOnceWithNoConnectionThroughIt)
 {
-    TTcpRelay lRelay(FSsh.host, FSsh.port);
-    ASSERT_GT(lRelay.Port(), 0);
-    const IzentriveConnectionPtr h = tunnelledDb("db:mysql:idle", lRelay.Port(), FDb.value("PORT").toInt());
-    ASSERT_TRUE(h);
-    const IzentriveConnectionPtr lSsh = FConnections->Value("ssh:relay");
-    ASSERT_TRUE(lSsh && lSsh->IOHandler());
-    lSsh->IOHandler()->SetKeepAlive(600, 10);
-    ASSERT_EQ(scalar(h->Connection(), "SELECT 1 AS v"), 1);
-    h->Connection()->Disconnect();
-    // Nothing goes through the tunnel now.
-    QThread::msleep(500);
-    ASSERT_TRUE(lSsh->SSHClient()->Connected());
+    for (const bool lReset : {false, true}) {
+        SCOPED_TRACE(lReset ? "reset" : "closed");
+        FConnections = zentriveConnections();
+        TTcpRelay lRelay(FSsh.host, FSsh.port);
+        ASSERT_GT(lRelay.Port(), 0);
+        const IzentriveConnectionPtr h = tunnelledDb("db:mysql:idle", lRelay.Port(), FDb.value("PORT").toInt());
+        ASSERT_TRUE(h);
+        const IzentriveConnectionPtr lSsh = FConnections->Value("ssh:relay");
+        ASSERT_TRUE(lSsh && lSsh->IOHandler());
+        lSsh->IOHandler()->SetKeepAlive(600, 10);
+        ASSERT_EQ(scalar(h->Connection(), "SELECT 1 AS v"), 1);
+        h->Connection()->Disconnect();
+        // Nothing goes through the tunnel now.
+        QThread::msleep(500);
+        ASSERT_TRUE(lSsh->SSHClient()->Connected());
 
-    ASSERT_TRUE(lRelay.Cut());
-    QElapsedTimer lTimer;
-    lTimer.start();
-    EXPECT_TRUE(waitFor([&] { return !lSsh->SSHClient()->Connected(); }, 3));
-    EXPECT_LT(lTimer.elapsed(), 3000);
-    const QString lLine = QStringLiteral("Der SSH-Tunnel über 127.0.0.1:%1 wurde unterbrochen: Der Server hat die "
-                                         "Verbindung geschlossen.")
-                              .arg(lRelay.Port());
-    EXPECT_TRUE(waitFor([&] { return logged(lLine); }, 1)) << FLog.join('\n').toStdString();
-    EXPECT_EQ(scalar(h->Connection(), "SELECT 2 AS v"), 2);
+        ASSERT_TRUE(lReset ? lRelay.Cut() : lRelay.Close());
+        QElapsedTimer lTimer;
+        lTimer.start();
+        EXPECT_TRUE(waitFor([&] { return !lSsh->SSHClient()->Connected(); }, 3));
+        EXPECT_LT(lTimer.elapsed(), 3000);
+        const QString lLine = QStringLiteral("Der SSH-Tunnel über 127.0.0.1:%1 wurde unterbrochen: Der Server hat die "
+                                             "Verbindung geschlossen.")
+                                  .arg(lRelay.Port());
+        EXPECT_TRUE(waitFor([&] { return logged(lLine); }, 1)) << FLog.join('\n').toStdString();
+        EXPECT_EQ(scalar(h->Connection(), "SELECT 2 AS v"), 2);
+    }
 }
 
 // The configured read timeout ([Settings] DatabaseReadTimeout) and the write timeout are set on
