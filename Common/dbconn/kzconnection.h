@@ -118,7 +118,7 @@ public:
     // The text of a failed statement: for a lost connection led by a German explanation naming
     // the configured server (Origin) and what happened (the SSH tunnel was lost, the read
     // timeout ran out, or the connection was closed), else the driver's text as it is.
-    // mWaitedMs: how long the failed call waited for the server (-1: not known).
+    // mWaitedMs: how long the failed call waited for the server (-1: not known, no timeout named).
     QString StatementError(int mCode, const QString &mDriverText, qint64 mWaitedMs) const;
     // "alias (host:port)" or "host:port": the server as the user knows it.
     QString ServerName() const;
