@@ -5,6 +5,7 @@
 #include "Common/dbconn/kzsqlmonitor.h"
 #include "Common/log/kzlog.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -726,18 +727,19 @@ bool SqliteDirectInsert(QSqlQuery &q, const QVector<QVariant> &mValues, qint64 &
     return lOk;
 }
 
-[[noreturn]] void RaiseSql(const QSqlQuery &q, const QString &mWhat, const TkzConnectionPtr &c)
+// mWait: started when the failed call began to wait for the server.
+[[noreturn]] void RaiseSql(const QSqlQuery &q, const QString &mWhat, const TkzConnectionPtr &c, const QElapsedTimer &mWait)
 {
     QString e = q.lastError().text().trimmed();
     if (c && !e.isEmpty())
-        e = c->StatementError(q.lastError().nativeErrorCode().toInt(), e);
+        e = c->StatementError(q.lastError().nativeErrorCode().toInt(), e, mWait.elapsed());
     kzRaise(TkzSqlMonitor::Error(c.get(), QStringLiteral("%1: %2").arg(mWhat, e.isEmpty() ? QStringLiteral("unbekannter Fehler") : e)));
 }
 
 // The same for a statement run on libmariadb directly.
-[[noreturn]] void RaiseMysql(MYSQL *m, const QString &mWhat, const TkzConnectionPtr &c)
+[[noreturn]] void RaiseMysql(MYSQL *m, const QString &mWhat, const TkzConnectionPtr &c, const QElapsedTimer &mWait)
 {
-    kzRaise(TkzSqlMonitor::Error(c.get(), QStringLiteral("%1: %2").arg(mWhat, c->StatementError(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m))))));
+    kzRaise(TkzSqlMonitor::Error(c.get(), QStringLiteral("%1: %2").arg(mWhat, c->StatementError(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m)), mWait.elapsed()))));
 }
 
 QSqlDatabase OpenDb(const TkzConnectionPtr &c)
@@ -755,6 +757,8 @@ void RunQuery(QSqlQuery &q, const TkzConnectionPtr &c, const QString &mSQL, cons
 {
     const QList<TkzSqlToken> lParams = ScanSql(mSQL, false, true);
     bool ok;
+    QElapsedTimer lWait;
+    lWait.start();
     if (lParams.isEmpty()) {
         ok = q.exec(mSQL);
     } else {
@@ -763,7 +767,7 @@ void RunQuery(QSqlQuery &q, const TkzConnectionPtr &c, const QString &mSQL, cons
         for (int i = int(lParams.size()) - 1; i >= 0; --i)
             lSql.replace(lParams[i].Pos, lParams[i].Len, QStringLiteral("?"));
         if (!q.prepare(lSql))
-            RaiseSql(q, mWhat, c);
+            RaiseSql(q, mWhat, c, lWait);
         for (const TkzSqlToken &t : lParams) {
             QVariant v;
             for (auto it = mParams.cbegin(); it != mParams.cend(); ++it)
@@ -773,10 +777,11 @@ void RunQuery(QSqlQuery &q, const TkzConnectionPtr &c, const QString &mSQL, cons
                 }
             q.addBindValue(BindValue(c, v));
         }
+        lWait.start();
         ok = q.exec();
     }
     if (!ok)
-        RaiseSql(q, mWhat, c);
+        RaiseSql(q, mWhat, c, lWait);
 }
 
 } // namespace
@@ -1132,6 +1137,9 @@ void TkzSqlQuery::DoOpen()
     const int lSize = q.size();
     if (lSize > 0)
         ReserveRows(lSize);
+    // A forward-only result reads from the server while it is fetched.
+    QElapsedTimer lWait;
+    lWait.start();
     while (q.next()) {
         QVector<QVariant> v(lWidth);
         for (int i = 0; i < lWidth; ++i) {
@@ -1144,9 +1152,10 @@ void TkzSqlQuery::DoOpen()
                 v[i] = ReadValue(lFieldPtr[i], lStorage[i], std::move(x));
         }
         AddRow(std::move(v));
+        lWait.start();
     }
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        RaiseSql(q, QStringLiteral("Fehler beim Lesen der Abfrage"), FConnection);
+        RaiseSql(q, QStringLiteral("Fehler beim Lesen der Abfrage"), FConnection, lWait);
 }
 
 void TkzSqlQuery::DoClose()
@@ -1255,13 +1264,15 @@ bool TkzSqlQuery::OpenMysqlNative(const QString &mSQL)
     if (!m)
         return false;
     const QByteArray lSql = mSQL.toUtf8();
+    QElapsedTimer lWait;
+    lWait.start();
     if (mysql_real_query(m, lSql.constData(), static_cast<unsigned long>(lSql.size())) != 0)
-        RaiseMysql(m, QStringLiteral("Fehler beim Öffnen der Abfrage"), FConnection);
+        RaiseMysql(m, QStringLiteral("Fehler beim Öffnen der Abfrage"), FConnection, lWait);
     MYSQL_RES *lRes = mysql_use_result(m);
     if (!lRes) {
         if (mysql_field_count(m) == 0)
             kzRaise(QStringLiteral("Die Abfrage liefert keine Datenmenge."));
-        RaiseMysql(m, QStringLiteral("Fehler beim Öffnen der Abfrage"), FConnection);
+        RaiseMysql(m, QStringLiteral("Fehler beim Öffnen der Abfrage"), FConnection, lWait);
     }
     struct TkzResGuard
     {
@@ -1315,6 +1326,7 @@ bool TkzSqlQuery::OpenMysqlNative(const QString &mSQL)
     }
     SetFields(lDescs);
     const TkzRawKind *lKind = lKinds.constData();
+    lWait.start();
     while (MYSQL_ROW r = mysql_fetch_row(lRes)) {
         const unsigned long *lLen = mysql_fetch_lengths(lRes);
         // the server's text kept as it arrives; numbers and dates parsed once
@@ -1362,9 +1374,10 @@ bool TkzSqlQuery::OpenMysqlNative(const QString &mSQL)
             }
         }
         EndRow();
+        lWait.start();
     }
     if (mysql_errno(m) != 0)
-        RaiseMysql(m, QStringLiteral("Fehler beim Lesen der Abfrage"), FConnection);
+        RaiseMysql(m, QStringLiteral("Fehler beim Lesen der Abfrage"), FConnection, lWait);
     return true;
 }
 
@@ -1434,16 +1447,20 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
         else
             lSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(lTable, lQuoted.join(", "), lMarks.join(", "));
         auto q = std::make_unique<QSqlQuery>(db);
+        QElapsedTimer lWait;
+        lWait.start();
         if (!q->prepare(lSql))
-            RaiseSql(*q, QStringLiteral("SQL-Fehler"), FConnection);
+            RaiseSql(*q, QStringLiteral("SQL-Fehler"), FConnection, lWait);
         FInsert = std::move(q);
         FInsertConnection = lConnName;
         FInsertTable = FUpdateTable;
         FInsertColumns = lCols;
     };
+    QElapsedTimer lWait;
     auto lExec = [&] {
         for (int k = 0; k < lIdx.size(); ++k)
             FInsert->bindValue(k, BindValue(FConnection, mValues[lIdx[k]], Field(lIdx[k])->DataType()));
+        lWait.start();
         return FInsert->exec();
     };
     const bool lReused = FInsert && FInsertConnection == lConnName && FInsertTable == FUpdateTable &&
@@ -1471,7 +1488,7 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
     if (!lOk) {
         const QSqlError e = FInsert->lastError();
         FInsert.reset();
-        kzRaise(TkzSqlMonitor::Error(FConnection.get(), QStringLiteral("SQL-Fehler: %1").arg(FConnection->StatementError(e.nativeErrorCode().toInt(), e.text().trimmed()))));
+        kzRaise(TkzSqlMonitor::Error(FConnection.get(), QStringLiteral("SQL-Fehler: %1").arg(FConnection->StatementError(e.nativeErrorCode().toInt(), e.text().trimmed(), lWait.elapsed()))));
     }
     const QVariant lIdVar = FInsert->lastInsertId();
     FInsert->finish();

@@ -28,8 +28,7 @@ void RefuseControlCharacters(const QString &mValue, const QString &mWhat)
         if (lCategory == QChar::Other_Control || lCategory == QChar::Separator_Line
             || lCategory == QChar::Separator_Paragraph)
             kzRaise(QStringLiteral("%1 der Datenbankverbindung enthält das Steuerzeichen U+%2; es wird nichts gesendet.")
-                        .arg(mWhat)
-                        .arg(c.unicode(), 4, 16, QLatin1Char('0')));
+                        .arg(mWhat, QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
     }
 }
 
@@ -171,22 +170,31 @@ QString TkzConnection::ServerName() const
     return Port > 0 ? QStringLiteral("%1:%2").arg(Server).arg(Port) : Server;
 }
 
-QString TkzConnection::StatementError(int mCode, const QString &mDriverText) const
+QString TkzConnection::StatementError(int mCode, const QString &mDriverText, qint64 mWaitedMs) const
 {
     if (!isMySQL() || !IsConnectionLostError(mCode))
         return mDriverText;
-    // libmariadb reports a read that ran out of time and a socket closed during a statement
-    // alike ("Lost connection ... during query").
+    const QString lReopened = QStringLiteral("Sie wird bei der nächsten Verwendung neu geöffnet.");
+    // The tunnel closes the connections through a session it lost.
+    const QString lTunnel = LostTunnel ? LostTunnel() : QString();
+    if (!lTunnel.isEmpty())
+        return QStringLiteral("Der SSH-Tunnel über %1 zum Datenbankserver %2 wurde unterbrochen. Die Verbindung wird "
+                              "bei der nächsten Verwendung neu geöffnet. %3")
+            .arg(lTunnel, ServerName(), mDriverText);
     if (mCode == CR_SERVER_GONE_ERROR)
-        return QStringLiteral("Die Verbindung zum Datenbankserver %1 ist verloren. Sie wird bei der nächsten "
-                              "Verwendung neu geöffnet. %2")
-            .arg(ServerName(), mDriverText);
-    return QStringLiteral("Die Verbindung zum Datenbankserver %1 ist verloren: der Server hat nicht geantwortet "
-                          "(Zeitlimit %2 Sekunden) oder die Verbindung getrennt. Sie wird bei der nächsten Verwendung "
-                          "neu geöffnet. %3")
-        .arg(ServerName())
-        .arg(ReadTimeoutSeconds)
-        .arg(mDriverText);
+        return QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen. %2 %3")
+            .arg(ServerName(), lReopened, mDriverText);
+    // libmariadb reports a read that ran out of time and a socket closed during a statement
+    // alike ("Lost connection ... during query"): only the time waited tells them apart.
+    if (mWaitedMs >= 0 && mWaitedMs >= qint64(ReadTimeoutSeconds) * 1000 - 250)
+        return QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen: Der Server hat nicht "
+                              "geantwortet (Zeitlimit %2 Sekunden). %3 %4")
+            .arg(ServerName())
+            .arg(ReadTimeoutSeconds)
+            .arg(lReopened, mDriverText);
+    return QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen: Der Server oder das Netz hat sie "
+                          "geschlossen. %2 %3")
+        .arg(ServerName(), lReopened, mDriverText);
 }
 
 QString TkzConnection::MySQLHostOptions(const QString &mHost, const QString &mCAFile, const QString &mTunnelTarget)
@@ -397,6 +405,7 @@ TkzConnectionPtr TkzConnection::Clone() const
     lNew->ReadTimeoutSeconds = ReadTimeoutSeconds;
     lNew->WriteTimeoutSeconds = WriteTimeoutSeconds;
     lNew->Origin = Origin;
+    lNew->LostTunnel = LostTunnel;
     lNew->CAFile = CAFile;
     lNew->TunnelTarget = TunnelTarget;
     lNew->SpecificOptions = SpecificOptions;

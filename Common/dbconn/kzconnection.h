@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace kz {
@@ -36,6 +37,10 @@ public:
     // The server as the user configured it ("alias (host:port)"), for messages; empty: Server
     // and Port. A tunnelled connection's Server is the tunnel's local end, which says nothing.
     QString Origin;
+    // Set where a connection is made to go through an SSH tunnel: the tunnel's SSH server
+    // ("host:port") when the tunnel's session was lost just now, else empty. A statement that
+    // lost its connection then names the tunnel.
+    std::function<QString()> LostTunnel;
     // PEM file of the CAs a MySQL server's certificate is checked against (a database host that
     // is not loopback, directly or through an SSH tunnel); empty: TLS when the server offers it,
     // unchecked.
@@ -128,8 +133,10 @@ public:
     // lost during a query or by a read or write timeout).
     static bool IsConnectionLostError(int mCode);
     // The text of a failed statement: for a lost connection led by a German explanation naming
-    // the configured server (Origin), else the driver's text as it is.
-    QString StatementError(int mCode, const QString &mDriverText) const;
+    // the configured server (Origin) and what happened (the SSH tunnel was lost, the read
+    // timeout ran out, or the connection was closed), else the driver's text as it is.
+    // mWaitedMs: how long the failed call waited for the server (-1: not known, no timeout named).
+    QString StatementError(int mCode, const QString &mDriverText, qint64 mWaitedMs) const;
     // "alias (host:port)" or "host:port": the server as the user knows it.
     QString ServerName() const;
 

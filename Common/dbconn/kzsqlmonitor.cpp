@@ -29,14 +29,13 @@ QString NameOf(const TkzConnection &mConnection)
     return mConnection.Caption.isEmpty() ? mConnection.connectionName() : mConnection.Caption;
 }
 
-// Provider and server, never the login, the database file or the options.
+// Provider and server as configured (never a tunnel's local end), never the login, the
+// database file or the options.
 QString Target(const TkzConnection &mConnection)
 {
-    QString lText = mConnection.ProviderName;
-    if (!mConnection.Server.isEmpty())
-        lText += QStringLiteral(" %1%2").arg(mConnection.Server,
-                                             mConnection.Port > 0 ? QStringLiteral(":%1").arg(mConnection.Port) : QString());
-    return lText;
+    if (mConnection.Origin.isEmpty() && mConnection.Server.isEmpty())
+        return mConnection.ProviderName;
+    return mConnection.ProviderName + QLatin1Char(' ') + mConnection.ServerName();
 }
 
 // mFailedEvent: a refused start is no error where one is already running.

@@ -34,6 +34,9 @@ int configuredReadTimeout()
 
 kz::TDateTime nowDateTime() { return kz::TkzDateTime::Now(); }
 
+// A statement failing this many seconds after its tunnel's session was lost failed with it.
+constexpr int cLostTunnelSeconds = 5;
+
 // Whole seconds between two date-times (as the idle check counts them).
 qint64 secondsBetween(kz::TDateTime a, kz::TDateTime b)
 {
@@ -72,7 +75,7 @@ public:
         FLastUsed = lNow;
         if (FConnection->Lost()) {
             // The statement that noticed it has failed and was reported; only the connection is renewed.
-            kz::TkzLog::SendWarning(QStringLiteral("Die Verbindung zum Datenbankserver %1 ist verloren.")
+            kz::TkzLog::SendWarning(QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen.")
                                         .arg(FConnection->ServerName()));
             FConnection->Disconnect();
             FReopening = true;
@@ -191,7 +194,7 @@ private:
         try {
             FTunnel->Handler()->Reopen();
         } catch (const std::exception &e) {
-            kz::kzRaise(QStringLiteral("Der SSH-Tunnel über %1 zum Datenbankserver %2 ist verloren und kann nicht "
+            kz::kzRaise(QStringLiteral("Der SSH-Tunnel über %1 zum Datenbankserver %2 wurde unterbrochen und kann nicht "
                                        "wieder geöffnet werden: %3")
                             .arg(lWhere, FConnection->ServerName(), QString::fromUtf8(e.what())));
         }
@@ -225,10 +228,14 @@ kz::TkzConnectionPtr zentriveDatabaseConnection(const QJsonObject &mRow, const T
     kz::TkzConnectionPtr lConn = kz::TkzConnection::Create();
     lConn->ProviderName = zentriveSettingsText(mRow, QStringLiteral("provider"));
     lConn->Server = zentriveSettingsText(mRow, QStringLiteral("host"));
-    // No port: the provider's default port; a provider without ports (SQLite) ignores the text.
+    // No port: the provider's default port. A text that is not a whole number raises for every
+    // provider, SQLite included.
     const int lDefaultPort = kz::TkzConnection::DefaultPort(lConn->ProviderName);
-    if (lDefaultPort > 0 && !zentriveSettingsText(mRow, QStringLiteral("port")).trimmed().isEmpty())
-        lConn->Port = zentriveSettingsInt(mRow, QStringLiteral("port"));
+    if (!zentriveSettingsText(mRow, QStringLiteral("port")).trimmed().isEmpty()) {
+        const int lPort = zentriveSettingsInt(mRow, QStringLiteral("port"));
+        if (lDefaultPort > 0)
+            lConn->Port = lPort;
+    }
     lConn->Database = zentriveSettingsText(mRow, QStringLiteral("database"));
     lConn->Username = zentriveSettingsText(mRow, QStringLiteral("username"));
     lConn->Password = zentriveSettingsText(mRow, QStringLiteral("password"));
@@ -242,7 +249,10 @@ kz::TkzConnectionPtr zentriveDatabaseConnection(const QJsonObject &mRow, const T
     const QString lAlias = zentriveSettingsText(mRow, QStringLiteral("alias"));
     const QString lPort = zentriveSettingsText(mRow, QStringLiteral("port")).trimmed();
     const QString lWhere = lPort.isEmpty() ? lConn->Server : lConn->Server + QLatin1Char(':') + lPort;
-    lConn->Origin = lAlias.isEmpty() ? lWhere : QStringLiteral("„%1“ (%2)").arg(lAlias, lWhere);
+    if (lAlias.isEmpty())
+        lConn->Origin = lWhere;
+    else
+        lConn->Origin = lWhere.isEmpty() ? QStringLiteral("„%1“").arg(lAlias) : QStringLiteral("„%1“ (%2)").arg(lAlias, lWhere);
     mTunnel.reset();
     if (mHandler) {
         // The driver connects to the local end of the forward; the row's host and port are
@@ -253,6 +263,14 @@ kz::TkzConnectionPtr zentriveDatabaseConnection(const QJsonObject &mRow, const T
         lConn->TunnelTarget = lConn->Server;
         lConn->Server = mTunnel->LocalHost();
         lConn->Port = mTunnel->LocalPort();
+        // A statement that fails just after the session was lost names the tunnel.
+        const std::weak_ptr<TzentriveSSHIOHandler> lHandler = mHandler;
+        lConn->LostTunnel = [lHandler]() -> QString {
+            const TzentriveSSHIOHandlerPtr h = lHandler.lock();
+            if (!h || !h->Client() || !h->SessionLost(cLostTunnelSeconds))
+                return {};
+            return QStringLiteral("%1:%2").arg(h->Client()->HostName).arg(h->Client()->Port);
+        };
     }
     return lConn;
 }

@@ -82,6 +82,8 @@ struct TzentriveSSHIOHandler::TImpl
     std::atomic<int> answerSeconds{10};
     std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
     quint64 heardGeneration = 0;
+    // When a session was last lost (steady clock, ms; 0: never).
+    std::atomic<qint64> lostAtMs{0};
 
     void wake()
     {
@@ -136,7 +138,11 @@ void TzentriveSSHIOHandler::TImpl::reopen()
 void TzentriveSSHIOHandler::TImpl::lose(const QString &mWhy)
 {
     std::lock_guard lLock(client->mutex());
-    kz::TkzLog::SendWarning(QStringLiteral("Der SSH-Tunnel über %1 ist verloren: %2").arg(where(), mWhy));
+    // Marked before the sockets close: a statement failing on one finds the tunnel lost.
+    lostAtMs = std::max<qint64>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count());
+    kz::TkzLog::SendWarning(QStringLiteral("Der SSH-Tunnel über %1 wurde unterbrochen: %2").arg(where(), mWhy));
     for (TPair &p : pairs)
         closePair(p);
     client->Disconnect();
@@ -151,7 +157,7 @@ void TzentriveSSHIOHandler::TImpl::probe()
     // The lock stays held up to lose(): a session opened meanwhile by another thread is not
     // taken for the lost one.
     if (!ssh_is_connected(lSession)) {
-        lose(QStringLiteral("die Verbindung wurde getrennt."));
+        lose(QStringLiteral("Der Server hat die Verbindung geschlossen."));
         return;
     }
     const int lAnswer = std::max(1, answerSeconds.load());
@@ -167,9 +173,9 @@ void TzentriveSSHIOHandler::TImpl::probe()
     const bool lClosed = !ssh_is_connected(lSession);
     const bool lSilent = lTook >= std::chrono::milliseconds(lAnswer * 900);
     if (lClosed)
-        lose(QStringLiteral("die Verbindung wurde getrennt."));
+        lose(QStringLiteral("Der Server hat die Verbindung geschlossen."));
     else if (lSilent)
-        lose(QStringLiteral("der Server hat %1 Sekunden lang nicht geantwortet.").arg(lAnswer));
+        lose(QStringLiteral("Der Server hat %1 Sekunden lang nicht geantwortet.").arg(lAnswer));
     else
         lastHeard = std::chrono::steady_clock::now();
 }
@@ -211,7 +217,7 @@ void TzentriveSSHIOHandler::TImpl::accept(const TListener &mListener)
                     if (lNew)
                         ssh_channel_free(lNew);
                     lNew = nullptr;
-                    lose(QStringLiteral("der Server hat %1 Sekunden lang nicht geantwortet.").arg(lLimit));
+                    lose(QStringLiteral("Der Server hat %1 Sekunden lang nicht geantwortet.").arg(lLimit));
                 }
                 if (lNew) {
                     kz::TkzLog::SendWarning(QStringLiteral("SSH-Tunnel zu %1:%2 kann nicht geöffnet werden: %3")
@@ -439,6 +445,16 @@ TzentriveSSHIOHandler::~TzentriveSSHIOHandler()
 TzentriveSSHClientPtr TzentriveSSHIOHandler::Client() const { return FImpl->client; }
 
 void TzentriveSSHIOHandler::Reopen() { FImpl->reopen(); }
+
+bool TzentriveSSHIOHandler::SessionLost(int mSeconds) const
+{
+    if (!FImpl->client->Connected())
+        return true;
+    const qint64 lLost = FImpl->lostAtMs.load();
+    const qint64 lNow =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return lLost > 0 && lNow - lLost <= qint64(mSeconds) * 1000;
+}
 
 void TzentriveSSHIOHandler::SetKeepAlive(int mIntervalSeconds, int mAnswerSeconds)
 {

@@ -33,6 +33,9 @@ public:
     // (default 15) and the session counts as lost when it does not answer within mAnswerSeconds
     // (default 10); a session the server closed is noticed at once.
     void SetKeepAlive(int mIntervalSeconds, int mAnswerSeconds);
+    // Whether the session is down now or was lost within the last mSeconds: a connection
+    // through the tunnel that just failed was then closed with the session.
+    bool SessionLost(int mSeconds) const;
     // A new forward to mHost:mPort as seen from the SSH server. Raises when no port can be opened.
     TzentriveSSHForwardPtr Forward(const QString &mHost, int mPort);
 

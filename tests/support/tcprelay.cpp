@@ -43,6 +43,7 @@ QString TTcpRelay::command(const QByteArray &mCommand)
 bool TTcpRelay::Silent() { return command("silent") == QLatin1String("ok"); }
 bool TTcpRelay::Forward() { return command("forward") == QLatin1String("ok"); }
 bool TTcpRelay::Cut() { return command("cut") == QLatin1String("ok"); }
+bool TTcpRelay::Close() { return command("close") == QLatin1String("ok"); }
 
 int TTcpRelay::Count()
 {

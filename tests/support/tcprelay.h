@@ -21,6 +21,8 @@ public:
     bool Silent();
     bool Forward();
     bool Cut();
+    // Closes its connections in order (FIN), as a server ending them does.
+    bool Close();
     // Connections the relay carries now (-1 when it did not answer).
     int Count();
 

@@ -168,6 +168,7 @@ void TformConfigForm::btnTestConnectionClick()
             lClient->Connect();
             lHandler = zentrive::TzentriveSSHIOHandler::Create(lClient);
         }
+        // A port that is not a whole number fails here as in the host: never a success for a row the host refuses.
         lConnection = zentrive::zentriveDatabaseConnection(lRow, lHandler, lForward);
         InitTestConnection(lConnection);
         lReady = true;

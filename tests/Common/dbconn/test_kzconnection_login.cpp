@@ -6,13 +6,18 @@
 #include "Common/base/kzexception.h"
 #include "Common/dbconn/kzconnection.h"
 #include "Common/ini/kzinifile.h"
+#include "tests/support/controlcharacters.h"
 #include "tests/support/mysqllogin.h"
+#include "tests/support/mysqlstandin.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kz;
 using zt::test::TStandinPacket;
@@ -369,4 +374,52 @@ TEST(ConnectionLogin, ACloneKeepsTheTunnelsDestination)
     c->Server = QStringLiteral("127.0.0.1");
     c->TunnelTarget = QStringLiteral("db.campus.example");
     EXPECT_EQ(c->Clone()->TunnelTarget, QStringLiteral("db.campus.example"));
+}
+
+// Every control character in every value that becomes part of a connection string is refused
+// with its code, before a connection is made: MySQL host and CA file, SQL Server (ODBC) values.
+TEST(ConnectionControlCharacters, RefusedOnEveryDriverPathWithNothingSent)
+{
+    zt::test::TConnectionCounter lCounter;
+    ASSERT_TRUE(lCounter.Valid());
+    struct TValue
+    {
+        const char *name;
+        const char *provider;
+        const char *what; // the value's name in the message
+        std::function<void(TkzConnection &, const QString &)> set;
+    };
+    const TValue lValues[] = {
+        {"MySQL host", "MySQL", "Servername", [](TkzConnection &c, const QString &v) { c.Server = "127.0.0.1" + v; }},
+        {"MySQL host first", "MySQL", "Servername", [](TkzConnection &c, const QString &v) { c.Server = v + "127.0.0.1"; }},
+        {"MySQL CA file", "MySQL", "CA-Datei", [](TkzConnection &c, const QString &v) { c.CAFile = "/tmp/ca" + v + ".pem"; }},
+        {"SQL Server host", "SQL Server", "Servername", [](TkzConnection &c, const QString &v) { c.Server = "127.0.0.1" + v; }},
+        {"SQL Server database", "SQL Server", "Datenbankname", [](TkzConnection &c, const QString &v) { c.Database = "zt" + v; }},
+        {"SQL Server user", "SQL Server", "Benutzername", [](TkzConnection &c, const QString &v) { c.Username = "u" + v + "x"; }},
+        {"SQL Server password", "SQL Server", "Passwort", [](TkzConnection &c, const QString &v) { c.Password = "p" + v + "x"; }},
+    };
+    for (const zt::test::TControlCharacter &k : zt::test::controlCharacters()) {
+        for (const TValue &v : lValues) {
+            SCOPED_TRACE(std::string(k.Name) + " in " + v.name);
+            TkzConnectionPtr c = TkzConnection::Create();
+            c->ProviderName = QString::fromLatin1(v.provider);
+            c->Server = QStringLiteral("127.0.0.1");
+            c->Port = lCounter.Port();
+            c->Database = QStringLiteral("zt");
+            c->Username = QStringLiteral("u");
+            c->Password = QStringLiteral("p");
+            v.set(*c, k.Text);
+            try {
+                c->Connect();
+                ADD_FAILURE() << "connected";
+            } catch (const EkzException &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("Steuerzeichen ") + k.Code + QLatin1Char(';')))
+                    << e.what();
+                EXPECT_TRUE(e.message().contains(QString::fromLatin1(v.what))) << e.what();
+            }
+            EXPECT_FALSE(c->Connected());
+        }
+    }
+    QThread::msleep(200);
+    EXPECT_EQ(lCounter.Count(), 0);
 }

@@ -5,9 +5,13 @@
 #include "framework/helpers/tcommon.h"
 #include "framework/ssh/zentriveprogramfolder.h"
 
+#include "Common/base/kzexception.h"
 #include "Common/data/kzdataset.h"
 #include "Common/data/kzsqlquery.h"
+#include "Common/dbconn/kzsqlmonitor.h"
+#include "Common/ini/kzinifile.h"
 #include "Common/log/kzlog.h"
+#include "tests/support/controlcharacters.h"
 #include "tests/support/sshtestsupport.h"
 #include "tests/support/tcprelay.h"
 
@@ -17,9 +21,15 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <QSqlDriver>
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <mysql.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 using namespace zentrive;
 using namespace zt::test;
@@ -156,7 +166,7 @@ TEST_F(ConnectionLossTest, SilentServerEndsTheStatementWithTheTimeoutAndTheSameH
     ASSERT_TRUE(lRelay.Forward());
     EXPECT_EQ(scalar(h->Connection(), "SELECT 3 AS v"), 3);
     EXPECT_EQ(h->Connection(), lConn) << "renewed in place";
-    EXPECT_TRUE(logged(QStringLiteral("Die Verbindung zum Datenbankserver %1 ist verloren.").arg(lServer)));
+    EXPECT_TRUE(logged(QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen.").arg(lServer)));
     EXPECT_TRUE(logged(QStringLiteral("Die Verbindung zum Datenbankserver %1 ist wieder geöffnet.").arg(lServer)));
 }
 
@@ -177,9 +187,10 @@ TEST_F(ConnectionLossTest, ClosedConnectionIsReopenedAndAFailedStatementIsNotRep
     const kz::TkzConnectionPtr lHeld = h->Connection();
     ASSERT_TRUE(lRelay.Cut());
     const QString lError = raisedMessage([&] { kz::TkzSqlQuery::ExecSQL(lHeld, "INSERT INTO zt_loss_write VALUES (1)"); });
-    EXPECT_TRUE(lError.contains(QStringLiteral("Die Verbindung zum Datenbankserver „db:mysql:cut“ (127.0.0.1:%1) ist verloren")
+    EXPECT_TRUE(lError.contains(QStringLiteral("Die Verbindung zum Datenbankserver „db:mysql:cut“ (127.0.0.1:%1) wurde unterbrochen")
                                     .arg(lRelay.Port())))
         << lError.toStdString();
+    EXPECT_FALSE(lError.contains("Zeitlimit")) << lError.toStdString();
     EXPECT_EQ(scalar(h->Connection(), "SELECT COUNT(*) AS v FROM zt_loss_write"), 0);
     kz::TkzSqlQuery::ExecSQL(h->Connection(), "DROP TABLE zt_loss_write");
 }
@@ -204,11 +215,14 @@ TEST_F(ConnectionLossTest, SilentTunnelIsNoticedAndTheNextUseOpensTunnelAndConne
     lTimer.start();
     const QString lError = raisedMessage([&] { scalar(h->Connection(), "SELECT 2 AS v"); });
     EXPECT_LT(lTimer.elapsed(), 20000);
-    EXPECT_TRUE(lError.contains("„db:mysql:tunnel“ (" + FDb.value("HOST") + ":" + FDb.value("PORT") + ") ist verloren"))
+    EXPECT_TRUE(lError.contains(QStringLiteral("Der SSH-Tunnel über 127.0.0.1:%1 zum Datenbankserver „db:mysql:tunnel“ (")
+                                    .arg(lRelay.Port()) +
+                                FDb.value("HOST") + ":" + FDb.value("PORT") + ") wurde unterbrochen"))
         << lError.toStdString();
+    EXPECT_FALSE(lError.contains("Zeitlimit")) << lError.toStdString();
     EXPECT_FALSE(lError.contains(QStringLiteral(":%1").arg(h->Tunnel()->LocalPort()))) << lError.toStdString();
     EXPECT_FALSE(lSsh->SSHClient()->Connected());
-    const QString lTunnel = QStringLiteral("Der SSH-Tunnel über 127.0.0.1:%1 ist verloren").arg(lRelay.Port());
+    const QString lTunnel = QStringLiteral("Der SSH-Tunnel über 127.0.0.1:%1 wurde unterbrochen").arg(lRelay.Port());
     EXPECT_TRUE(logged(lTunnel));
 
     // Still silent: the next use says that the tunnel cannot be opened.
@@ -250,3 +264,298 @@ TEST_F(ConnectionLossTest, ClosedTunnelAndClosedServerBehindItAreNoticedAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The libmariadb handle under a MySQL connection (none when it is not open).
+MYSQL *mysqlOf(const kz::TkzConnectionPtr &mConn)
+{
+    const QSqlDatabase lDb = mConn->database();
+    const QVariant lHandle = lDb.driver() ? lDb.driver()->handle() : QVariant();
+    if (!lHandle.isValid() || !lHandle.constData())
+        return nullptr;
+    return *static_cast<MYSQL *const *>(lHandle.constData());
+}
+
+unsigned mysqlOption(MYSQL *mMysql, mysql_option mOption)
+{
+    unsigned lValue = 0;
+    if (mysql_get_option(mMysql, mOption, &lValue) != 0)
+        return 0;
+    return lValue;
+}
+
+// Every line of the SQL monitor while it lives.
+class TMonitorLines
+{
+public:
+    TMonitorLines()
+    {
+        kz::TkzSqlMonitor::Install([this](kz::TkzSqlEvent, const QString &mConnection, const QString &mText) {
+            QMutexLocker l(&FMutex);
+            FLines << mConnection + QStringLiteral(": ") + mText;
+        });
+    }
+    ~TMonitorLines() { kz::TkzSqlMonitor::Install({}); }
+    QStringList Lines()
+    {
+        QMutexLocker l(&FMutex);
+        return FLines;
+    }
+
+private:
+    QMutex FMutex;
+    QStringList FLines;
+};
+
+} // namespace
+
+// The relay in front of sshd cuts the session while a statement waits: the statement fails at
+// once and says that the SSH tunnel was lost, not that its read timeout ran out.
+TEST_F(ConnectionLossTest, ASessionCutUnderAStatementNamesTheTunnelAndNotTheTimeout)
+{
+    // The relay lives in a thread of its own, which cuts while this one waits for the statement.
+    std::promise<int> lPort;
+    std::atomic<bool> lCutNow{false}, lDone{false}, lCut{false};
+    std::thread lCutter([&] {
+        TTcpRelay lRelay(FSsh.host, FSsh.port);
+        lPort.set_value(lRelay.Port());
+        while (!lCutNow && !lDone)
+            QThread::msleep(20);
+        if (!lDone) {
+            QThread::msleep(1000);
+            lCut = lRelay.Cut();
+        }
+        while (!lDone)
+            QThread::msleep(20);
+    });
+    struct TJoin
+    {
+        std::atomic<bool> &Done;
+        std::thread &Thread;
+        ~TJoin()
+        {
+            Done = true;
+            Thread.join();
+        }
+    } lJoin{lDone, lCutter};
+    const int lRelayPort = lPort.get_future().get();
+    ASSERT_GT(lRelayPort, 0);
+    const IzentriveConnectionPtr h = tunnelledDb("db:mysql:cutunder", lRelayPort, FDb.value("PORT").toInt());
+    ASSERT_TRUE(h);
+    const IzentriveConnectionPtr lSsh = FConnections->Value("ssh:relay");
+    ASSERT_TRUE(lSsh && lSsh->IOHandler());
+    // Neither the keep-alive nor the database's read timeout within the test.
+    lSsh->IOHandler()->SetKeepAlive(600, 10);
+    setReadTimeout(h, 120);
+    ASSERT_EQ(scalar(h->Connection(), "SELECT 1 AS v"), 1);
+
+    lCutNow = true;
+    QElapsedTimer lTimer;
+    lTimer.start();
+    const QString lError = raisedMessage([&] { scalar(h->Connection(), "SELECT SLEEP(6) AS v"); });
+    EXPECT_LT(lTimer.elapsed(), 5000);
+    // The relay answers once its connections are closed, which the statement may see first.
+    EXPECT_TRUE(waitFor([&] { return lCut.load(); }, 5));
+    const QString lTunnel = QStringLiteral("Der SSH-Tunnel über 127.0.0.1:%1 zum Datenbankserver „db:mysql:cutunder“ (%2:%3) "
+                                           "wurde unterbrochen.")
+                                .arg(lRelayPort)
+                                .arg(FDb.value("HOST"), FDb.value("PORT"));
+    EXPECT_TRUE(lError.contains(lTunnel)) << lError.toStdString();
+    EXPECT_FALSE(lError.contains("Zeitlimit")) << lError.toStdString();
+    EXPECT_FALSE(lError.contains("hat nicht geantwortet")) << lError.toStdString();
+    // The same holder works again through a new session.
+    EXPECT_EQ(scalar(h->Connection(), "SELECT 2 AS v"), 2);
+}
+
+// A session the server closes (in order, or reset) while no database connection goes through
+// the tunnel is noticed at once, not at the next keep-alive.
+TEST_F(ConnectionLossTest, AClosedSessionIsNoticedAtOnceWithNoConnectionThroughIt)
+{
+    for (const bool lReset : {false, true}) {
+        SCOPED_TRACE(lReset ? "reset" : "closed");
+        FConnections = zentriveConnections();
+        TTcpRelay lRelay(FSsh.host, FSsh.port);
+        ASSERT_GT(lRelay.Port(), 0);
+        const IzentriveConnectionPtr h = tunnelledDb("db:mysql:idle", lRelay.Port(), FDb.value("PORT").toInt());
+        ASSERT_TRUE(h);
+        const IzentriveConnectionPtr lSsh = FConnections->Value("ssh:relay");
+        ASSERT_TRUE(lSsh && lSsh->IOHandler());
+        lSsh->IOHandler()->SetKeepAlive(600, 10);
+        ASSERT_EQ(scalar(h->Connection(), "SELECT 1 AS v"), 1);
+        h->Connection()->Disconnect();
+        // Nothing goes through the tunnel now.
+        QThread::msleep(500);
+        ASSERT_TRUE(lSsh->SSHClient()->Connected());
+
+        ASSERT_TRUE(lReset ? lRelay.Cut() : lRelay.Close());
+        QElapsedTimer lTimer;
+        lTimer.start();
+        EXPECT_TRUE(waitFor([&] { return !lSsh->SSHClient()->Connected(); }, 3));
+        EXPECT_LT(lTimer.elapsed(), 3000);
+        const QString lLine = QStringLiteral("Der SSH-Tunnel über 127.0.0.1:%1 wurde unterbrochen: Der Server hat die "
+                                             "Verbindung geschlossen.")
+                                  .arg(lRelay.Port());
+        EXPECT_TRUE(waitFor([&] { return logged(lLine); }, 1)) << FLog.join('\n').toStdString();
+        EXPECT_EQ(scalar(h->Connection(), "SELECT 2 AS v"), 2);
+    }
+}
+
+// The configured read timeout ([Settings] DatabaseReadTimeout) and the write timeout are set on
+// the driver's connection, directly and through a tunnel.
+TEST_F(ConnectionLossTest, TheConfiguredReadTimeoutAndTheWriteTimeoutAreSetOnTheDriversConnection)
+{
+    kz::kzIniFile()->WriteInteger(QStringLiteral("Settings"), QStringLiteral("DatabaseReadTimeout"), 37);
+    const IzentriveConnectionPtr lDirect = directDb("db:mysql:timeouts", FDb.value("PORT").toInt());
+    const IzentriveConnectionPtr lTunnelled = tunnelledDb("db:mysql:timeouts:ssh", FSsh.port, FDb.value("PORT").toInt());
+    for (const IzentriveConnectionPtr &h : {lDirect, lTunnelled}) {
+        ASSERT_TRUE(h);
+        const kz::TkzConnectionPtr c = h->Connection();
+        SCOPED_TRACE(c->Caption.toStdString());
+        EXPECT_EQ(c->ReadTimeoutSeconds, 37);
+        MYSQL *const m = mysqlOf(c);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(mysqlOption(m, MYSQL_OPT_READ_TIMEOUT), 37u);
+        EXPECT_EQ(mysqlOption(m, MYSQL_OPT_WRITE_TIMEOUT), 60u);
+        EXPECT_EQ(mysqlOption(m, MYSQL_OPT_CONNECT_TIMEOUT), 10u);
+    }
+    // Not set, or not a positive number: the default.
+    for (const char *lValue : {"", "0", "-5", "viel"}) {
+        kz::kzIniFile()->WriteString(QStringLiteral("Settings"), QStringLiteral("DatabaseReadTimeout"), QString::fromLatin1(lValue));
+        const IzentriveConnectionPtr h = directDb(QStringLiteral("db:mysql:default:%1").arg(lValue), FDb.value("PORT").toInt());
+        ASSERT_TRUE(h);
+        MYSQL *const m = mysqlOf(h->Connection());
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(mysqlOption(m, MYSQL_OPT_READ_TIMEOUT), unsigned(kz::TkzConnection::DefaultReadTimeoutSeconds)) << lValue;
+    }
+}
+
+// Rows of a result still waiting in the socket are no sign of a lost connection.
+TEST_F(ConnectionLossTest, AConnectionWithAResultStillBeingFetchedIsNotLost)
+{
+    const IzentriveConnectionPtr h = directDb("db:mysql:fetching", FDb.value("PORT").toInt());
+    ASSERT_TRUE(h);
+    const kz::TkzConnectionPtr c = h->Connection();
+    MYSQL *const m = mysqlOf(c);
+    ASSERT_NE(m, nullptr);
+    // 100,000 rows of about 200 bytes: far more than the socket buffers hold.
+    const QByteArray lSql = "WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 9) "
+                            "SELECT a.n + 10 * b.n + 100 * c.n + 1000 * e.n + 10000 * f.n AS n, REPEAT('x', 200) AS pad "
+                            "FROM d a, d b, d c, d e, d f";
+    ASSERT_EQ(mysql_real_query(m, lSql.constData(), static_cast<unsigned long>(lSql.size())), 0) << mysql_error(m);
+    MYSQL_RES *const lRes = mysql_use_result(m);
+    ASSERT_NE(lRes, nullptr) << mysql_error(m);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_NE(mysql_fetch_row(lRes), nullptr);
+    // The server fills the socket meanwhile.
+    QThread::msleep(300);
+    EXPECT_FALSE(c->Lost());
+    qint64 lRows = 10;
+    while (mysql_fetch_row(lRes))
+        ++lRows;
+    EXPECT_EQ(mysql_errno(m), 0u) << mysql_error(m);
+    mysql_free_result(lRes);
+    EXPECT_EQ(lRows, 100000);
+    EXPECT_FALSE(c->Lost());
+    EXPECT_EQ(h->Connection(), c);
+    EXPECT_EQ(scalar(c, "SELECT 5 AS v"), 5);
+}
+
+// The SQL monitor's connect lines of a tunnelled row name the row's server, never the tunnel's
+// local end.
+TEST_F(ConnectionLossTest, TheSqlMonitorNamesTheConfiguredServerOfATunnelledRow)
+{
+    TMonitorLines lMonitor;
+    const IzentriveConnectionPtr h = tunnelledDb("db:mysql:monitored", FSsh.port, FDb.value("PORT").toInt());
+    ASSERT_TRUE(h && h->Tunnel());
+    ASSERT_TRUE(h->Connected());
+    const QString lLine = QStringLiteral("db:mysql:monitored: verbunden (MySQL „db:mysql:monitored“ (%1:%2))")
+                              .arg(FDb.value("HOST"), FDb.value("PORT"));
+    const QString lLocal = QStringLiteral(":%1").arg(h->Tunnel()->LocalPort());
+    const QStringList lLines = lMonitor.Lines();
+    EXPECT_EQ(lLines.count(lLine), 1) << lLines.join('\n').toStdString();
+    for (const QString &l : lLines)
+        EXPECT_FALSE(l.contains(lLocal)) << l.toStdString();
+}
+
+// A tunnelled row's host with a control character is refused before a forward is made, so
+// nothing reaches the destination.
+TEST_F(ConnectionLossTest, ATunnelledRowsHostWithAControlCharacterIsRefusedBeforeTheTunnel)
+{
+    TConnectionCounter lCounter;
+    ASSERT_TRUE(lCounter.Valid());
+    ASSERT_TRUE(tunnelledDb("db:mysql:ctl", FSsh.port, FDb.value("PORT").toInt()));
+    const TzentriveSSHIOHandlerPtr lHandler = FConnections->Value("ssh:relay")->IOHandler();
+    ASSERT_TRUE(lHandler);
+    for (const TControlCharacter &k : controlCharacters()) {
+        SCOPED_TRACE(k.Name);
+        for (const QString &lHost : {QStringLiteral("127.0.0.1") + k.Text, k.Text + QStringLiteral("127.0.0.1")}) {
+            QJsonObject o = dbRow("db:mysql:ctl", lCounter.Port());
+            o["host"] = lHost;
+            TzentriveSSHForwardPtr lTunnel;
+            try {
+                zentriveDatabaseConnection(o, lHandler, lTunnel);
+                ADD_FAILURE() << "built";
+            } catch (const kz::EkzException &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("Servername der Datenbankverbindung enthält das Steuerzeichen ") +
+                                                 k.Code + QLatin1Char(';')))
+                    << e.what();
+            }
+            EXPECT_FALSE(lTunnel);
+            EXPECT_THROW(zentriveConnection()->CreateUniConnectionByJson(toJson(o), lHandler), kz::EkzException);
+        }
+    }
+    QThread::msleep(300);
+    EXPECT_EQ(lCounter.Count(), 0);
+}
+
+// The relay in front of the database closes the connection while a statement waits, long
+// before the read timeout: the message says that it was closed, not that the server was silent.
+TEST_F(ConnectionLossTest, AConnectionClosedUnderAStatementIsNoTimeout)
+{
+    // The relay lives in a thread of its own, which cuts while this one waits for the statement.
+    std::promise<int> lPort;
+    std::atomic<bool> lCutNow{false}, lDone{false}, lCut{false};
+    std::thread lCutter([&] {
+        TTcpRelay lRelay(FDb.value("HOST"), FDb.value("PORT").toInt());
+        lPort.set_value(lRelay.Port());
+        while (!lCutNow && !lDone)
+            QThread::msleep(20);
+        if (!lDone) {
+            QThread::msleep(1000);
+            lCut = lRelay.Cut();
+        }
+        while (!lDone)
+            QThread::msleep(20);
+    });
+    struct TJoin
+    {
+        std::atomic<bool> &Done;
+        std::thread &Thread;
+        ~TJoin()
+        {
+            Done = true;
+            Thread.join();
+        }
+    } lJoin{lDone, lCutter};
+    const int lRelayPort = lPort.get_future().get();
+    ASSERT_GT(lRelayPort, 0);
+    const IzentriveConnectionPtr h = directDb("db:mysql:closedunder", lRelayPort);
+    ASSERT_TRUE(h);
+    setReadTimeout(h, 120);
+    ASSERT_EQ(scalar(h->Connection(), "SELECT 1 AS v"), 1);
+
+    lCutNow = true;
+    QElapsedTimer lTimer;
+    lTimer.start();
+    const QString lError = raisedMessage([&] { scalar(h->Connection(), "SELECT SLEEP(6) AS v"); });
+    EXPECT_LT(lTimer.elapsed(), 5000);
+    EXPECT_TRUE(waitFor([&] { return lCut.load(); }, 5));
+    EXPECT_TRUE(lError.contains(QStringLiteral("Die Verbindung zum Datenbankserver „db:mysql:closedunder“ (127.0.0.1:%1) "
+                                               "wurde unterbrochen: Der Server oder das Netz hat sie geschlossen.")
+                                    .arg(lRelayPort)))
+        << lError.toStdString();
+    EXPECT_FALSE(lError.contains("Zeitlimit")) << lError.toStdString();
+    EXPECT_FALSE(lError.contains("SSH")) << lError.toStdString();
+    EXPECT_EQ(scalar(h->Connection(), "SELECT 2 AS v"), 2);
+}

@@ -543,3 +543,42 @@ TEST_F(CAFileRowTest, TheRowsCAFileChecksTheServerCertificate)
 }
 
 } // namespace
+
+// The port text of a database row: empty is the provider's default, anything that is not a
+// whole number raises a conversion error at build time for every provider, SQLite included.
+TEST_F(ConnectionTest, APortTextThatIsNoWholeNumberRaisesForEveryProvider)
+{
+    const QString lSqliteFile = FDir.filePath("port.db");
+    for (const char *lProvider : {"MySQL", "SQLite", "SQL Server"}) {
+        for (const char *lPort : {"abc", "33o6", "1.5", "3306x", "-"}) {
+            SCOPED_TRACE(std::string(lProvider) + " port " + lPort);
+            QJsonObject o = dbRow("db:port");
+            o["provider"] = lProvider;
+            o["port"] = lPort;
+            if (QLatin1String(lProvider) == QLatin1String("SQLite")) {
+                o["host"] = "";
+                o["database"] = lSqliteFile;
+            }
+            const QString lError =
+                raisedMessage([&] { zentriveConnection()->CreateUniConnectionByJson(toJson(o), nullptr); });
+            EXPECT_TRUE(lError.contains(QStringLiteral("„%1“ ist kein gültiger ganzzahliger Wert für „port“")
+                                            .arg(QString::fromLatin1(lPort))))
+                << lError.toStdString();
+            TzentriveSSHForwardPtr lTunnel;
+            EXPECT_THROW(zentriveDatabaseConnection(o, nullptr, lTunnel), kz::EkzException);
+        }
+    }
+    // Empty: the provider's default (none for SQLite), and the SQLite row opens.
+    for (const char *lPort : {"", " "}) {
+        QJsonObject o = dbRow("db:port");
+        o["port"] = lPort;
+        TzentriveSSHForwardPtr lTunnel;
+        EXPECT_EQ(zentriveDatabaseConnection(o, nullptr, lTunnel)->Port, 0) << lPort;
+        o["provider"] = "SQLite";
+        o["host"] = "";
+        o["database"] = lSqliteFile;
+        const IzentriveConnectionPtr h = zentriveConnection()->CreateUniConnectionByJson(toJson(o), nullptr);
+        EXPECT_TRUE(h->Connected()) << lPort;
+        EXPECT_EQ(h->Connection()->Port, 0);
+    }
+}

@@ -427,7 +427,8 @@ TEST(DataModule, SqlMonitorLogsConnectsFailedStatementsAndTransactions)
     auto lDm = std::make_unique<Tdm>(nullptr, nullptr, lFolder.Path());
     const kz::TkzConnectionPtr lConn = lDm->Connections()->Value("db:mysql:monitor")->Connection();
     ASSERT_TRUE(lConn && lConn->Connected());
-    const QString lTarget = QString("MySQL %1:%2").arg(lDb["HOST"], lDb["PORT"]);
+    // The row's server as configured.
+    const QString lTarget = QString("MySQL „db:mysql:monitor“ (%1:%2)").arg(lDb["HOST"], lDb["PORT"]);
 
     // Connects, refused ones included.
     QStringList lLines = MonitorLines(lCapture);

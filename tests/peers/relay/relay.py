@@ -10,6 +10,8 @@ answers each with "ok" once it took effect:
            network path that went silent: the kernel still accepts and acknowledges)
   forward  forward again (what was held back meanwhile goes on)
   cut      reset every current connection (new ones are still accepted)
+  close    close every current connection in order (FIN, as a server ending a session does;
+           new ones are still accepted)
   count    answers "count=<n>": connections currently carried
 
 End of standard input ends the relay.
@@ -28,7 +30,7 @@ class Relay:
         self.lock = threading.Lock()
         self.silent = False
         self.pairs = []  # [client socket, server socket]
-        self.cuts = []  # events of cut commands waiting for the relay's thread
+        self.cuts = []  # (event, reset) of cut and close commands waiting for the relay's thread
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind(("127.0.0.1", 0))
@@ -52,12 +54,12 @@ class Relay:
         with self.lock:
             self.pairs.append([client, server])
 
-    def cut(self):
+    def cut(self, hard=True):
         # Done by the relay's thread between two selects: a socket that a select still watches
         # would only be closed when that select returns.
         done = threading.Event()
         with self.lock:
-            self.cuts.append(done)
+            self.cuts.append((done, hard))
         self.wake()
         done.wait()
 
@@ -65,11 +67,15 @@ class Relay:
         with self.lock:
             cuts, self.cuts = self.cuts, []
             if cuts:
+                hard = any(h for _, h in cuts)
                 for pair in self.pairs:
                     for s in pair:
-                        reset(s)
+                        if hard:
+                            reset(s)
+                        else:
+                            close(s)
                 self.pairs = []
-        for done in cuts:
+        for done, _ in cuts:
             done.set()
         return bool(cuts)
 
@@ -130,6 +136,17 @@ def reset(s):
         pass
 
 
+def close(s):
+    try:
+        s.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+    try:
+        s.close()
+    except OSError:
+        pass
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--target", required=True)
@@ -152,6 +169,10 @@ def main():
             print("ok", flush=True)
         elif command == "cut":
             relay.cut()
+            relay.wake()
+            print("ok", flush=True)
+        elif command == "close":
+            relay.cut(hard=False)
             relay.wake()
             print("ok", flush=True)
         elif command == "count":

@@ -141,7 +141,7 @@ TEST(SetupdeskConnect, DatabaseDirectWrongPasswordAndStatusClearedAfterThreeSeco
     EXPECT_EQ(lBed.StatusImage(), 2);
     EXPECT_TRUE(lBed.StatusTip().startsWith("exception when connecting: ")) << lBed.StatusTip().toStdString();
     EXPECT_FALSE(lBed.StatusTip().contains("Kennwort-x7q")) << "password in the status";
-    QTRY_COMPARE_WITH_TIMEOUT(lBed.Status(), QString(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lBed.Status().isEmpty(); }, 5000)) << lBed.Status().toStdString();
     EXPECT_EQ(lBed.StatusImage(), -1);
     EXPECT_EQ(lBed.Unexpected, 0);
 }
@@ -167,10 +167,12 @@ TEST(SetupdeskConnect, SQLiteExistingAndMissingFile)
     ASSERT_TRUE(lBed.ClickNode("SQLite da"));
     lBed.Test("btnTestConnection");
     EXPECT_EQ(lBed.Status(), "successfully connected");
-    // A port that is no number is left out of the database test.
+    // A port that is no number fails as it does in the host, SQLite included.
     lBed.Type("ed_port", "keine Zahl");
     lBed.Test("btnTestConnection");
-    EXPECT_EQ(lBed.Status(), "successfully connected") << lBed.StatusTip().toStdString();
+    EXPECT_EQ(lBed.Status(), "failed to connect");
+    EXPECT_TRUE(lBed.StatusTip().contains("„keine Zahl“ ist kein gültiger ganzzahliger Wert für „port“"))
+        << lBed.StatusTip().toStdString();
 
     // A save that does not happen (the alias is taken and no other is given) tests nothing.
     lBed.Type("ed_alias", "db:sqlite:fehlt");
@@ -530,7 +532,7 @@ TEST(SetupdeskConnect, TheTestAndTheHostGiveTheSameVerdict)
         ASSERT_TRUE(lBed.ClickNode(lCaption));
         lBed.Test("btnTestConnection");
         EXPECT_EQ(lBed.Status(), "failed to connect");
-        QTRY_VERIFY_WITH_TIMEOUT(lListener.Count() >= 1, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lListener.Count() >= 1; }, 5000));
         const int lByTest = lListener.Count();
         const QString lStored = lBed.Value(QStringLiteral("SELECT data FROM settings WHERE short = '%1'").arg(lCaption));
         const zentrive::IzentriveConnectionPtr lHost =
@@ -538,7 +540,7 @@ TEST(SetupdeskConnect, TheTestAndTheHostGiveTheSameVerdict)
         EXPECT_FALSE(lHost->Connected());
         ASSERT_TRUE(lHost->Tunnel());
         EXPECT_EQ(lHost->Tunnel()->RemotePort(), lPort);
-        QTRY_VERIFY_WITH_TIMEOUT(lListener.Count() > lByTest, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lListener.Count() > lByTest; }, 5000));
     }
     EXPECT_EQ(lBed.Unexpected, 0);
 }
@@ -591,4 +593,34 @@ TEST(SetupdeskConnect, RowWithoutCaptionInItsDataKeepsItsCaptionThroughTestAndSa
     EXPECT_EQ(DataOf(lBed, lID).value("desc").toString(), "gespeichert");
     // The tree still names the row.
     EXPECT_TRUE(lBed.ClickNode("Alte Verbindung")) << lBed.Captions().join(", ").toStdString();
+}
+
+// A port text that is not a whole number: "Verbindung testen" shows the host's error for the
+// stored row instead of ignoring the text, so it never reports success for a row the host refuses.
+TEST(SetupdeskConnect, APortThatIsNoWholeNumberGivesTheHostsError)
+{
+    TConnectBed lBed;
+    ASSERT_TRUE(lBed.Ok) << "peers missing";
+    const auto &d = lBed.Db;
+    const int lID = lBed.AddSetting(0, "db:mysql:p7:abc", "Port abc", "db",
+                                    dbRow("db:mysql:p7:abc", "Port abc", "1", d["HOST"], "abc", d["DATABASE"], d["USER"],
+                                          d["PASSWORD"]));
+    lBed.Activate();
+    ASSERT_TRUE(lBed.ClickNode("Port abc"));
+    lBed.Test("btnTestConnection");
+    EXPECT_EQ(lBed.Status(), "failed to connect");
+    const QString lStored = lBed.Value(QStringLiteral("SELECT data FROM settings WHERE id = %1").arg(lID));
+    const QJsonObject lRow = QJsonDocument::fromJson(lStored.toUtf8()).object();
+    EXPECT_EQ(lRow.value("port").toString(), "abc");
+    EXPECT_EQ(lRow.value("provider").toString(), "MySQL");
+    QString lHostError;
+    try {
+        zentrive::zentriveConnection()->CreateUniConnectionByJson(lStored, nullptr);
+    } catch (const std::exception &e) {
+        lHostError = QString::fromUtf8(e.what());
+    }
+    ASSERT_FALSE(lHostError.isEmpty()) << "the host took the row";
+    EXPECT_TRUE(lHostError.contains("„abc“")) << lHostError.toStdString();
+    EXPECT_EQ(lBed.StatusTip(), "exception when connecting: " + lHostError) << lBed.StatusTip().toStdString();
+    EXPECT_EQ(lBed.Unexpected, 0);
 }

@@ -7,9 +7,12 @@
 
 #include "Common/base/kzexception.h"
 #include "Common/dbconn/kzconnection.h"
+#include "tests/support/controlcharacters.h"
 #include "tests/support/mysqllogin.h"
+#include "tests/support/mysqlstandin.h"
 
 #include <QBuffer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace gridshipper;
@@ -130,4 +133,36 @@ TEST_F(DumpLoginTest, AStalledServerEndsTheDumpWithAnError)
     }
     // It logged in and sent its first statement, which never got an answer.
     EXPECT_TRUE(hasStage(packetsOf(QStringLiteral("dump_stall")), "command"));
+}
+
+// Every control character in the dump login's host or CA file is refused with its code before
+// a connection is made.
+TEST(DumpLoginControlCharacters, RefusedWithNothingSent)
+{
+    zt::test::TConnectionCounter lCounter;
+    ASSERT_TRUE(lCounter.Valid());
+    for (const zt::test::TControlCharacter &k : zt::test::controlCharacters()) {
+        for (int lWhere = 0; lWhere < 3; ++lWhere) {
+            SCOPED_TRACE(std::string(k.Name) + " at " + std::to_string(lWhere));
+            TDumpLogin lLogin;
+            lLogin.Host = lWhere == 0 ? QStringLiteral("127.0.0.1") + k.Text
+                                      : (lWhere == 1 ? k.Text + QStringLiteral("127.0.0.1") : QStringLiteral("127.0.0.1"));
+            if (lWhere == 2)
+                lLogin.CAFile = QStringLiteral("/tmp/ca") + k.Text + QStringLiteral(".pem");
+            lLogin.Port = lCounter.Port();
+            lLogin.User = QStringLiteral("dump_ctl");
+            lLogin.Password = QStringLiteral("Dump-Steuerzeichen-Geheimnis");
+            lLogin.Database = QStringLiteral("zt");
+            TTableDump lDump(lLogin);
+            try {
+                lDump.Connect();
+                ADD_FAILURE() << "connected";
+            } catch (const kz::EkzException &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("Steuerzeichen ") + k.Code + QLatin1Char(';'))) << e.what();
+                EXPECT_FALSE(e.message().contains(lLogin.Password)) << e.what();
+            }
+        }
+    }
+    QThread::msleep(200);
+    EXPECT_EQ(lCounter.Count(), 0);
 }

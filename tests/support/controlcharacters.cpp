@@ -1,0 +1,60 @@
+#include "tests/support/controlcharacters.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace zt::test {
+
+QList<TControlCharacter> controlCharacters()
+{
+    return {{"U+0000", QString(QChar(0)), QStringLiteral("U+0000")},
+            {"LF", QStringLiteral("\n"), QStringLiteral("U+000A")},
+            {"CR LF", QStringLiteral("\r\n"), QStringLiteral("U+000D")},
+            {"TAB", QStringLiteral("\t"), QStringLiteral("U+0009")},
+            {"U+001F", QString(QChar(0x1F)), QStringLiteral("U+001F")},
+            {"U+007F", QString(QChar(0x7F)), QStringLiteral("U+007F")},
+            {"U+0085", QString(QChar(0x85)), QStringLiteral("U+0085")},
+            {"U+2028", QString(QChar(0x2028)), QStringLiteral("U+2028")},
+            {"U+2029", QString(QChar(0x2029)), QStringLiteral("U+2029")}};
+}
+
+TConnectionCounter::TConnectionCounter()
+{
+    FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in lAddress{};
+    lAddress.sin_family = AF_INET;
+    lAddress.sin_port = 0;
+    lAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t lLength = sizeof lAddress;
+    if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr *>(&lAddress), sizeof lAddress) != 0 ||
+        ::listen(FSocket, 8) != 0 || ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&lAddress), &lLength) != 0) {
+        if (FSocket >= 0)
+            ::close(FSocket);
+        FSocket = -1;
+        return;
+    }
+    FPort = ntohs(lAddress.sin_port);
+    FThread = std::thread([this] {
+        for (;;) {
+            const int lClient = ::accept(FSocket, nullptr, nullptr);
+            if (lClient < 0)
+                return;
+            ++FCount;
+            ::close(lClient);
+        }
+    });
+}
+
+TConnectionCounter::~TConnectionCounter()
+{
+    if (FSocket >= 0)
+        ::shutdown(FSocket, SHUT_RDWR);
+    if (FThread.joinable())
+        FThread.join();
+    if (FSocket >= 0)
+        ::close(FSocket);
+}
+
+} // namespace zt::test
