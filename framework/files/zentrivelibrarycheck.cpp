@@ -2,6 +2,7 @@
 
 #include "framework/files/zentriveelfneeded.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -40,7 +41,8 @@ QString message(TWhat mWhat, const QString &mPath, const kz::TkzTrustedPath &mFa
         lConsequence = QStringLiteral("sie wird für den Build nicht verwendet");
         break;
     }
-    if (mFailure.AtEnd)
+    // The path itself fails (a folder at its end included): named once.
+    if (mFailure.AtEnd || mFailure.Culprit == QDir::cleanPath(QFileInfo(mPath).absoluteFilePath()))
         return QStringLiteral("%1 „%2“ %3; %4.").arg(lSubject, mPath, mFailure.Reason, lConsequence);
     // A folder reached through a link is named as the folder it leads to.
     return QStringLiteral("%1 „%2“: %3; %4.").arg(lSubject, mPath, kz::kzTrustedPathRefusal(mFailure), lConsequence);

@@ -227,7 +227,7 @@ TEST_F(PlugbaseBuild, TheCommandFileIsReplacedWholeAndOnlyRunFromPlacesOnlyTheUs
             lMethods.CompileModule("tst_gen_hello");
             ADD_FAILURE() << "no error";
         } catch (const kz::EkzException &e) {
-            EXPECT_TRUE(e.message().contains("\"" + c.culprit + "\" " + QString::fromUtf8(c.reason))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("„") + c.culprit + QStringLiteral("“ ") + QString::fromUtf8(c.reason))) << e.what();
         }
         c.undo();
         // Neither rewritten nor run.
