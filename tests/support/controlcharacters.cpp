@@ -20,12 +20,12 @@ QList<TControlCharacter> controlCharacters()
             {"U+2029", QString(QChar(0x2029)), QStringLiteral("U+2029")}};
 }
 
-TConnectionCounter::TConnectionCounter()
+TConnectionCounter::TConnectionCounter(int mPort)
 {
     FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in lAddress{};
     lAddress.sin_family = AF_INET;
-    lAddress.sin_port = 0;
+    lAddress.sin_port = htons(quint16(mPort));
     lAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t lLength = sizeof lAddress;
     if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr *>(&lAddress), sizeof lAddress) != 0 ||

@@ -19,11 +19,12 @@ struct TControlCharacter
 // U+0000, LF, CR LF, TAB, U+001F, U+007F, U+0085, U+2028, U+2029.
 QList<TControlCharacter> controlCharacters();
 
-// Listens on 127.0.0.1 at a free port, counts the connections it gets and closes each at once.
+// Listens on 127.0.0.1 at mPort (0: a free port), counts the connections it gets and closes
+// each at once; not valid when the port is taken.
 class TConnectionCounter
 {
 public:
-    TConnectionCounter();
+    explicit TConnectionCounter(int mPort = 0);
     ~TConnectionCounter();
     TConnectionCounter(const TConnectionCounter &) = delete;
     TConnectionCounter &operator=(const TConnectionCounter &) = delete;

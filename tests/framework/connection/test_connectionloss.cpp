@@ -308,6 +308,44 @@ private:
     QStringList FLines;
 };
 
+// A relay in a thread of its own that cuts its connections a second after Arm(), while the
+// test's thread waits for a statement.
+class TCuttingRelay
+{
+public:
+    TCuttingRelay(const QString &mHost, int mPort)
+    {
+        std::promise<int> lPort;
+        std::future<int> lReady = lPort.get_future();
+        FThread = std::thread([this, mHost, mPort, &lPort] {
+            TTcpRelay lRelay(mHost, mPort);
+            lPort.set_value(lRelay.Port());
+            while (!FArmed && !FDone)
+                QThread::msleep(20);
+            if (!FDone) {
+                QThread::msleep(1000);
+                FCut = lRelay.Cut();
+            }
+            while (!FDone)
+                QThread::msleep(20);
+        });
+        FPort = lReady.get();
+    }
+    ~TCuttingRelay()
+    {
+        FDone = true;
+        FThread.join();
+    }
+    int Port() const { return FPort; }
+    void Arm() { FArmed = true; }
+    bool Cut() const { return FCut; }
+
+private:
+    std::atomic<bool> FArmed{false}, FDone{false}, FCut{false};
+    int FPort = 0;
+    std::thread FThread;
+};
+
 } // namespace
 
 // The relay in front of sshd cuts the session while a statement waits: the statement fails at
@@ -315,31 +353,8 @@ private:
 TEST_F(ConnectionLossTest, ASessionCutUnderAStatementNamesTheTunnelAndNotTheTimeout)
 {
     // The relay lives in a thread of its own, which cuts while this one waits for the statement.
-    std::promise<int> lPort;
-    std::atomic<bool> lCutNow{false}, lDone{false}, lCut{false};
-    std::thread lCutter([&] {
-        TTcpRelay lRelay(FSsh.host, FSsh.port);
-        lPort.set_value(lRelay.Port());
-        while (!lCutNow && !lDone)
-            QThread::msleep(20);
-        if (!lDone) {
-            QThread::msleep(1000);
-            lCut = lRelay.Cut();
-        }
-        while (!lDone)
-            QThread::msleep(20);
-    });
-    struct TJoin
-    {
-        std::atomic<bool> &Done;
-        std::thread &Thread;
-        ~TJoin()
-        {
-            Done = true;
-            Thread.join();
-        }
-    } lJoin{lDone, lCutter};
-    const int lRelayPort = lPort.get_future().get();
+    TCuttingRelay lCutter(FSsh.host, FSsh.port);
+    const int lRelayPort = lCutter.Port();
     ASSERT_GT(lRelayPort, 0);
     const IzentriveConnectionPtr h = tunnelledDb("db:mysql:cutunder", lRelayPort, FDb.value("PORT").toInt());
     ASSERT_TRUE(h);
@@ -350,13 +365,13 @@ TEST_F(ConnectionLossTest, ASessionCutUnderAStatementNamesTheTunnelAndNotTheTime
     setReadTimeout(h, 120);
     ASSERT_EQ(scalar(h->Connection(), "SELECT 1 AS v"), 1);
 
-    lCutNow = true;
+    lCutter.Arm();
     QElapsedTimer lTimer;
     lTimer.start();
     const QString lError = raisedMessage([&] { scalar(h->Connection(), "SELECT SLEEP(6) AS v"); });
     EXPECT_LT(lTimer.elapsed(), 5000);
     // The relay answers once its connections are closed, which the statement may see first.
-    EXPECT_TRUE(waitFor([&] { return lCut.load(); }, 5));
+    EXPECT_TRUE(waitFor([&] { return lCutter.Cut(); }, 5));
     const QString lTunnel = QStringLiteral("Der SSH-Tunnel über 127.0.0.1:%1 zum Datenbankserver „db:mysql:cutunder“ (%2:%3) "
                                            "wurde unterbrochen.")
                                 .arg(lRelayPort)
@@ -514,43 +529,20 @@ TEST_F(ConnectionLossTest, ATunnelledRowsHostWithAControlCharacterIsRefusedBefor
 TEST_F(ConnectionLossTest, AConnectionClosedUnderAStatementIsNoTimeout)
 {
     // The relay lives in a thread of its own, which cuts while this one waits for the statement.
-    std::promise<int> lPort;
-    std::atomic<bool> lCutNow{false}, lDone{false}, lCut{false};
-    std::thread lCutter([&] {
-        TTcpRelay lRelay(FDb.value("HOST"), FDb.value("PORT").toInt());
-        lPort.set_value(lRelay.Port());
-        while (!lCutNow && !lDone)
-            QThread::msleep(20);
-        if (!lDone) {
-            QThread::msleep(1000);
-            lCut = lRelay.Cut();
-        }
-        while (!lDone)
-            QThread::msleep(20);
-    });
-    struct TJoin
-    {
-        std::atomic<bool> &Done;
-        std::thread &Thread;
-        ~TJoin()
-        {
-            Done = true;
-            Thread.join();
-        }
-    } lJoin{lDone, lCutter};
-    const int lRelayPort = lPort.get_future().get();
+    TCuttingRelay lCutter(FDb.value("HOST"), FDb.value("PORT").toInt());
+    const int lRelayPort = lCutter.Port();
     ASSERT_GT(lRelayPort, 0);
     const IzentriveConnectionPtr h = directDb("db:mysql:closedunder", lRelayPort);
     ASSERT_TRUE(h);
     setReadTimeout(h, 120);
     ASSERT_EQ(scalar(h->Connection(), "SELECT 1 AS v"), 1);
 
-    lCutNow = true;
+    lCutter.Arm();
     QElapsedTimer lTimer;
     lTimer.start();
     const QString lError = raisedMessage([&] { scalar(h->Connection(), "SELECT SLEEP(6) AS v"); });
     EXPECT_LT(lTimer.elapsed(), 5000);
-    EXPECT_TRUE(waitFor([&] { return lCut.load(); }, 5));
+    EXPECT_TRUE(waitFor([&] { return lCutter.Cut(); }, 5));
     EXPECT_TRUE(lError.contains(QStringLiteral("Die Verbindung zum Datenbankserver „db:mysql:closedunder“ (127.0.0.1:%1) "
                                                "wurde unterbrochen: Der Server oder das Netz hat sie geschlossen.")
                                     .arg(lRelayPort)))

@@ -1,6 +1,7 @@
 // "Verbindung testen" of setupdesk in the host, against the MariaDB and sshd peers. With
 // ZT_SHOT_DIR set, the window after successful database tests (direct and tunnelled) is saved there.
 #include "tests/modules/admin/setupdesk/setupdeskbed.h"
+#include "tests/support/controlcharacters.h"
 #include "tests/support/sshtestsupport.h"
 
 #include "framework/connection/zentriveconnection.h"
@@ -21,13 +22,6 @@
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace zt::test;
 
@@ -402,54 +396,6 @@ TEST(SetupdeskConnect, TunnelledCampusConnectionFromNothingToTheHostRegistry)
     EXPECT_TRUE(lBed.Fixture.Errors().isEmpty()) << lBed.Fixture.Errors().join("; ").toStdString();
 }
 
-namespace {
-
-// A listener on 127.0.0.1:mPort that counts the connections it gets and closes each at once;
-// not valid when the port is taken.
-class TCountingListener
-{
-public:
-    explicit TCountingListener(int mPort)
-    {
-        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in lAddress{};
-        lAddress.sin_family = AF_INET;
-        lAddress.sin_port = htons(quint16(mPort));
-        lAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(FSocket, reinterpret_cast<sockaddr *>(&lAddress), sizeof lAddress) != 0 || ::listen(FSocket, 8) != 0) {
-            ::close(FSocket);
-            FSocket = -1;
-            return;
-        }
-        FThread = std::thread([this] {
-            for (;;) {
-                const int lClient = ::accept(FSocket, nullptr, nullptr);
-                if (lClient < 0)
-                    return;
-                ++FCount;
-                ::close(lClient);
-            }
-        });
-    }
-    ~TCountingListener()
-    {
-        if (FSocket >= 0) {
-            ::shutdown(FSocket, SHUT_RDWR);
-            ::close(FSocket);
-        }
-        if (FThread.joinable())
-            FThread.join();
-    }
-    bool Valid() const { return FSocket >= 0; }
-    int Count() const { return FCount; }
-
-private:
-    int FSocket = -1;
-    std::thread FThread;
-    std::atomic<int> FCount{0};
-};
-
-} // namespace
 
 // "Verbindung testen" builds its connection as the host does: what the host refuses, the test
 // refuses, and the other way round.
@@ -519,7 +465,7 @@ TEST(SetupdeskConnect, TheTestAndTheHostGiveTheSameVerdict)
     // A tunnelled row without a port: both forward to the provider's default port.
     for (const auto &[lType, lPort] : {std::pair{"1", 3306}, std::pair{"3", 1433}}) {
         SCOPED_TRACE(lPort);
-        TCountingListener lListener(lPort);
+        zt::test::TConnectionCounter lListener(lPort);
         if (!lListener.Valid()) {
             ADD_FAILURE() << "port " << lPort << " is taken here";
             continue;

@@ -26,6 +26,20 @@
 
 using namespace zt::test;
 
+namespace {
+// gridshipper in the host, activated, its campus database row connected by mCampus.
+void hostGridshipper(std::optional<THostedModule> &mHost, const kz::TkzConnectionPtr &mCampus)
+{
+    mHost.emplace(THostedModule::TEntry{2002, QStringLiteral("p7_dumps_gridshipper"), 118, QStringLiteral("Backup"),
+                                        QStringLiteral("P7: Tabellen exportieren / Backup")});
+    ASSERT_NO_FATAL_FAILURE(mHost->Install());
+    mHost->Fixture.Exec(QStringLiteral("INSERT INTO settings (short, caption, settingstype, data, active) "
+                                       "VALUES ('db:mysql:p7:test', 'Pq7 Test', 'db', '{}', 1)"));
+    mHost->Fixture.Registry()->Add(QStringLiteral("db:mysql:p7:test"), campusHolder(QStringLiteral("db:mysql:p7:test"), mCampus));
+    ASSERT_NO_FATAL_FAILURE(mHost->Activate());
+}
+} // namespace
+
 TEST(GridshipperHost, ExportsInTheHost)
 {
     ASSERT_FALSE(campusEnv().isEmpty()) << "campus database fixture missing";
@@ -93,13 +107,7 @@ TEST(GridshipperHost, ClosingTheHostEndsAnExportBlockedOnASilentServer)
     ASSERT_GT(lRelay.Port(), 0);
     lCampus->Port = lRelay.Port();
     std::optional<THostedModule> lHost;
-    lHost.emplace(THostedModule::TEntry{2002, QStringLiteral("p7_dumps_gridshipper"), 118, QStringLiteral("Backup"),
-                                        QStringLiteral("P7: Tabellen exportieren / Backup")});
-    ASSERT_NO_FATAL_FAILURE(lHost->Install());
-    lHost->Fixture.Exec(QStringLiteral("INSERT INTO settings (short, caption, settingstype, data, active) "
-                                       "VALUES ('db:mysql:p7:test', 'Pq7 Test', 'db', '{}', 1)"));
-    lHost->Fixture.Registry()->Add(QStringLiteral("db:mysql:p7:test"), campusHolder(QStringLiteral("db:mysql:p7:test"), lCampus));
-    ASSERT_NO_FATAL_FAILURE(lHost->Activate());
+    ASSERT_NO_FATAL_FAILURE(hostGridshipper(lHost, lCampus));
     QWidget *lForm = lHost->Form;
     auto *lGrid = lForm->findChild<kz::TkzGridView *>(QStringLiteral("cxGrid1"));
     ASSERT_NE(lGrid, nullptr);
@@ -147,13 +155,7 @@ TEST(GridshipperHost, ClosingTheHostEndsAnExportThatConnectsToASilentServer)
     ASSERT_GT(lRelay.Port(), 0);
     lCampus->Port = lRelay.Port();
     std::optional<THostedModule> lHost;
-    lHost.emplace(THostedModule::TEntry{2002, QStringLiteral("p7_dumps_gridshipper"), 118, QStringLiteral("Backup"),
-                                        QStringLiteral("P7: Tabellen exportieren / Backup")});
-    ASSERT_NO_FATAL_FAILURE(lHost->Install());
-    lHost->Fixture.Exec(QStringLiteral("INSERT INTO settings (short, caption, settingstype, data, active) "
-                                       "VALUES ('db:mysql:p7:test', 'Pq7 Test', 'db', '{}', 1)"));
-    lHost->Fixture.Registry()->Add(QStringLiteral("db:mysql:p7:test"), campusHolder(QStringLiteral("db:mysql:p7:test"), lCampus));
-    ASSERT_NO_FATAL_FAILURE(lHost->Activate());
+    ASSERT_NO_FATAL_FAILURE(hostGridshipper(lHost, lCampus));
     QWidget *lForm = lHost->Form;
     auto *lGrid = lForm->findChild<kz::TkzGridView *>(QStringLiteral("cxGrid1"));
     ASSERT_NE(lGrid, nullptr);
