@@ -28,6 +28,16 @@
 
 using namespace zt::test;
 
+// Readable JSON objects in test failures.
+inline void PrintTo(const QJsonObject &mValue, std::ostream *mOut)
+{
+    *mOut << QJsonDocument(mValue).toJson(QJsonDocument::Compact).toStdString();
+}
+inline void PrintTo(const QJsonValue &mValue, std::ostream *mOut)
+{
+    *mOut << QJsonDocument(QJsonArray{mValue}).toJson(QJsonDocument::Compact).toStdString();
+}
+
 namespace {
 
 const QString cDBJson = QStringLiteral(R"({"alias":"%1","caption":"%2","desc":"","database":"campus","host":"db.example",)"
