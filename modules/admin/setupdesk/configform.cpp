@@ -458,6 +458,7 @@ void TformConfigForm::InitializeSettings()
     dxLayoutGroup1->setCurrentIndex(0);
     FShownNode = 0;
     FShownType = stNone;
+    FImportedJson.clear();
     tDBSettings->Close();
     tDBSettings->Open();
     tSSHSettings->Close();
@@ -579,6 +580,7 @@ void TformConfigForm::ActivateTabAndShowData()
 
 void TformConfigForm::LoadEditor(kz::TkzDxMemData *mTable, TEditorBinding *mBinding, const QString &mJson)
 {
+    FImportedJson.remove(mTable);
     mTable->Close();
     mTable->Open();
     mTable->Append();

@@ -165,7 +165,9 @@ private:
     void SaveDBSettingsInCurrentTreeEntry(const kz::IkzDatasetPtr &mRow);
     void SaveSSHSettingsInCurrentTreeEntry(const kz::IkzDatasetPtr &mRow);
     void SaveSettingsInCurrentTreeEntry(const kz::IkzDatasetPtr &mRow);
-    QString EditorJson(kz::TkzDxMemData *mTable, bool mWithPassword);
+    // The editor record as the JSON of a row, with every key of mSourceJson (the row it is
+    // written over or copied from) and of an imported file that no field of the editor shows.
+    QString EditorJson(kz::TkzDxMemData *mTable, bool mWithPassword, const QString &mSourceJson);
     // The alias as a short no other row has; asks for another one when taken. Empty = cancelled.
     QString UniqueShort(kz::TkzDxMemData *mTable, int mRecordID);
     void FireConnectionEvent(const QString &mShort, int mActive, const QString &mData);
@@ -182,6 +184,7 @@ private:
     TzentriveSettingsType FShownType = stNone;
     int FNodeCounter = 2;
     QHash<QPair<QString, int>, int> FNodeIDs; // (kind, settings.id) -> node id
+    QHash<const kz::TkzDxMemData *, QString> FImportedJson; // editor -> file imported since it was loaded
     TSettingsTreeModel *FTreeModel = nullptr;
     TEditorBinding *FDBBinding = nullptr;
     TEditorBinding *FSSHBinding = nullptr;

@@ -4,6 +4,7 @@
 #include "modules/admin/setupdesk/editorbinding.h"
 #include "modules/admin/setupdesk/settingstree.h"
 
+#include "framework/connection/zentrivesettingsjson.h"
 #include "framework/files/zentriveprivatefile.h"
 #include "framework/forms/zentrivedialogs.h"
 
@@ -147,22 +148,22 @@ QString providerOfDBType(const QString &mDBType)
     return {};
 }
 
-// The CA file of a TLS connection has no editor here: a saved row keeps the one it had.
-QString keepCAFile(const QString &mJson, const QString &mOldJson)
+// An editor shows only its own fields: what it writes keeps every other key of the JSON the
+// row came from (the CA file of a TLS connection, keys of other tools) as that JSON has it.
+void keepUnknownKeys(const kz::IkzJsonPtr &mJson, const QString &mSourceJson, const kz::TkzDataSet *mEditor)
 {
-    const QString lKey = QStringLiteral("cafile");
+    kz::TkzJsonNodePtr lSource;
     try {
-        QString lCAFile;
-        if (!kz::kzJson(mOldJson)->KeyExistsAsS(lKey, lCAFile))
-            return mJson;
-        kz::IkzJsonPtr lNew = kz::kzJson(mJson);
-        if (lNew->KeyExists(lKey))
-            return mJson;
-        lNew->SetS(lKey, lCAFile);
-        return lNew->Format1(QStringLiteral("  "));
-    } catch (const kz::EkzException &) {
-        return mJson; // the old row is no JSON object: nothing to keep
+        lSource = kz::kzJson(mSourceJson)->AsSO();
+    } catch (const std::exception &) {
+        return; // the source is no JSON: nothing to keep
     }
+    if (!lSource || !lSource->IsType(kz::jtObject))
+        return;
+    const kz::TkzJsonNodePtr lTarget = mJson->AsSO();
+    for (const auto &[lKey, lValue] : lSource->Members())
+        if (!mEditor->FindField(lKey) && !lTarget->Has(lKey))
+            lTarget->Put(lKey, lValue);
 }
 
 } // namespace
@@ -175,9 +176,16 @@ void TformConfigForm::FireConnectionEvent(const QString &mShort, int mActive, co
         FModule->Events().FOnConnectionEvent(mShort, mActive, mData);
 }
 
-QString TformConfigForm::EditorJson(kz::TkzDxMemData *mTable, bool mWithPassword)
+QString TformConfigForm::EditorJson(kz::TkzDxMemData *mTable, bool mWithPassword, const QString &mSourceJson)
 {
     kz::IkzJsonPtr lJson = kz::kzDSRecord(mTable)->ToJsonSO(QStringLiteral("recid"));
+    // An imported file's keys first: they replace those of the row, as its fields do. Without
+    // the password no other secret goes either.
+    const auto lKept = [mWithPassword](const QString &mJson) {
+        return mWithPassword ? mJson : zentrive::zentriveSettingsForLog(mJson);
+    };
+    keepUnknownKeys(lJson, lKept(FImportedJson.value(mTable)), mTable);
+    keepUnknownKeys(lJson, lKept(mSourceJson), mTable);
     if (mTable == tDBSettings) {
         lJson->SetS(QStringLiteral("sshshort"), UseSSH() ? GetSSHShortByComboIndex() : QString());
         // The host opens the row with its provider: it follows the database type when one is chosen.
@@ -292,17 +300,17 @@ qint64 TformConfigForm::InsertSettingsRow(const QString &mType, const QString &m
 
 kz::IkzDatasetPtr TformConfigForm::SaveDBSettingsToDatabase(int mRecordID, kz::TkzDxMemData *mTable)
 {
-    QString lJson = EditorJson(mTable, true);
     const QString lShort = mTable->FieldByName(QStringLiteral("alias"))->AsString();
     const QString lCaption = mTable->FieldByName(QStringLiteral("caption"))->AsString();
     qint64 lID = mRecordID;
     if (mRecordID == 0) {
-        lID = InsertSettingsRow(QStringLiteral("db"), lCaption, lShort, lJson);
+        // A new row keeps what the tree row holds: the data of the row it was cloned from.
+        lID = InsertSettingsRow(QStringLiteral("db"), lCaption, lShort, EditorJson(mTable, true, TreeS(QStringLiteral("data"))));
     } else {
         kz::IkzDatasetPtr lOld = kz::kzDSByID(Db(), QStringLiteral("settings"), mRecordID);
         if (lOld->RecordCount() != 1)
             return nullptr;
-        lJson = keepCAFile(lJson, lOld->AsS(QStringLiteral("data")));
+        const QString lJson = EditorJson(mTable, true, lOld->AsS(QStringLiteral("data")));
         // An active row known to the host under its old short is dropped there and added again.
         const bool lRenamedActive = lOld->AsS(QStringLiteral("active")) == QLatin1String("1")
                                     && lOld->AsS(QStringLiteral("short")) != lShort;
@@ -322,17 +330,19 @@ kz::IkzDatasetPtr TformConfigForm::SaveDBSettingsToDatabase(int mRecordID, kz::T
 
 kz::IkzDatasetPtr TformConfigForm::SaveSSHSettingsToDatabase(int mRecordID, kz::TkzDxMemData *mTable)
 {
-    const QString lJson = EditorJson(mTable, true);
     const QString lCaption = mTable->FieldByName(QStringLiteral("caption"))->AsString();
     qint64 lID = mRecordID;
     if (mRecordID == 0) {
         lID = InsertSettingsRow(QStringLiteral("ssh"), lCaption, mTable->FieldByName(QStringLiteral("alias"))->AsString(),
-                                lJson);
+                                EditorJson(mTable, true, TreeS(QStringLiteral("data"))));
     } else {
-        if (kz::kzDSByID(Db(), QStringLiteral("settings"), mRecordID)->RecordCount() != 1)
+        kz::IkzDatasetPtr lOld = kz::kzDSByID(Db(), QStringLiteral("settings"), mRecordID);
+        if (lOld->RecordCount() != 1)
             return nullptr;
         kz::kzDBCmd(Db(), QStringLiteral("UPDATE settings SET caption = :caption, data = :data WHERE id = :id"),
-                    {{QStringLiteral("caption"), lCaption}, {QStringLiteral("data"), lJson}, {QStringLiteral("id"), mRecordID}})
+                    {{QStringLiteral("caption"), lCaption},
+                     {QStringLiteral("data"), EditorJson(mTable, true, lOld->AsS(QStringLiteral("data")))},
+                     {QStringLiteral("id"), mRecordID}})
             ->Execute();
     }
     return kz::kzDSByID(Db(), QStringLiteral("settings"), lID);
@@ -505,6 +515,7 @@ void TformConfigForm::bbDeleteSettingClick()
         // The editor's changes go with the row.
         FShownNode = 0;
         FShownType = stNone;
+        FImportedJson.clear();
         for (kz::TkzDxMemData *lEditor : {tDBSettings, tSSHSettings})
             if (Editing(lEditor))
                 lEditor->Cancel();
@@ -592,7 +603,7 @@ void TformConfigForm::bbExportDataClick()
         this, QStringLiteral("Passwort exportieren?"),
         QStringLiteral("Soll das Passwort mit exportiert werden? Es steht dann lesbar in der Datei."), false);
     try {
-        const QByteArray lText = EditorJson(lTable, lWithPassword).toUtf8();
+        const QByteArray lText = EditorJson(lTable, lWithPassword, TreeS(QStringLiteral("data"))).toUtf8();
         QSaveFile lOut(lPath);
         if (!lOut.open(QIODevice::WriteOnly))
             kz::kzRaise(QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2").arg(lPath, lOut.errorString()));
@@ -642,6 +653,8 @@ void TformConfigForm::bbImportDataClick()
         if (lTable->State() == kz::TkzDataSetState::dsBrowse)
             lTable->Edit();
         kz::kzDSRecord(lTable)->FromJson(kz::kzJson(QString::fromUtf8(lText)));
+        // The file's keys that no field shows go with the next save.
+        FImportedJson.insert(lTable, QString::fromUtf8(lText));
     } catch (const std::exception &e) {
         kz::TkzLog::SendException(QStringLiteral("bbImportDataClick"), e);
         ShowError(QString::fromUtf8(e.what()));

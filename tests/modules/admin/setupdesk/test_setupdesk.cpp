@@ -1,7 +1,10 @@
 // setupdesk in the host: the tree, the editors and the actions on `settings` rows.
 #include "tests/modules/admin/setupdesk/setupdeskbed.h"
 
+#include "framework/connection/zentriveconnection.h"
+
 #include "Common/data/kzdbfield.h"
+#include "Common/dbconn/kzconnection.h"
 #include "Common/grid/kztreelistview.h"
 #include "host/formmain.h"
 #include "host/modulemanager.h"
@@ -13,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -23,6 +27,16 @@
 #include <gtest/gtest.h>
 
 using namespace zt::test;
+
+// Readable JSON objects in test failures.
+inline void PrintTo(const QJsonObject &mValue, std::ostream *mOut)
+{
+    *mOut << QJsonDocument(mValue).toJson(QJsonDocument::Compact).toStdString();
+}
+inline void PrintTo(const QJsonValue &mValue, std::ostream *mOut)
+{
+    *mOut << QJsonDocument(QJsonArray{mValue}).toJson(QJsonDocument::Compact).toStdString();
+}
 
 namespace {
 
@@ -38,6 +52,26 @@ QString sshJson(const QString &mAlias, const QString &mCaption) { return cSSHJso
 int count(TSetupdeskBed &mBed, const QString &mWhere = QStringLiteral("1 = 1"))
 {
     return mBed.Value(QStringLiteral("SELECT COUNT(*) FROM settings WHERE ") + mWhere).toInt();
+}
+
+// Keys no editor field shows: a CA file, and what other tools write (a dotted name, a number,
+// an object).
+const QJsonObject cForeignKeys{{"cafile", "keys/campus-ca.pem"},
+                               {"tls.mode", "verify"},
+                               {"readtimeout", 45},
+                               {"extra", QJsonObject{{"list", QJsonArray{1, "zwei"}}}}};
+
+// The members of a row's data that neither editor has a field for.
+QJsonObject unknownKeysOf(const QJsonObject &mData)
+{
+    static const QSet<QString> lFields{"alias",    "caption",  "desc",     "database", "host",
+                                       "username", "password", "port",     "usessh",   "provider",
+                                       "dbtype",   "sshshort", "privatekeyfile"};
+    QJsonObject lOut;
+    for (auto it = mData.begin(); it != mData.end(); ++it)
+        if (!lFields.contains(it.key()))
+            lOut.insert(it.key(), it.value());
+    return lOut;
 }
 
 // Chooses an item of a combo as the user does.
@@ -325,26 +359,101 @@ TEST(SetupdeskActions, LeavingAnEditedRowStoresItCancelDropsTheEdits)
     EXPECT_EQ(lBed.Unexpected, 0);
 }
 
-TEST(SetupdeskActions, ASavedRowKeepsTheCAFileItHasNoEditorFor)
+TEST(SetupdeskActions, ASavedRowKeepsTheKeysItHasNoEditorFor)
 {
     TSetupdeskBed lBed;
-    QString lJson = dbJson("db:mysql:p7:a", "A-Datenbank");
-    lJson.insert(1, QStringLiteral(R"("cafile":"keys/campus-ca.pem",)"));
-    const int lA = lBed.AddSetting(0, "db:mysql:p7:a", "A-Datenbank", "db", lJson);
+    QJsonObject lWithKeys = QJsonDocument::fromJson(dbJson("db:mysql:p7:a", "A-Datenbank").toUtf8()).object();
+    for (auto it = cForeignKeys.begin(); it != cForeignKeys.end(); ++it)
+        lWithKeys.insert(it.key(), it.value());
+    const int lA = lBed.AddSetting(0, "db:mysql:p7:a", "A-Datenbank", "db", QJsonDocument(lWithKeys).toJson());
     const int lB = lBed.AddSetting(0, "db:mysql:p7:b", "B-Datenbank", "db", dbJson("db:mysql:p7:b", "B-Datenbank"));
+    QJsonObject lSSHKeys = QJsonDocument::fromJson(sshJson("ssh:aws:p7:s", "S-Tunnel").toUtf8()).object();
+    lSSHKeys.insert("keepalive", 30);
+    const int lS = lBed.AddSetting(0, "ssh:aws:p7:s", "S-Tunnel", "ssh", QJsonDocument(lSSHKeys).toJson());
     lBed.Activate();
 
-    for (const auto &[lFrom, lTo, lID] : {std::tuple{"A-Datenbank", "B-Datenbank", lA}, std::tuple{"B-Datenbank", "A-Datenbank", lB}}) {
+    for (const auto &[lFrom, lEdit, lTo, lID] : {std::tuple{"A-Datenbank", "ed_host", "B-Datenbank", lA},
+                                                 std::tuple{"B-Datenbank", "ed_host", "A-Datenbank", lB},
+                                                 std::tuple{"S-Tunnel", "edssh_host", "A-Datenbank", lS}}) {
         SCOPED_TRACE(lFrom);
         ASSERT_TRUE(lBed.ClickNode(lFrom));
-        lBed.Type("ed_host", "geändert.example");
+        lBed.Type(lEdit, "geändert.example");
         ASSERT_TRUE(lBed.ClickNode(lTo));
         const QJsonObject lData = DataOf(lBed, lID);
         EXPECT_EQ(lData.value("host").toString(), "geändert.example");
-        // Only a row that had a CA file has one after the save.
-        EXPECT_EQ(lData.value("cafile").toString(), lID == lA ? "keys/campus-ca.pem" : "");
+        // Only a row that had keys no field shows has them after the save, as they were.
+        const QJsonObject lBefore = lID == lA ? lWithKeys : lID == lS ? lSSHKeys : QJsonObject();
+        EXPECT_EQ(unknownKeysOf(lData), unknownKeysOf(lBefore));
         EXPECT_EQ(lData.contains("cafile"), lID == lA);
     }
+    EXPECT_EQ(unknownKeysOf(DataOf(lBed, lS)).value("keepalive"), QJsonValue(30));
+    EXPECT_EQ(lBed.Unexpected, 0);
+}
+
+// A clone is stored with every key of its original that no field shows: the host and
+// "Verbindung testen" open it with the original's CA file.
+TEST(SetupdeskActions, AClonedRowKeepsTheKeysItHasNoEditorFor)
+{
+    TSetupdeskBed lBed;
+    QJsonObject lDB = QJsonDocument::fromJson(dbJson("db:mysql:p7:tls", "TLS-Datenbank").toUtf8()).object();
+    for (auto it = cForeignKeys.begin(); it != cForeignKeys.end(); ++it)
+        lDB.insert(it.key(), it.value());
+    const int lDBID = lBed.AddSetting(0, "db:mysql:p7:tls", "TLS-Datenbank", "db", QJsonDocument(lDB).toJson());
+    QJsonObject lSSH = QJsonDocument::fromJson(sshJson("ssh:aws:p7:t", "T-Tunnel").toUtf8()).object();
+    lSSH.insert("keepalive", 30);
+    const int lSSHID = lBed.AddSetting(0, "ssh:aws:p7:t", "T-Tunnel", "ssh", QJsonDocument(lSSH).toJson());
+    lBed.Activate();
+
+    struct TCase
+    {
+        const char *Original, *Copy, *Short, *Save;
+        int ID;
+    };
+    for (const TCase &c : {TCase{"TLS-Datenbank", "TLS-Kopie", "db:mysql:p7:tls2", "bbDBSave", lDBID},
+                           TCase{"T-Tunnel", "T-Kopie", "ssh:aws:p7:t2", "bbSSHSave", lSSHID}}) {
+        SCOPED_TRACE(c.Copy);
+        ASSERT_TRUE(lBed.ClickNode(c.Original));
+        lBed.Reply(true, c.Copy);
+        lBed.Action("bbCloneSetting")->trigger();
+        ASSERT_EQ(lBed.Current("recordid").toInt(), 0);
+        lBed.Reply(true, c.Short); // the alias is the original's
+        lBed.Action(c.Save)->trigger();
+        const int lCopy = lBed.Value(QStringLiteral("SELECT id FROM settings WHERE short = '%1'").arg(c.Short)).toInt();
+        ASSERT_GT(lCopy, c.ID);
+        const QJsonObject lOriginal = DataOf(lBed, c.ID);
+        const QJsonObject lStored = DataOf(lBed, lCopy);
+        EXPECT_FALSE(unknownKeysOf(lOriginal).isEmpty());
+        EXPECT_EQ(unknownKeysOf(lStored), unknownKeysOf(lOriginal));
+        EXPECT_EQ(lStored.value("caption").toString(), c.Copy);
+        // The tree row holds what was stored, so a clone of the copy keeps them too.
+        EXPECT_EQ(QJsonDocument::fromJson(lBed.Current("data").toString().toUtf8()).object(), lStored);
+        // A later save of the copy is an update and keeps them as well.
+        lBed.Type(c.ID == lDBID ? "ed_desc" : "edssh_desc", "zweite Speicherung");
+        lBed.Action(c.Save)->trigger();
+        EXPECT_EQ(unknownKeysOf(DataOf(lBed, lCopy)), unknownKeysOf(lOriginal));
+        EXPECT_EQ(DataOf(lBed, lCopy).value("desc").toString(), "zweite Speicherung");
+    }
+
+    // The connections the host (and the test) build from original and copy check the same CA file.
+    const int lCopy = lBed.Value("SELECT id FROM settings WHERE short = 'db:mysql:p7:tls2'").toInt();
+    zentrive::TzentriveSSHForwardPtr lNoTunnel;
+    const kz::TkzConnectionPtr lFromOriginal = zentrive::zentriveDatabaseConnection(DataOf(lBed, lDBID), nullptr, lNoTunnel);
+    const kz::TkzConnectionPtr lFromCopy = zentrive::zentriveDatabaseConnection(DataOf(lBed, lCopy), nullptr, lNoTunnel);
+    EXPECT_EQ(lFromOriginal->CAFile, QDir(lBed.Fixture.Folder()).absoluteFilePath("keys/campus-ca.pem"));
+    EXPECT_EQ(lFromCopy->CAFile, lFromOriginal->CAFile);
+    EXPECT_EQ(kz::TkzConnection::MySQLAuthPlugins(lFromCopy->Server, lFromCopy->CAFile),
+              kz::TkzConnection::MySQLAuthPlugins(lFromOriginal->Server, lFromOriginal->CAFile));
+
+    // A new row brings none of them, whichever row was shown before.
+    ASSERT_TRUE(lBed.ClickNode("TLS-Datenbank"));
+    lBed.Reply(true, {}, 0);
+    lBed.Reply(true, "db:mysql:p7:neu");
+    lBed.Action("bbNew")->trigger();
+    lBed.Type("ed_caption", "Neu");
+    lBed.Action("bbDBSave")->trigger();
+    const int lNew = lBed.Value("SELECT id FROM settings WHERE short = 'db:mysql:p7:neu'").toInt();
+    ASSERT_GT(lNew, 0);
+    EXPECT_TRUE(unknownKeysOf(DataOf(lBed, lNew)).isEmpty()) << QJsonDocument(DataOf(lBed, lNew)).toJson().toStdString();
     EXPECT_EQ(lBed.Unexpected, 0);
 }
 
@@ -445,6 +554,10 @@ TEST(SetupdeskActions, ExportAndImportRoundTrip)
     lDB["usessh"] = true;
     lDB["sshshort"] = "ssh:aws:p7:t";
     lDB["password"] = "geh'eim";
+    QJsonObject lForeign = cForeignKeys;
+    lForeign.insert("apisecret", "geheim-2"); // goes only with the password
+    for (auto it = lForeign.begin(); it != lForeign.end(); ++it)
+        lDB.insert(it.key(), it.value());
     lBed.AddSetting(0, "db:mysql:p7:quelle", "Quelle", "db", QJsonDocument(lDB).toJson());
     const int lTarget = lBed.AddSetting(0, "db:mysql:p7:ziel", "Ziel", "db", dbJson("db:mysql:p7:ziel", "Ziel"));
     lBed.Activate();
@@ -469,6 +582,8 @@ TEST(SetupdeskActions, ExportAndImportRoundTrip)
         EXPECT_EQ(lJson.value("sshshort").toString(), "ssh:aws:p7:t");
         EXPECT_EQ(lJson.value("alias").toString(), "db:mysql:p7:quelle");
         EXPECT_FALSE(lJson.contains("recid"));
+        // The keys no field shows go with the settings.
+        EXPECT_EQ(unknownKeysOf(lJson), lPassword ? lForeign : cForeignKeys);
         EXPECT_EQ(lJson.contains("password"), lPassword);
         if (lPassword) {
             EXPECT_EQ(lJson.value("password").toString(), "geh'eim");
@@ -482,6 +597,14 @@ TEST(SetupdeskActions, ExportAndImportRoundTrip)
     // Into another row: every field of the file, the tunnel chosen by its short, stored on save.
     ASSERT_TRUE(lBed.ClickNode("Ziel"));
     EXPECT_FALSE(lBed.Child<QComboBox>("cxComboBox1")->isVisible());
+    // An import cancelled leaves none of the file's keys for the next save.
+    lBed.Reply(true, lWith);
+    lBed.Action("bbDBImport")->trigger();
+    lBed.Action("bbDBCancel")->trigger();
+    EXPECT_EQ(lBed.Edit("ed_alias")->text(), "db:mysql:p7:ziel");
+    lBed.Type("ed_desc", "ohne Import");
+    lBed.Action("bbDBSave")->trigger();
+    EXPECT_TRUE(unknownKeysOf(DataOf(lBed, lTarget)).isEmpty());
     lBed.Reply(true, lWith);
     lBed.Action("bbDBImport")->trigger();
     EXPECT_EQ(lBed.Edit("ed_alias")->text(), "db:mysql:p7:quelle");
@@ -495,6 +618,7 @@ TEST(SetupdeskActions, ExportAndImportRoundTrip)
     EXPECT_EQ(DataOf(lBed, lTarget).value("sshshort").toString(), "ssh:aws:p7:t");
     EXPECT_EQ(DataOf(lBed, lTarget).value("usessh"), QJsonValue(true));
     EXPECT_EQ(DataOf(lBed, lTarget).value("password").toString(), "geh'eim");
+    EXPECT_EQ(unknownKeysOf(DataOf(lBed, lTarget)), lForeign);
 
     // A file that is not JSON fills nothing and says so.
     const QString lBroken = lBed.Fixture.File("kaputt.dbsetting");

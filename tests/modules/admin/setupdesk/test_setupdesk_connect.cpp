@@ -462,6 +462,29 @@ TEST(SetupdeskConnect, TheTestAndTheHostGiveTheSameVerdict)
         EXPECT_EQ(lHost->Connected(), k.connects);
     }
 
+    // A clone of a row with a CA file, stored by its first save: the same verdict as its original.
+    for (const auto &k : lCases) {
+        if (!k.ca)
+            continue;
+        const QString lCopy = QStringLiteral("Kopie von ") + QString::fromLatin1(k.caption);
+        SCOPED_TRACE(lCopy.toStdString());
+        ASSERT_TRUE(lBed.ClickNode(QString::fromLatin1(k.caption)));
+        lBed.Reply(true, lCopy);
+        lBed.Action("bbCloneSetting")->trigger();
+        ASSERT_EQ(lBed.Current("recordid").toInt(), 0);
+        lBed.Reply(true, lCopy); // the alias is the original's
+        lBed.Test("btnTestConnection");
+        EXPECT_EQ(lBed.Status(), k.connects ? "successfully connected" : "failed to connect") << lBed.StatusTip().toStdString();
+        if (!k.connects) {
+            EXPECT_TRUE(lBed.StatusTip().contains(QString::fromUtf8(k.tip))) << lBed.StatusTip().toStdString();
+        }
+        const QString lStored = lBed.Value(QStringLiteral("SELECT data FROM settings WHERE short = '%1'").arg(lCopy));
+        ASSERT_FALSE(lStored.isEmpty()) << "the copy was not stored";
+        EXPECT_EQ(QJsonDocument::fromJson(lStored.toUtf8()).object().value("cafile").toString(), lStandin.value("CA_FILE"));
+        const zentrive::IzentriveConnectionPtr lHost = zentrive::zentriveConnection()->CreateUniConnectionByJson(lStored, nullptr);
+        EXPECT_EQ(lHost->Connected(), k.connects);
+    }
+
     // A tunnelled row without a port: both forward to the provider's default port.
     for (const auto &[lType, lPort] : {std::pair{"1", 3306}, std::pair{"3", 1433}}) {
         SCOPED_TRACE(lPort);
