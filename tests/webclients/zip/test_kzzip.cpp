@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -655,23 +656,41 @@ TEST_F(ZipTest, NoWriteChangesAFileThatIsNotTheArchive)
     }
 }
 
-// A fifo that nobody reads cannot even be opened for writing: refused the same way, at once.
+// A fifo that nobody reads cannot even be opened for writing: refused the same way, without
+// waiting for a reader (one is opened after a while only to end a write that would block).
 TEST_F(ZipTest, EmptyArchiveIsNotWrittenIntoAFifoWithoutReader)
 {
     const QString lSrc = folderWith("src", {{"new.txt", "new\n"}});
     const QString lPath = tmp("fifo.zip");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(lPath).constData(), 0600), 0);
+    const QByteArray lName = QFile::encodeName(lPath);
+    ASSERT_EQ(::mkfifo(lName.constData(), 0600), 0);
     for (const char *lMask : {"*.xyz", "*.txt"}) {
         SCOPED_TRACE(lMask);
-        try {
-            kzZip()->ZipDir(lSrc, lMask, lPath);
-            ADD_FAILURE() << "written";
-        } catch (const kz::EkzException &e) {
-            EXPECT_EQ(e.message().toStdString(),
-                      QString("Das Zip-Archiv „%1“ wird nicht geschrieben: Es ist keine gewöhnliche Datei.")
-                          .arg(lPath)
-                          .toStdString());
+        std::atomic_bool lDone{false};
+        QString lError = "written";
+        std::thread lWriter([&] {
+            try {
+                kzZip()->ZipDir(lSrc, lMask, lPath);
+            } catch (const kz::EkzException &e) {
+                lError = e.message();
+            }
+            lDone = true;
+        });
+        for (int i = 0; i < 1000 && !lDone; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!lDone) {
+            ADD_FAILURE() << "the write waits for a reader of the fifo";
+            const int lReader = ::open(lName.constData(), O_RDONLY);
+            char lBuffer[64];
+            while (::read(lReader, lBuffer, sizeof lBuffer) > 0) {
+            }
+            ::close(lReader);
         }
+        lWriter.join();
+        EXPECT_EQ(lError.toStdString(),
+                  QString("Das Zip-Archiv „%1“ wird nicht geschrieben: Es ist keine gewöhnliche Datei.")
+                      .arg(lPath)
+                      .toStdString());
         EXPECT_EQ(entriesOf(tmp("")).join(' ').toStdString(), "fifo.zip fix src");
     }
 }
