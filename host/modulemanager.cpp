@@ -170,13 +170,13 @@ IzentriveModulePtr TModuleManager::Load(qint32 mModuleID, QString *mError)
         return lFail(QStringLiteral("Kein Datenmodul vorhanden."));
     lRecord.Row = FServices->ModuleRow(mModuleID);
     if (!lRecord.Row)
-        return lFail(QStringLiteral("Kein Eintrag in der Tabelle \"modules\"."));
+        return lFail(QStringLiteral("Kein Eintrag in der Tabelle „modules“."));
     const QString lFile = lRecord.Row->Filename.trimmed();
     if (lFile.isEmpty())
-        return lFail(QStringLiteral("Der Eintrag in der Tabelle \"modules\" nennt keine Datei."));
+        return lFail(QStringLiteral("Der Eintrag in der Tabelle „modules“ nennt keine Datei."));
     lRecord.LibraryPath = TModuleLoader::LibraryPath(HostProgramFolder(), lFile);
     if (lRecord.LibraryPath.isEmpty())
-        return lFail(QStringLiteral("Der Dateiname \"%1\" ist ungültig.").arg(lRecord.Row->Filename));
+        return lFail(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(lRecord.Row->Filename));
     TModuleLoadResult lLoaded = TModuleLoader::Load(lRecord.LibraryPath);
     if (!lLoaded.Module) {
         kz::TkzLog::SendWarning(lLoaded.Error);

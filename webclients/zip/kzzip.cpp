@@ -93,42 +93,91 @@ int createPrivateFile(const QByteArray &mPath)
     return ::open(mPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
-// libzip writes an archive into a temporary file beside it that takes the archive's mode (a new
-// one gets 0666 less the umask) and renames it over the archive. So the archive is made private
-// before: a missing one is created empty (opened truncated), an existing one loses its group and
-// other bits, changed on a descriptor that did not follow a link. A link or anything but a
-// regular file at the archive's path is refused, so that no other file changes. Returns whether
-// the file was created here.
-bool makeArchivePrivate(const QString &mFilename)
+// Writes all of mData; false with errno set when the file takes no more.
+bool writeAll(int mFd, const char *mData, qint64 mSize)
+{
+    qint64 done = 0;
+    while (done < mSize) {
+        const ssize_t w = ::write(mFd, mData + done, size_t(mSize - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        done += w;
+    }
+    return true;
+}
+
+// The one open of an archive's file for every write: never through a link, a new file is
+// created with mode 0600, an existing one must be a regular file and loses its group and other
+// bits before anything is written. A link or anything but a regular file at the path is
+// refused, so that no other file changes. mAccess is O_RDONLY or O_WRONLY; mCreated tells
+// whether the file was created here.
+int openArchivePrivate(const QString &mFilename, int mAccess, bool &mCreated)
 {
     const QByteArray lName = QFile::encodeName(mFilename);
-    int fd = createPrivateFile(lName);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
-    }
+    int fd = ::open(lName.constData(), mAccess | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    mCreated = fd >= 0;
+    if (fd >= 0)
+        return fd;
     const auto lFailed = [&] {
-        return QString("Das Zip-Archiv %1 kann nicht privat angelegt werden: %2").arg(mFilename, systemError());
+        return QString("Das Zip-Archiv „%1“ kann nicht privat angelegt werden: %2").arg(mFilename, systemError());
     };
     const auto lRefused = [&](const QString &mReason) {
         return QString("Das Zip-Archiv „%1“ wird nicht geschrieben: %2").arg(mFilename, mReason);
     };
+    const QString lNoFile = "Es ist keine gewöhnliche Datei.";
     if (errno == EEXIST)
-        fd = ::open(lName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        kz::kzRaise(errno == ELOOP ? lRefused("Es ist ein symbolischer Verweis.") : lFailed());
+        fd = ::open(lName.constData(), mAccess | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // A folder, a socket or a fifo without reader cannot be opened for writing at all.
+        if (errno == ELOOP)
+            kz::kzRaise(lRefused("Es ist ein symbolischer Verweis."));
+        kz::kzRaise(errno == EISDIR || errno == ENXIO ? lRefused(lNoFile) : lFailed());
+    }
     struct stat st;
     QString lError;
     if (::fstat(fd, &st) != 0)
         lError = lFailed();
     else if (!S_ISREG(st.st_mode))
-        lError = lRefused("Es ist keine gewöhnliche Datei.");
+        lError = lRefused(lNoFile);
     else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0)
         lError = lFailed();
-    ::close(fd);
-    if (!lError.isEmpty())
+    if (!lError.isEmpty()) {
+        ::close(fd);
         kz::kzRaise(lError);
-    return false;
+    }
+    return fd;
+}
+
+// libzip writes an archive into a temporary file beside it that takes the archive's mode (a new
+// one gets 0666 less the umask) and renames it over the archive, which replaces a link instead
+// of following it. So the archive is made private before, through the private open: a missing
+// one is created empty, an existing one loses its group and other bits. Returns whether the
+// file was created here.
+bool makeArchivePrivate(const QString &mFilename)
+{
+    bool lCreated = false;
+    ::close(openArchivePrivate(mFilename, O_RDONLY, lCreated));
+    return lCreated;
+}
+
+// An archive with no entries (libzip removes the file instead of writing one), written into
+// the descriptor of the private open.
+void writeEmptyArchive(const QString &mFilename)
+{
+    static const char eocd[22] = {'P', 'K', 5, 6};
+    bool lCreated = false;
+    const int fd = openArchivePrivate(mFilename, O_WRONLY, lCreated);
+    const bool lWritten = ::ftruncate(fd, 0) == 0 && writeAll(fd, eocd, sizeof eocd);
+    QString lReason = lWritten ? QString() : systemError();
+    if (::close(fd) != 0 && lReason.isEmpty())
+        lReason = systemError();
+    if (!lReason.isEmpty()) {
+        if (lCreated)
+            ::unlink(QFile::encodeName(mFilename).constData());
+        kz::kzRaise(QString("Das Zip-Archiv „%1“ kann nicht geschrieben werden: %2").arg(mFilename, lReason));
+    }
 }
 
 // A private folder (0700) inside the target folder that the entries of one extraction are
@@ -148,12 +197,12 @@ public:
             p = lParent;
         }
         if (!QDir().mkpath(FDir))
-            kz::kzRaise(QString("Der Ordner %1 kann nicht angelegt werden.").arg(mDir));
+            kz::kzRaise(QString("Der Ordner „%1“ kann nicht angelegt werden.").arg(mDir));
         QByteArray lTemplate = QFile::encodeName(FDir + "/.entpacken-XXXXXX");
         if (!::mkdtemp(lTemplate.data())) {
             const QString lReason = systemError();
             removeCreated();
-            kz::kzRaise(QString("Im Ordner %1 kann nicht entpackt werden: %2").arg(mDir, lReason));
+            kz::kzRaise(QString("Im Ordner „%1“ kann nicht entpackt werden: %2").arg(mDir, lReason));
         }
         FStage = lTemplate;
     }
@@ -176,7 +225,7 @@ public:
         const QByteArray lName = QFile::encodeName(mName);
         const int fd = createPrivateFile(FStage + '/' + lName);
         if (fd < 0)
-            kz::kzRaise(QString("Die Datei %1 kann nicht angelegt werden: %2").arg(Target(mName), systemError()));
+            kz::kzRaise(QString("Die Datei „%1“ kann nicht angelegt werden: %2").arg(Target(mName), systemError()));
         FFiles << lName;
         return fd;
     }
@@ -188,7 +237,7 @@ public:
             const QByteArray lName = FFiles.first();
             const QByteArray lTarget = QFile::encodeName(FDir + '/') + lName;
             if (::rename((FStage + '/' + lName).constData(), lTarget.constData()) != 0)
-                kz::kzRaise(QString("Die Datei %1 kann nicht angelegt werden: %2")
+                kz::kzRaise(QString("Die Datei „%1“ kann nicht angelegt werden: %2")
                                 .arg(Target(QFile::decodeName(lName)), systemError()));
             FFiles.removeFirst();
         }
@@ -210,15 +259,6 @@ private:
     QStringList FCreated;
     bool FDone = false;
 };
-
-// An archive with no entries: libzip removes the file instead of writing one.
-void writeEmptyArchive(const QString &mFilename)
-{
-    static const char eocd[22] = {'P', 'K', 5, 6};
-    QFile f(mFilename);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(eocd, sizeof eocd) != sizeof eocd)
-        kz::kzRaise(QString("Das Zip-Archiv %1 kann nicht geschrieben werden: %2").arg(mFilename, f.errorString()));
-}
 
 class TkzZip : public IkzZip
 {
@@ -287,12 +327,12 @@ public:
         zip_t *z = readArchive();
         const zip_int64_t index = zip_name_locate(z, mFilename.toUtf8().constData(), 0);
         if (index < 0)
-            kz::kzRaise(QString("Der Eintrag %1 fehlt im Zip-Archiv %2.").arg(mFilename, FFilename));
+            kz::kzRaise(QString("Der Eintrag „%1“ fehlt im Zip-Archiv „%2“.").arg(mFilename, FFilename));
         qint64 budget = FMaxUnpacked;
         const qint64 size = checkedSize(z, zip_uint64_t(index), mFilename);
         copyEntry(z, zip_uint64_t(index), mFilename, size, budget, [&](const char *mData, qint64 mSize) {
             if (mStream->write(mData, mSize) != mSize)
-                kz::kzRaise(QString("Der Eintrag %1 kann nicht in den Stream geschrieben werden: %2")
+                kz::kzRaise(QString("Der Eintrag „%1“ kann nicht in den Stream geschrieben werden: %2")
                                 .arg(mFilename, mStream->errorString()));
         });
     }
@@ -362,31 +402,29 @@ public:
         FFilename = mFilename;
         QDir dir(mDir);
         if (!dir.exists())
-            kz::kzRaise(QString("Der Ordner %1 existiert nicht.").arg(mDir));
+            kz::kzRaise(QString("Der Ordner „%1“ existiert nicht.").arg(mDir));
+        if (mFilename.isEmpty())
+            kz::kzRaise("Kein Zip-Archiv angegeben.");
+        const QString target = QFileInfo(mFilename).absoluteFilePath();
+        QStringList packed;
+        for (const QString &f : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+            if (dir.absoluteFilePath(f) != target && kzZipMaskMatches(mMask, f))
+                packed << f;
+        if (packed.isEmpty()) {
+            writeEmptyArchive(mFilename);
+            return 0;
+        }
         zip_t *z = writeArchive(true);
         int count = 0;
         try {
-            const QString target = QFileInfo(mFilename).absoluteFilePath();
-            const QStringList files = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-            for (const QString &f : files) {
-                const QString path = dir.absoluteFilePath(f);
-                if (path == target || !kzZipMaskMatches(mMask, f))
-                    continue;
-                addFile(z, path, f);
-            }
+            for (const QString &f : packed)
+                addFile(z, dir.absoluteFilePath(f), f);
             count = int(zip_get_num_entries(z, 0));
         } catch (...) {
             discard(z);
             throw;
         }
-        if (count == 0) {
-            // Into the private file made for the archive.
-            zip_discard(z);
-            FCreatedArchive = false;
-            writeEmptyArchive(mFilename);
-        } else {
-            commit(z);
-        }
+        commit(z);
         return count;
     }
 
@@ -432,7 +470,7 @@ private:
         int code = 0;
         FZip = zip_open(QFile::encodeName(FFilename).constData(), ZIP_RDONLY, &code);
         if (!FZip)
-            kz::kzRaise(QString("Das Zip-Archiv %1 kann nicht geöffnet werden: %2").arg(FFilename, zipErrorText(code)));
+            kz::kzRaise(QString("Das Zip-Archiv „%1“ kann nicht geöffnet werden: %2").arg(FFilename, zipErrorText(code)));
         return FZip;
     }
 
@@ -447,7 +485,7 @@ private:
         zip_t *z = zip_open(QFile::encodeName(FFilename).constData(), flags, &code);
         if (!z) {
             removeCreatedArchive();
-            kz::kzRaise(QString("Das Zip-Archiv %1 kann nicht geöffnet werden: %2").arg(FFilename, zipErrorText(code)));
+            kz::kzRaise(QString("Das Zip-Archiv „%1“ kann nicht geöffnet werden: %2").arg(FFilename, zipErrorText(code)));
         }
         return z;
     }
@@ -470,17 +508,17 @@ private:
     {
         const QString text = archiveErrorText(mZip);
         discard(mZip);
-        kz::kzRaise(QString("%1 kann nicht in das Zip-Archiv %2 aufgenommen werden: %3").arg(mName, FFilename, text));
+        kz::kzRaise(QString("„%1“ kann nicht in das Zip-Archiv „%2“ aufgenommen werden: %3").arg(mName, FFilename, text));
     }
 
     void addFile(zip_t *mZip, const QString &mPath, const QString &mEntry)
     {
         zip_source_t *src = zip_source_file(mZip, QFile::encodeName(mPath).constData(), 0, -1);
         if (!src)
-            kz::kzRaise(QString("%1 kann nicht gelesen werden: %2").arg(mPath, archiveErrorText(mZip)));
+            kz::kzRaise(QString("„%1“ kann nicht gelesen werden: %2").arg(mPath, archiveErrorText(mZip)));
         if (zip_file_add(mZip, mEntry.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(src);
-            kz::kzRaise(QString("%1 kann nicht in das Zip-Archiv aufgenommen werden: %2").arg(mPath, archiveErrorText(mZip)));
+            kz::kzRaise(QString("„%1“ kann nicht in das Zip-Archiv aufgenommen werden: %2").arg(mPath, archiveErrorText(mZip)));
         }
     }
 
@@ -494,7 +532,7 @@ private:
         if (zip_close(mZip) != 0) {
             const QString text = archiveErrorText(mZip);
             discard(mZip);
-            kz::kzRaise(QString("Das Zip-Archiv %1 kann nicht geschrieben werden: %2").arg(FFilename, text));
+            kz::kzRaise(QString("Das Zip-Archiv „%1“ kann nicht geschrieben werden: %2").arg(FFilename, text));
         }
         FCreatedArchive = false;
     }
@@ -509,7 +547,7 @@ private:
 
     [[noreturn]] void refuse(const QString &mEntry, const QString &mReason) const
     {
-        kz::kzRaise(QString("Der Eintrag \"%1\" des Zip-Archivs %2 wird nicht entpackt: %3.")
+        kz::kzRaise(QString("Der Eintrag „%1“ des Zip-Archivs „%2“ wird nicht entpackt: %3.")
                         .arg(mEntry, FFilename, mReason));
     }
 
@@ -521,11 +559,11 @@ private:
         zip_stat_init(&st);
         if (zip_stat_index(mZip, mIndex, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
             !(st.valid & ZIP_STAT_COMP_SIZE))
-            refuse(mName, "seine Größe ist nicht angegeben");
+            refuse(mName, "Seine Größe ist nicht angegeben");
         if (st.size > zip_uint64_t(FMaxUnpacked))
             kz::kzRaise(tooLarge());
         if (st.size > 0 && double(st.size) > MaxPackingRatio * double(st.comp_size))
-            refuse(mName, QString("er ist dichter gepackt als 1 : %1 (%2 Bytes aus %3)")
+            refuse(mName, QString("Er ist dichter gepackt als 1 : %1 (%2 Bytes aus %3)")
                               .arg(int(MaxPackingRatio)).arg(st.size).arg(st.comp_size));
         return qint64(st.size);
     }
@@ -553,16 +591,16 @@ private:
             if (!kzZipMaskMatches(mMask, onPath ? name : file))
                 continue;
             if (isUnsafeName(name))
-                refuse(name, "der Name führt aus dem Zielordner heraus");
+                refuse(name, "Der Name führt aus dem Zielordner heraus");
             if (isSymlinkEntry(z, zip_uint64_t(i)))
-                refuse(name, "er ist ein symbolischer Verweis");
+                refuse(name, "Er ist ein symbolischer Verweis");
             const auto same = byFile.constFind(file);
             if (same != byFile.constEnd())
-                refuse(name, QString("er ergäbe im Zielordner dieselbe Datei %1 wie der Eintrag \"%2\"")
+                refuse(name, QString("Er ergäbe im Zielordner dieselbe Datei „%1“ wie der Eintrag „%2“")
                                  .arg(file, *same));
             const QFileInfo existing(QDir(mDir).filePath(file));
             if (existing.isDir() && !existing.isSymLink())
-                refuse(name, QString("im Zielordner gibt es einen Ordner %1").arg(file));
+                refuse(name, QString("Im Zielordner gibt es einen Ordner „%1“").arg(file));
             byFile.insert(file, name);
             const qint64 size = checkedSize(z, zip_uint64_t(i), name);
             declared += size;
@@ -572,7 +610,7 @@ private:
         }
         if (entries.empty()) {
             if (mCreate && !QDir().mkpath(mDir))
-                kz::kzRaise(QString("Der Ordner %1 kann nicht angelegt werden.").arg(mDir));
+                kz::kzRaise(QString("Der Ordner „%1“ kann nicht angelegt werden.").arg(mDir));
             return;
         }
         TkzStaging staging(mDir);
@@ -588,7 +626,7 @@ private:
 
     QString tooLarge() const
     {
-        return QString("Das Zip-Archiv %1 wird nicht entpackt: es enthält mehr als %2 Bytes.")
+        return QString("Das Zip-Archiv „%1“ wird nicht entpackt: Es enthält mehr als %2 Bytes.")
             .arg(FFilename).arg(FMaxUnpacked);
     }
 
@@ -598,7 +636,7 @@ private:
     {
         zip_file_t *f = zip_fopen_index(mZip, mIndex, 0);
         if (!f)
-            kz::kzRaise(QString("Der Eintrag %1 des Zip-Archivs %2 kann nicht gelesen werden: %3")
+            kz::kzRaise(QString("Der Eintrag „%1“ des Zip-Archivs „%2“ kann nicht gelesen werden: %3")
                             .arg(mName, FFilename, archiveErrorText(mZip)));
         if (FBuffer.size() < ChunkSize)
             FBuffer.resize(ChunkSize);
@@ -607,12 +645,12 @@ private:
             for (;;) {
                 const zip_int64_t got = zip_fread(f, FBuffer.data(), zip_uint64_t(FBuffer.size()));
                 if (got < 0)
-                    kz::kzRaise(QString("Der Eintrag %1 des Zip-Archivs %2 ist beschädigt: %3")
+                    kz::kzRaise(QString("Der Eintrag „%1“ des Zip-Archivs „%2“ ist beschädigt: %3")
                                     .arg(mName, FFilename, QString::fromUtf8(zip_file_strerror(f))));
                 if (got == 0)
                     break;
                 if (got > mSize - done)
-                    refuse(mName, QString("er ist größer als die angegebenen %1 Bytes").arg(mSize));
+                    refuse(mName, QString("Er ist größer als die angegebenen %1 Bytes").arg(mSize));
                 done += got;
                 mBudget -= got;
                 if (mBudget < 0)
@@ -632,23 +670,15 @@ private:
         const QString target = mStaging.Target(mEntry.file);
         try {
             copyEntry(mZip, mEntry.index, mEntry.name, mEntry.size, mBudget, [&](const char *mData, qint64 mSize) {
-                qint64 done = 0;
-                while (done < mSize) {
-                    const ssize_t w = ::write(fd, mData + done, size_t(mSize - done));
-                    if (w < 0 && errno == EINTR)
-                        continue;
-                    if (w <= 0)
-                        kz::kzRaise(
-                            QString("Die Datei %1 kann nicht geschrieben werden: %2").arg(target, systemError()));
-                    done += w;
-                }
+                if (!writeAll(fd, mData, mSize))
+                    kz::kzRaise(QString("Die Datei „%1“ kann nicht geschrieben werden: %2").arg(target, systemError()));
             });
         } catch (...) {
             ::close(fd);
             throw;
         }
         if (::close(fd) != 0)
-            kz::kzRaise(QString("Die Datei %1 kann nicht geschrieben werden: %2").arg(target, systemError()));
+            kz::kzRaise(QString("Die Datei „%1“ kann nicht geschrieben werden: %2").arg(target, systemError()));
     }
 
     kz::IkzSListPtr FFileList;

@@ -10,7 +10,9 @@
 // entries packed more densely than 1 : 1000 and more than MaxUnpackedSize bytes before it writes
 // anything, and stops an entry that gives more than its declared size. The entries of one call
 // are written into a private folder (0700) inside the target and moved into place only when all
-// succeeded, so a failure leaves the target's old files and no partial one.
+// succeeded, so a failure leaves the target's old files and no partial one. Every write makes the
+// archive private (0600) before its first byte and refuses a symbolic link or anything but a
+// regular file at the archive's path.
 #pragma once
 
 #include "webclients/webclientsexport.h"

@@ -91,9 +91,9 @@ TEST_P(ModuleLoaderCases, LoadByIdGivesModuleOrNamedReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Host, ModuleLoaderCases,
-    ::testing::Values(LoaderCase{"norow", "goodmodule", nullptr, "Kein Eintrag"},
-                      LoaderCase{"emptyname", "goodmodule", "", "nennt keine Datei"},
-                      LoaderCase{"pathname", "goodmodule", "../goodmodule", "ungültig"},
+    ::testing::Values(LoaderCase{"norow", "goodmodule", nullptr, "Kein Eintrag in der Tabelle „modules“."},
+                      LoaderCase{"emptyname", "goodmodule", "", "Der Eintrag in der Tabelle „modules“ nennt keine Datei."},
+                      LoaderCase{"pathname", "goodmodule", "../goodmodule", "Der Dateiname „../goodmodule“ ist ungültig."},
                       LoaderCase{"missingfile", "", "goodmodule", "fehlt"},
                       LoaderCase{"notalibrary", "notalibrary", "notalibrary", "kann nicht geladen werden"},
                       LoaderCase{"noexport", "noexport", "noexport", "exportiert „CreateZentriveModule“ nicht"},
@@ -114,7 +114,7 @@ TEST(ModuleLoader, RowsNamingMoreThanAFileNameLoadNothing)
         lFixture.AddModule(++lID, lFile);
         QString lError;
         EXPECT_FALSE(TMain::LoadModuleByID(lFixture.Main(), lID, &lError));
-        EXPECT_TRUE(lError.contains(QStringLiteral("ungültig"))) << lError.toStdString();
+        EXPECT_EQ(lError.toStdString(), QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(lFile).toStdString());
     }
     EXPECT_EQ(TModuleLoader::LoadedCount(), 0);
 }

@@ -15,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kzweb;
 
@@ -198,11 +201,11 @@ TEST_F(ZipTest, DenseLyingAndOversizedEntriesAreRefusedWithNothingLeftBehind)
         const char *reason;
     } cases[] = {
         // 16 MiB of zero bytes in 16 KB: 1 : 1029.
-        {"dense.zip", "zeros.bin", "dichter gepackt als 1 : 1000"},
+        {"dense.zip", "zeros.bin", "wird nicht entpackt: Er ist dichter gepackt als 1 : 1000 ("},
         // Declares 1,000 bytes and would give 20 MiB: stopped at the first chunk.
-        {"liar.zip", "liar.bin", "größer als die angegebenen 1000 Bytes"},
+        {"liar.zip", "liar.bin", "wird nicht entpackt: Er ist größer als die angegebenen 1000 Bytes."},
         // 80 MiB packed 1 : 229, beyond the default limit.
-        {"wide.zip", "zeros.bin", "mehr als 67108864 Bytes"},
+        {"wide.zip", "zeros.bin", "wird nicht entpackt: Es enthält mehr als 67108864 Bytes."},
     };
     for (const Case &c : cases) {
         // A new target folder: not even the folder is left.
@@ -243,8 +246,11 @@ TEST_F(ZipTest, DuplicateFlatNamesAreRefusedAndTheTargetIsUnchanged)
         kzZip(fix("dupes.zip"))->ExtractAllToDir("*.*", dir);
         ADD_FAILURE() << "dupes.zip was extracted";
     } catch (const kz::EkzException &e) {
-        EXPECT_TRUE(e.message().contains("\"b/list.txt\"")) << e.what();
-        EXPECT_TRUE(e.message().contains("\"a/list.txt\"")) << e.what();
+        EXPECT_EQ(e.message().toStdString(),
+                  QString("Der Eintrag „b/list.txt“ des Zip-Archivs „%1“ wird nicht entpackt: Er ergäbe im Zielordner "
+                          "dieselbe Datei „list.txt“ wie der Eintrag „a/list.txt“.")
+                      .arg(fix("dupes.zip"))
+                      .toStdString());
     }
     EXPECT_EQ(entriesOf(dir), QStringList({"list.txt"}));
     EXPECT_EQ(readFile(dir + "/list.txt"), "old\n");
@@ -325,14 +331,26 @@ TEST_F(ZipTest, ExtractToStream)
 
 TEST_F(ZipTest, EscapingEntriesAreRefusedAndNothingIsWritten)
 {
-    for (const char *name : {"evil.zip", "absolute.zip", "symlink.zip"}) {
+    const struct
+    {
+        const char *name;
+        const char *entry;
+        const char *reason;
+    } cases[] = {
+        {"evil.zip", "../evil.txt", "Der Name führt aus dem Zielordner heraus."},
+        {"absolute.zip", "/tmp/abs.txt", "Der Name führt aus dem Zielordner heraus."},
+        {"symlink.zip", "link.txt", "Er ist ein symbolischer Verweis."},
+    };
+    for (const auto &[name, entry, reason] : cases) {
         const QString dir = tmp(QString("out_") + name + "/target");
         auto z = kzZip(fix(name));
         try {
             z->ExtractAllToDir("*.*", dir);
             ADD_FAILURE() << name << " was extracted";
         } catch (const kz::EkzException &e) {
-            EXPECT_TRUE(e.message().contains("wird nicht entpackt")) << e.what();
+            EXPECT_EQ(e.message().toStdString(), QString("Der Eintrag „%1“ des Zip-Archivs „%2“ wird nicht entpackt: %3")
+                                                     .arg(QString::fromUtf8(entry), fix(name), QString::fromUtf8(reason))
+                                                     .toStdString());
         }
         // Nothing at all below the folder of the test run, the good entry included.
         EXPECT_EQ(filesBelow(tmp(QString("out_") + name)), QStringList()) << name;
@@ -520,8 +538,9 @@ TEST_F(ZipTest, ArchivesArePrivateFromTheFirstByte)
     ::umask(lOldMask);
 }
 
-// A link or a folder at the archive's path is refused before anything is written, and the
-// file it leads to keeps its mode and content (writing through the link would make it private).
+// A link, a folder or a fifo at the archive's path is refused before anything is written, and
+// what it leads to keeps its mode and content (writing through the link would make it private).
+// The empty archive of ZipDir is written by the open that refuses, with no check before it.
 TEST_F(ZipTest, NoWriteChangesAFileThatIsNotTheArchive)
 {
     const QString lSrc = folderWith("src", {{"new.txt", "new\n"}});
@@ -534,6 +553,7 @@ TEST_F(ZipTest, NoWriteChangesAFileThatIsNotTheArchive)
     };
     const Write writes[] = {
         {"ZipDir", [&](const IkzZipPtr &z, const QString &a) { z->ZipDir(lSrc, "*.txt", a); }},
+        {"ZipDir with nothing to pack", [&](const IkzZipPtr &z, const QString &a) { z->ZipDir(lSrc, "*.xyz", a); }},
         {"UpdateFile", [&](const IkzZipPtr &z, const QString &a) { z->UpdateFile(a, lSrc + "/new.txt"); }},
         {"AddFromStream",
          [&](const IkzZipPtr &z, const QString &) {
@@ -543,19 +563,25 @@ TEST_F(ZipTest, NoWriteChangesAFileThatIsNotTheArchive)
              z->AddFromStream("new.txt", &in);
          }},
     };
+    enum class Kind { File, Folder, Fifo, Missing };
     struct Target
     {
         const char *Name;
         bool Link;       // a link at the archive's path to the target, else the target itself
-        bool Folder;     // the target is a folder (mode 0755), else a file of mode 0644
+        Kind What;       // a file (0644), a folder (0755), a fifo (0644) or nothing
         QByteArray Data; // the file's content
         const char *Reason;
     };
+    const char *const lLink = "Es ist ein symbolischer Verweis.";
+    const char *const lNoFile = "Es ist keine gewöhnliche Datei.";
     const Target targets[] = {
-        {"link to a text file", true, false, lText, "Es ist ein symbolischer Verweis."},
-        {"link to an archive", true, false, lArchive, "Es ist ein symbolischer Verweis."},
-        {"link to a folder", true, true, {}, "Es ist ein symbolischer Verweis."},
-        {"folder", false, true, {}, "Es ist keine gewöhnliche Datei."},
+        {"link to a text file", true, Kind::File, lText, lLink},
+        {"link to an archive", true, Kind::File, lArchive, lLink},
+        {"link to a folder", true, Kind::Folder, {}, lLink},
+        {"link to a fifo", true, Kind::Fifo, {}, lLink},
+        {"link to nothing", true, Kind::Missing, {}, lLink},
+        {"folder", false, Kind::Folder, {}, lNoFile},
+        {"fifo with a reader", false, Kind::Fifo, {}, lNoFile},
     };
     int lRun = 0;
     for (const Write &w : writes) {
@@ -565,13 +591,26 @@ TEST_F(ZipTest, NoWriteChangesAFileThatIsNotTheArchive)
             ASSERT_TRUE(QDir().mkpath(lDir));
             const QString lPath = lDir + "/link.zip";
             const QString lTarget = t.Link ? lDir + "/target" : lPath;
+            const QByteArray lTargetName = QFile::encodeName(lTarget);
             const auto lZip = kzZip(lPath); // named while nothing is there yet
-            if (t.Folder) {
-                ASSERT_TRUE(QDir().mkpath(lTarget + "/inner"));
-                ASSERT_EQ(::chmod(QFile::encodeName(lTarget).constData(), 0755), 0);
-            } else {
+            int lReader = -1;               // keeps the fifo open, so that a write to it would not block
+            switch (t.What) {
+            case Kind::File:
                 writeFile(lTarget, t.Data);
-                ASSERT_EQ(::chmod(QFile::encodeName(lTarget).constData(), 0644), 0);
+                ASSERT_EQ(::chmod(lTargetName.constData(), 0644), 0);
+                break;
+            case Kind::Folder:
+                ASSERT_TRUE(QDir().mkpath(lTarget + "/inner"));
+                ASSERT_EQ(::chmod(lTargetName.constData(), 0755), 0);
+                break;
+            case Kind::Fifo:
+                ASSERT_EQ(::mkfifo(lTargetName.constData(), 0644), 0);
+                ASSERT_EQ(::chmod(lTargetName.constData(), 0644), 0);
+                lReader = ::open(lTargetName.constData(), O_RDONLY | O_NONBLOCK);
+                ASSERT_GE(lReader, 0);
+                break;
+            case Kind::Missing:
+                break;
             }
             if (t.Link) {
                 ASSERT_TRUE(QFile::link(lTarget, lPath));
@@ -584,19 +623,111 @@ TEST_F(ZipTest, NoWriteChangesAFileThatIsNotTheArchive)
             }
             EXPECT_EQ(lError.toStdString(),
                       QString("Das Zip-Archiv „%1“ wird nicht geschrieben: %2").arg(lPath, t.Reason).toStdString());
-            EXPECT_EQ(modeOf(lTarget), t.Folder ? 0755 : 0644);
-            if (t.Folder) {
-                EXPECT_EQ(entriesOf(lTarget).join(' ').toStdString(), "inner");
-            } else {
+            switch (t.What) {
+            case Kind::File:
+                EXPECT_EQ(modeOf(lTarget), 0644);
                 EXPECT_EQ(readFile(lTarget), t.Data);
+                break;
+            case Kind::Folder:
+                EXPECT_EQ(modeOf(lTarget), 0755);
+                EXPECT_EQ(entriesOf(lTarget).join(' ').toStdString(), "inner");
+                break;
+            case Kind::Fifo: {
+                struct stat st;
+                ASSERT_EQ(::lstat(lTargetName.constData(), &st), 0);
+                EXPECT_TRUE(S_ISFIFO(st.st_mode));
+                EXPECT_EQ(int(st.st_mode & 07777), 0644);
+                char lByte;
+                EXPECT_LE(::read(lReader, &lByte, 1), 0) << "something was written into the fifo";
+                ::close(lReader);
+                break;
+            }
+            case Kind::Missing:
+                EXPECT_FALSE(QFileInfo::exists(lTarget)) << "a file was created through the link";
+                break;
             }
             if (t.Link) {
                 EXPECT_TRUE(QFileInfo(lPath).isSymLink());
                 EXPECT_EQ(QFileInfo(lPath).symLinkTarget().toStdString(), lTarget.toStdString());
             }
-            EXPECT_EQ(entriesOf(lDir).join(' ').toStdString(), t.Link ? "link.zip target" : "link.zip");
+            EXPECT_EQ(entriesOf(lDir).join(' ').toStdString(),
+                      t.Link && t.What != Kind::Missing ? "link.zip target" : "link.zip");
         }
     }
+}
+
+// A fifo that nobody reads cannot even be opened for writing: refused the same way, without
+// waiting for a reader (one is opened after a while only to end a write that would block).
+TEST_F(ZipTest, EmptyArchiveIsNotWrittenIntoAFifoWithoutReader)
+{
+    const QString lSrc = folderWith("src", {{"new.txt", "new\n"}});
+    const QString lPath = tmp("fifo.zip");
+    const QByteArray lName = QFile::encodeName(lPath);
+    ASSERT_EQ(::mkfifo(lName.constData(), 0600), 0);
+    for (const char *lMask : {"*.xyz", "*.txt"}) {
+        SCOPED_TRACE(lMask);
+        std::atomic_bool lDone{false};
+        QString lError = "written";
+        std::thread lWriter([&] {
+            try {
+                kzZip()->ZipDir(lSrc, lMask, lPath);
+            } catch (const kz::EkzException &e) {
+                lError = e.message();
+            }
+            lDone = true;
+        });
+        for (int i = 0; i < 1000 && !lDone; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!lDone) {
+            ADD_FAILURE() << "the write waits for a reader of the fifo";
+            const int lReader = ::open(lName.constData(), O_RDONLY);
+            char lBuffer[64];
+            while (::read(lReader, lBuffer, sizeof lBuffer) > 0) {
+            }
+            ::close(lReader);
+        }
+        lWriter.join();
+        EXPECT_EQ(lError.toStdString(),
+                  QString("Das Zip-Archiv „%1“ wird nicht geschrieben: Es ist keine gewöhnliche Datei.")
+                      .arg(lPath)
+                      .toStdString());
+        EXPECT_EQ(entriesOf(tmp("")).join(' ').toStdString(), "fifo.zip fix src");
+    }
+}
+
+// The empty archive is private from its first byte too: a new file is made 0600 whatever the
+// umask, an existing one loses its group and other bits; either holds just the empty directory.
+TEST_F(ZipTest, EmptyArchiveIsPrivate)
+{
+    const QString lSrc = folderWith("src", {{"new.txt", "new\n"}});
+    const QByteArray lEmpty = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+    struct Case
+    {
+        const char *Name;
+        QByteArray Old; // the file there before (with its mode), none when null
+        int OldMode;
+    };
+    const Case cases[] = {
+        {"new file", {}, 0},
+        {"archive readable by others", readFile(fix("plain.zip")), 0644},
+        {"text file writable by the group", "old text, longer than an empty archive\n", 0664},
+        {"empty archive", lEmpty, 0600},
+    };
+    const mode_t lOldMask = ::umask(0);
+    int lRun = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString lPath = tmp(QString("empty-%1.zip").arg(lRun++));
+        if (!c.Old.isNull()) {
+            writeFile(lPath, c.Old);
+            ASSERT_EQ(::chmod(QFile::encodeName(lPath).constData(), mode_t(c.OldMode)), 0);
+        }
+        EXPECT_EQ(kzZip()->ZipDir(lSrc, "*.xyz", lPath), 0);
+        EXPECT_EQ(modeOf(lPath), 0600);
+        EXPECT_EQ(readFile(lPath).toHex().toStdString(), lEmpty.toHex().toStdString());
+        EXPECT_EQ(pythonNames(lPath), QStringList());
+    }
+    ::umask(lOldMask);
 }
 
 TEST_F(ZipTest, NothingToAddLeavesNoNewArchive)
