@@ -1480,8 +1480,9 @@ void TkzSqlQuery::DoInsert(QVector<QVariant> &mValues)
         }
     }
     bool lOk = lExec();
-    if (!lOk && lReused) {
-        // the kept statement may have gone with a reconnect: prepare it once more
+    // The kept statement may have gone with a reconnect: prepare it once more. A connection lost
+    // under it stays lost, and only the failed run can say why (the server's silence).
+    if (!lOk && lReused && !FConnection->Lost()) {
         lPrepare();
         lOk = lExec();
     }

@@ -423,3 +423,47 @@ TEST(ConnectionControlCharacters, RefusedOnEveryDriverPathWithNothingSent)
     QThread::msleep(200);
     EXPECT_EQ(lCounter.Count(), 0);
 }
+
+// Loopback is a whole address or "localhost", never a name that only starts like one: such a
+// name is resolved by the driver and may lead anywhere, so its channel is that of another host.
+TEST(ConnectionLogin, OnlyAWholeLoopbackTextIsLoopback)
+{
+    using C = TkzConnection::TMySQLChannel;
+    const struct
+    {
+        const char *host;
+        bool loopback;
+    } lCases[] = {
+        {"127.0.0.1.example.org", false},
+        {"127.evil.example", false},
+        {"127.0.0.1.", false},
+        {"127.0.0.1:3306", false},
+        {"localhost.example.org", false},
+        {"my-localhost", false},
+        {"[127.0.0.1", false},
+        {"::2", false},
+        {"[::1]", true},
+        {"::1", true},
+        {"0:0:0:0:0:0:0:1", true},
+        {"127.1.2.3", true},
+        {"127.255.255.254", true},
+        {"", true},
+        {" localhost ", true},
+        {"LOCALHOST", true},
+    };
+    for (const auto &k : lCases) {
+        const QString lHost = QString::fromLatin1(k.host);
+        SCOPED_TRACE(std::string("host \"") + k.host + "\"");
+        EXPECT_EQ(TkzConnection::IsLoopbackHost(lHost), k.loopback);
+        // Directly, and as the destination of a tunnel (an empty destination means no tunnel).
+        EXPECT_EQ(TkzConnection::MySQLChannel(lHost, QString()), k.loopback ? C::Loopback : C::Direct);
+        EXPECT_EQ(TkzConnection::MySQLChannelProtected(lHost, QString()), k.loopback);
+        if (!lHost.isEmpty()) {
+            EXPECT_EQ(TkzConnection::MySQLChannel(QStringLiteral("127.0.0.1"), QString(), lHost),
+                      k.loopback ? C::TunnelLoopback : C::TunnelRemote);
+            EXPECT_EQ(TkzConnection::MySQLChannelProtected(QStringLiteral("127.0.0.1"), QString(), lHost), k.loopback);
+        }
+        // Away from loopback TLS is asked for.
+        EXPECT_EQ(TkzConnection::MySQLHostOptions(lHost, QString()).contains(QStringLiteral(";ssl-enforce=1;")), !k.loopback);
+    }
+}

@@ -308,22 +308,22 @@ private:
     QStringList FLines;
 };
 
-// A relay in a thread of its own that cuts its connections a second after Arm(), while the
+// A relay in a thread of its own that cuts its connections mDelayMs after Arm(), while the
 // test's thread waits for a statement.
 class TCuttingRelay
 {
 public:
-    TCuttingRelay(const QString &mHost, int mPort)
+    TCuttingRelay(const QString &mHost, int mPort, int mDelayMs = 1000)
     {
         std::promise<int> lPort;
         std::future<int> lReady = lPort.get_future();
-        FThread = std::thread([this, mHost, mPort, &lPort] {
+        FThread = std::thread([this, mHost, mPort, mDelayMs, &lPort] {
             TTcpRelay lRelay(mHost, mPort);
             lPort.set_value(lRelay.Port());
             while (!FArmed && !FDone)
                 QThread::msleep(20);
             if (!FDone) {
-                QThread::msleep(1000);
+                QThread::msleep(mDelayMs);
                 FCut = lRelay.Cut();
             }
             while (!FDone)
@@ -550,4 +550,177 @@ TEST_F(ConnectionLossTest, AConnectionClosedUnderAStatementIsNoTimeout)
     EXPECT_FALSE(lError.contains("Zeitlimit")) << lError.toStdString();
     EXPECT_FALSE(lError.contains("SSH")) << lError.toStdString();
     EXPECT_EQ(scalar(h->Connection(), "SELECT 2 AS v"), 2);
+}
+
+// Statements that go through the Qt driver (ExecSQL, every statement with parameters, a
+// dataset's insert and its refresh of a row) name the read timeout of a silent server as the
+// native read of a dataset does: in the prepare and in the run of the statement.
+TEST_F(ConnectionLossTest, QtDriverStatementsOfASilentServerNameTheReadTimeout)
+{
+    using TRun = std::function<void()>;
+    TTcpRelay lRelay(FDb.value("HOST"), FDb.value("PORT").toInt());
+    ASSERT_GT(lRelay.Port(), 0);
+    const IzentriveConnectionPtr h = directDb("db:mysql:qtsilent", lRelay.Port());
+    ASSERT_TRUE(h);
+    setReadTimeout(h, 2);
+    kz::TkzSqlQuery::ExecSQL(h->Connection(), "CREATE TABLE IF NOT EXISTS zt_loss_qt (id INT NOT NULL AUTO_INCREMENT "
+                                              "PRIMARY KEY, v INT)");
+    kz::TkzSqlQuery::ExecSQL(h->Connection(), "DELETE FROM zt_loss_qt");
+    kz::TkzSqlQuery::ExecSQL(h->Connection(), "INSERT INTO zt_loss_qt (v) VALUES (1)");
+    // Each case readies itself while the relay forwards and gives the statement that then meets
+    // the silent server.
+    const struct
+    {
+        const char *name;
+        std::function<TRun(const IzentriveConnectionPtr &)> ready;
+    } lCases[] = {
+        {"ExecSQL", [](const IzentriveConnectionPtr &c) -> TRun {
+             return [c] { kz::TkzSqlQuery::ExecSQL(c->Connection(), "UPDATE zt_loss_qt SET v = v + 1"); };
+         }},
+        {"ExecSQL with a parameter",
+         [](const IzentriveConnectionPtr &c) -> TRun {
+             return [c] { kz::TkzSqlQuery::ExecSQL(c->Connection(), "UPDATE zt_loss_qt SET v = :v", {{"v", 5}}); };
+         }},
+        {"open with a parameter",
+         [](const IzentriveConnectionPtr &c) -> TRun {
+             return [c] { kz::kzDSFromSQL(c->Connection(), "SELECT v FROM zt_loss_qt WHERE id > :id", false, {{"id", 0}}); };
+         }},
+        // The datasets learn their key while the server answers.
+        {"insert",
+         [](const IzentriveConnectionPtr &c) -> TRun {
+             const kz::IkzDatasetPtr ds = kz::kzDSTable(c->Connection(), "zt_loss_qt");
+             ds->Append();
+             return [ds] { ds->SetI("v", 2, true); };
+         }},
+        {"insert with the kept statement",
+         [](const IzentriveConnectionPtr &c) -> TRun {
+             const kz::IkzDatasetPtr ds = kz::kzDSTable(c->Connection(), "zt_loss_qt");
+             ds->Append()->SetI("v", 3, true);
+             ds->Append();
+             return [ds] { ds->SetI("v", 4, true); };
+         }},
+        {"update", [](const IzentriveConnectionPtr &c) -> TRun {
+             const kz::IkzDatasetPtr ds = kz::kzDSTable(c->Connection(), "zt_loss_qt");
+             ds->DS()->Edit();
+             return [ds] { ds->SetI("v", 6, true); };
+         }},
+        {"refresh of a row",
+         [](const IzentriveConnectionPtr &c) -> TRun {
+             const kz::IkzDatasetPtr ds = kz::kzDSTable(c->Connection(), "zt_loss_qt");
+             ds->RefreshRecord();
+             return [ds] { ds->RefreshRecord(); };
+         }},
+    };
+    const QString lServer = QStringLiteral("„db:mysql:qtsilent“ (127.0.0.1:%1)").arg(lRelay.Port());
+    for (const auto &k : lCases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(scalar(h->Connection(), "SELECT 1 AS v"), 1);
+        const TRun lRun = k.ready(h);
+        ASSERT_TRUE(lRelay.Silent());
+        QElapsedTimer lTimer;
+        lTimer.start();
+        const QString lError = raisedMessage(lRun);
+        EXPECT_GE(lTimer.elapsed(), 1500);
+        EXPECT_TRUE(lError.contains(QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen: Der Server "
+                                                   "hat nicht geantwortet (Zeitlimit 2 Sekunden).")
+                                        .arg(lServer)))
+            << lError.toStdString();
+        ASSERT_TRUE(lRelay.Forward());
+    }
+    kz::TkzSqlQuery::ExecSQL(h->Connection(), "DROP TABLE zt_loss_qt");
+}
+
+// A forward-only read whose rows keep coming for longer than the read timeout and whose
+// connection is then closed part-way was closed: the wait counts from the server's last answer,
+// not from the start of the read.
+TEST_F(ConnectionLossTest, AReadClosedPartWayAfterALongFetchIsNoTimeout)
+{
+    TCuttingRelay lCutter(FDb.value("HOST"), FDb.value("PORT").toInt(), 3500);
+    const int lRelayPort = lCutter.Port();
+    ASSERT_GT(lRelayPort, 0);
+    const IzentriveConnectionPtr h = directDb("db:mysql:longread", lRelayPort);
+    ASSERT_TRUE(h);
+    setReadTimeout(h, 2);
+    ASSERT_EQ(scalar(h->Connection(), "SELECT 1 AS v"), 1);
+
+    // A row of 40 kB every 0.2 s, 8 s in all; each row fills the server's send buffer, so it
+    // goes out as soon as the next is made.
+    lCutter.Arm();
+    QElapsedTimer lTimer;
+    lTimer.start();
+    const QString lError = raisedMessage([&] {
+        kz::kzDSFromSQL(h->Connection(), "WITH RECURSIVE d(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM d WHERE n < 40) "
+                                         "SELECT n, SLEEP(0.2) AS s, REPEAT('x', 40000) AS pad FROM d");
+    });
+    const qint64 lTook = lTimer.elapsed();
+    EXPECT_TRUE(waitFor([&] { return lCutter.Cut(); }, 5));
+    // Read for longer than the read timeout, cut before the end.
+    EXPECT_GE(lTook, 3000);
+    EXPECT_LT(lTook, 7000);
+    EXPECT_TRUE(lError.contains(QStringLiteral("Die Verbindung zum Datenbankserver „db:mysql:longread“ (127.0.0.1:%1) "
+                                               "wurde unterbrochen: Der Server oder das Netz hat sie geschlossen.")
+                                    .arg(lRelayPort)))
+        << lError.toStdString();
+    EXPECT_FALSE(lError.contains("Zeitlimit")) << lError.toStdString();
+    EXPECT_EQ(scalar(h->Connection(), "SELECT 2 AS v"), 2);
+}
+
+// Two database rows through one SSH row: the session is lost, the second row's next use opens
+// it again, and only then does a statement of the first fail on its connection that went with
+// the old session. Its message still names the tunnel.
+TEST_F(ConnectionLossTest, AStatementFailingAfterAnotherUserReopenedTheSessionNamesTheTunnel)
+{
+    TTcpRelay lRelay(FSsh.host, FSsh.port);
+    ASSERT_GT(lRelay.Port(), 0);
+    const IzentriveConnectionPtr lFirst = tunnelledDb("db:mysql:first", lRelay.Port(), FDb.value("PORT").toInt());
+    ASSERT_TRUE(lFirst);
+    QJsonObject o = dbRow("db:mysql:second", FDb.value("PORT").toInt());
+    o["usessh"] = true;
+    o["sshshort"] = "ssh:relay";
+    TCommon::CreateUniConnectionAndAdd(FConnections, nullptr, "db:mysql:second", toJson(o));
+    const IzentriveConnectionPtr lSecond = FConnections->Value("db:mysql:second");
+    ASSERT_TRUE(lSecond);
+    const IzentriveConnectionPtr lSsh = FConnections->Value("ssh:relay");
+    ASSERT_TRUE(lSsh && lSsh->IOHandler());
+    lSsh->IOHandler()->SetKeepAlive(600, 10);
+    const kz::TkzConnectionPtr lHeld = lFirst->Connection();
+    ASSERT_EQ(scalar(lHeld, "SELECT 1 AS v"), 1);
+    ASSERT_EQ(scalar(lSecond->Connection(), "SELECT 1 AS v"), 1);
+
+    ASSERT_TRUE(lRelay.Cut());
+    ASSERT_TRUE(waitFor([&] { return !lSsh->SSHClient()->Connected(); }, 5));
+    // The other user opens the session again.
+    ASSERT_EQ(scalar(lSecond->Connection(), "SELECT 2 AS v"), 2);
+    ASSERT_TRUE(lSsh->SSHClient()->Connected());
+
+    const QString lError = raisedMessage([&] { scalar(lHeld, "SELECT 3 AS v"); });
+    EXPECT_TRUE(lError.contains(QStringLiteral("Der SSH-Tunnel über 127.0.0.1:%1 zum Datenbankserver „db:mysql:first“ (%2:%3) "
+                                               "wurde unterbrochen.")
+                                    .arg(lRelay.Port())
+                                    .arg(FDb.value("HOST"), FDb.value("PORT"))))
+        << lError.toStdString();
+    EXPECT_FALSE(lError.contains("geschlossen")) << lError.toStdString();
+    // The first row works again through the new session.
+    EXPECT_EQ(scalar(lFirst->Connection(), "SELECT 4 AS v"), 4);
+}
+
+// A dataset's kept insert statement went with a connection that was opened again in place: the
+// next insert prepares it once more and goes through.
+TEST_F(ConnectionLossTest, AnInsertAfterTheConnectionWasOpenedAgainPreparesTheKeptStatementOnceMore)
+{
+    TTcpRelay lRelay(FDb.value("HOST"), FDb.value("PORT").toInt());
+    ASSERT_GT(lRelay.Port(), 0);
+    const IzentriveConnectionPtr h = directDb("db:mysql:keptinsert", lRelay.Port());
+    ASSERT_TRUE(h);
+    kz::TkzSqlQuery::ExecSQL(h->Connection(), "CREATE TABLE IF NOT EXISTS zt_loss_kept (id INT NOT NULL AUTO_INCREMENT "
+                                              "PRIMARY KEY, v INT)");
+    kz::TkzSqlQuery::ExecSQL(h->Connection(), "DELETE FROM zt_loss_kept");
+    const kz::IkzDatasetPtr ds = kz::kzDSTable(h->Connection(), "zt_loss_kept");
+    ds->Append()->SetI("v", 1, true);
+    ASSERT_TRUE(lRelay.Cut());
+    // The next use opens the connection again, in place.
+    EXPECT_EQ(scalar(h->Connection(), "SELECT 1 AS v"), 1);
+    ds->Append()->SetI("v", 2, true);
+    EXPECT_EQ(scalar(h->Connection(), "SELECT SUM(v) AS v FROM zt_loss_kept"), 3);
+    kz::TkzSqlQuery::ExecSQL(h->Connection(), "DROP TABLE zt_loss_kept");
 }
