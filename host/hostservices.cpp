@@ -43,7 +43,7 @@ std::optional<TModuleRow> TRegistryServices::ModuleRow(qint32 mModuleID)
     QSqlQuery lQuery = HostSql(lDb,
                                QStringLiteral("SELECT m.id, m.catid, m.filename, m.caption, m.active, c.caption AS catcaption "
                                               "FROM modules m LEFT JOIN categories c ON m.catid = c.id WHERE m.id = :id"),
-                               {{QStringLiteral("id"), mModuleID}}, QStringLiteral("Fehler beim Lesen der Tabelle \"modules\""));
+                               {{QStringLiteral("id"), mModuleID}}, QStringLiteral("Fehler beim Lesen der Tabelle „modules“"));
     if (!lQuery.next())
         return std::nullopt;
     TModuleRow lRow;

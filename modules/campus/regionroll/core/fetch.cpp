@@ -26,7 +26,7 @@ QString TDirectoryFetch::Unpack(const QString &mArchive, const QString &mFolder)
         if (!kzweb::kzZipMaskMatches(lMask, lBase))
             continue;
         if (lName != lBase || lName.contains(QLatin1String("..")) || lName.startsWith(QLatin1Char('/')))
-            kz::kzRaise(QStringLiteral("Das Archiv %1 wird nicht entpackt: der Eintrag \"%2\" hat einen Ordner "
+            kz::kzRaise(QStringLiteral("Das Archiv „%1“ wird nicht entpackt: Der Eintrag „%2“ hat einen Ordner "
                                        "oder führt aus dem Zielordner heraus.")
                             .arg(QFileInfo(mArchive).fileName(), lName));
     }

@@ -249,7 +249,16 @@ TEST_F(RegionrollFetch, UnpackRefusesFoldersAndDotDotInDirectoryEntries)
                               lArchive, QString::fromLatin1(lEntry)},
                              &lExit);
         ASSERT_EQ(lExit, 0);
-        EXPECT_THROW(TDirectoryFetch::Unpack(lArchive, FFolder), kz::EkzException) << lEntry;
+        try {
+            TDirectoryFetch::Unpack(lArchive, FFolder);
+            ADD_FAILURE() << lEntry << " was unpacked";
+        } catch (const kz::EkzException &e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      QStringLiteral("Das Archiv „bad.zip“ wird nicht entpackt: Der Eintrag „%1“ hat einen Ordner "
+                                     "oder führt aus dem Zielordner heraus.")
+                          .arg(QString::fromLatin1(lEntry))
+                          .toStdString());
+        }
         EXPECT_TRUE(QDir(FFolder).entryList(QDir::Files).isEmpty()) << lEntry;
         EXPECT_FALSE(QFileInfo::exists(FDir.filePath(QStringLiteral("GV100AD0101.txt"))));
     }
