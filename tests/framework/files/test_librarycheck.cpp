@@ -392,11 +392,13 @@ TEST_F(LibraryCheck, NamesInNoUtf8OnTheWayRefuseTheModuleAndTheTwinsOfTheirTextA
     const int lLoaded = TModuleLoader::LoadedCount();
     TModuleLoadResult lLoad = TModuleLoader::Load(lGiven);
     EXPECT_EQ(lLoad.Module, nullptr);
-    EXPECT_EQ(lLoad.Error, "Die Moduldatei „" + lGiven + "“: Der Ordner „" + lFolder +
-                               "“ hat einen Namen, der kein gültiges UTF-8 ist; sie wird nicht geladen.");
-    EXPECT_EQ(ModuleFolderRefusal(top() + "/linked/moduledir"),
-              "Der Modulordner „" + top() + "/linked/moduledir“: Der Ordner „" + lFolder +
-                  "“ hat einen Namen, der kein gültiges UTF-8 ist; aus ihm werden keine Module geladen.");
+    EXPECT_EQ(lLoad.Error.toStdString(), ("Die Moduldatei „" + lGiven + "“: Der Ordner „" + lFolder +
+                                          "“ hat einen Namen, der kein gültiges UTF-8 ist; sie wird nicht geladen.")
+                                             .toStdString());
+    EXPECT_EQ(ModuleFolderRefusal(top() + "/linked/moduledir").toStdString(),
+              ("Der Modulordner „" + top() + "/linked/moduledir“: Der Ordner „" + lFolder +
+               "“ hat einen Namen, der kein gültiges UTF-8 ist; aus ihm werden keine Module geladen.")
+                  .toStdString());
     EXPECT_EQ(TModuleLoader::LoadedCount(), lLoaded);
     EXPECT_FALSE(mapped(lTwin));
 
@@ -413,9 +415,10 @@ TEST_F(LibraryCheck, NamesInNoUtf8OnTheWayRefuseTheModuleAndTheTwinsOfTheirTextA
     ASSERT_EQ(::symlink(rawPath("w\xff/libzentrivewebclients.so").constData(), QFile::encodeName(lLink).constData()), 0);
     lLoad = TModuleLoader::Load(lModule);
     EXPECT_EQ(lLoad.Module, nullptr);
-    EXPECT_EQ(lLoad.Error, "Die Programmbibliothek „" + lLink + "“: Der Ordner „" + top() +
-                               "/w\\xFF“ hat einen Namen, der kein gültiges UTF-8 ist; die Moduldatei „" + lModule +
-                               "“, die sie braucht, wird nicht geladen.");
+    EXPECT_EQ(lLoad.Error.toStdString(), ("Die Programmbibliothek „" + lLink + "“: Der Ordner „" + top() +
+                                          "/w\\xFF“ hat einen Namen, der kein gültiges UTF-8 ist; die Moduldatei „" +
+                                          lModule + "“, die sie braucht, wird nicht geladen.")
+                                             .toStdString());
     EXPECT_EQ(TModuleLoader::LoadedCount(), lLoaded);
     EXPECT_FALSE(mapped(lLibraryTwin));
     EXPECT_FALSE(mapped(lModule));
