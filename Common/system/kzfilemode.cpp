@@ -2,7 +2,6 @@
 
 #include "Common/log/kzlog.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -43,6 +42,43 @@ QString errorText(int mErrno) { return QString::fromLocal8Bit(std::strerror(mErr
 
 // The kernel's limit for links on one path.
 const int cMaxLinks = 40;
+
+// Whether a name comes back byte for byte from the text it is carried in (UTF-8 for file names):
+// otherwise the path handed on would name another file than the one walked.
+bool carriedExactly(const QByteArray &mName) { return QFile::encodeName(QFile::decodeName(mName)) == mName; }
+
+// A name for a message: bytes that are no UTF-8 as \xFF, the rest as text.
+QString shownName(const QByteArray &mName)
+{
+    if (carriedExactly(mName))
+        return QFile::decodeName(mName);
+    QString lShown;
+    for (qsizetype i = 0; i < mName.size();) {
+        qsizetype lLength = 1;
+        while (lLength <= 4 && !(i + lLength <= mName.size() && carriedExactly(mName.mid(i, lLength))))
+            ++lLength;
+        if (lLength > 4) {
+            lShown += QStringLiteral("\\x") + QString::number(uchar(mName[i]), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            ++i;
+        } else {
+            lShown += QFile::decodeName(mName.mid(i, lLength));
+            i += lLength;
+        }
+    }
+    return lShown;
+}
+
+QString notCarried() { return QStringLiteral("hat einen Namen, der kein gültiges UTF-8 ist"); }
+
+// The working folder as the kernel names it (QDir::currentPath would carry it as text).
+QByteArray currentFolder()
+{
+    QByteArray lPath(PATH_MAX + 1, '\0');
+    if (!::getcwd(lPath.data(), size_t(lPath.size())))
+        return QByteArray();
+    lPath.truncate(qsizetype(std::strlen(lPath.constData())));
+    return lPath;
+}
 
 // The folders walked so far, "/" first, each open as O_PATH; their names make the real path.
 class TWalk
@@ -86,9 +122,9 @@ public:
         QByteArray lPath;
         for (const QByteArray &lName : FNames)
             lPath += '/' + lName;
-        if (!mName.isEmpty())
-            lPath += '/' + mName;
-        return lPath.isEmpty() ? QStringLiteral("/") : QFile::decodeName(lPath);
+        // Every name walked so far is carried exactly; the next one is shown as it is.
+        const QString lShown = lPath.isEmpty() && mName.isEmpty() ? QStringLiteral("/") : QFile::decodeName(lPath);
+        return mName.isEmpty() ? lShown : lShown + QLatin1Char('/') + shownName(mName);
     }
 
 private:
@@ -165,8 +201,17 @@ int kzOpenTrustedPath(const QString &mPath, TkzTrustedKind mKind, TkzTrustedPath
     if (mPath.isEmpty())
         return fail(mResult, P::Other, true, mPath, QStringLiteral("fehlt"), true);
     QByteArray lGiven = QFile::encodeName(mPath);
-    if (!lGiven.startsWith('/'))
-        lGiven = QFile::encodeName(QDir::currentPath()) + '/' + lGiven;
+    // Text that has no file name of its own (a lone surrogate) or that a C string would cut.
+    if (QFile::decodeName(lGiven) != mPath)
+        return fail(mResult, P::Other, true, mPath, notCarried());
+    if (lGiven.contains('\0'))
+        return fail(mResult, P::Other, true, mPath, QStringLiteral("enthält ein Nullzeichen"));
+    if (!lGiven.startsWith('/')) {
+        const QByteArray lCurrent = currentFolder();
+        if (lCurrent.isEmpty())
+            return failOpen(mResult, false, QStringLiteral("."), errno);
+        lGiven = lCurrent + '/' + lGiven;
+    }
     // The names still to walk; a link puts its target's names in front.
     QList<QByteArray> lTodo = namesOf(lGiven);
     const bool lWantFile = mKind != TkzTrustedKind::Folder;
@@ -203,6 +248,15 @@ int kzOpenTrustedPath(const QString &mPath, TkzTrustedKind mKind, TkzTrustedPath
             const int lErrno = errno;
             ::close(lFd);
             return failOpen(mResult, lLast, lShown, lErrno);
+        }
+        // The real path handed on must be the one walked, byte for byte.
+        if (!carriedExactly(lName)) {
+            ::close(lFd);
+            const TkzTrustedPart lPart = S_ISLNK(lStat.st_mode)  ? P::Link
+                                         : S_ISDIR(lStat.st_mode) ? P::Folder
+                                         : S_ISREG(lStat.st_mode) ? P::File
+                                                                  : P::Other;
+            return fail(mResult, lPart, lLast, lShown, notCarried());
         }
         if (S_ISLNK(lStat.st_mode)) {
             if (lLast && mKind == TkzTrustedKind::FileNoLink) {

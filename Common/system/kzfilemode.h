@@ -51,7 +51,9 @@ struct TkzTrustedPath
 // and gives group and others no write access. Returns a close-on-exec descriptor of what was
 // checked (read-only for a file, O_PATH for a folder; the caller closes it) with
 // mResult.RealPath set, or -1 with the culprit and reason in mResult. Once this holds, no
-// other account can put another file at RealPath.
+// other account can put another file at RealPath. RealPath is the walked path byte for byte: a
+// name on the way (given, or read from a link) that is no valid UTF-8 is refused ("hat einen
+// Namen, der kein gültiges UTF-8 ist", its bytes shown as \xFF), as is a path holding U+0000.
 ZT_COMMON_EXPORT int kzOpenTrustedPath(const QString &mPath, TkzTrustedKind mKind, TkzTrustedPath &mResult);
 // The culprit of a failed walk in a sentence: "Der Ordner „/a/b“ ist für Gruppe oder andere
 // beschreibbar", "Die Datei „…“ gehört einem anderen Konto", "Der symbolische Verweis „…“ …".

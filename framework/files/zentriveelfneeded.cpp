@@ -19,6 +19,7 @@ namespace {
 const quint64 cMaxProgramHeaders = 4096;
 const quint64 cMaxDynamicEntries = 65536;
 const quint64 cMaxNameLength = 4096;
+const int cMaxNeeded = 1024;
 
 // Reads of a file whose size is known, every range checked against it.
 class TReader
@@ -123,6 +124,9 @@ bool neededOf(const TReader &mFile, QStringList &mNeeded, QString *mError)
             break;
         }
         if (lTag == DT_NEEDED) {
+            // Refused before the rest is read.
+            if (lNames.size() == size_t(cMaxNeeded))
+                return fail(mError, QStringLiteral("mehr als %1 benötigte Bibliotheken").arg(cMaxNeeded));
             lNames.push_back(lValue);
         } else if (lTag == DT_STRTAB) {
             lStrTab = lValue;
@@ -167,7 +171,11 @@ bool neededOf(const TReader &mFile, QStringList &mNeeded, QString *mError)
         // The dynamic loader would open a name with a slash as a path of its own.
         if (lText.contains('/'))
             return fail(mError, QStringLiteral("Bibliotheksname mit Pfad"));
-        mNeeded << QFile::decodeName(lText);
+        // The name the dynamic loader looks for must be the one checked, byte for byte.
+        const QString lDecoded = QFile::decodeName(lText);
+        if (QFile::encodeName(lDecoded) != lText)
+            return fail(mError, QStringLiteral("Bibliotheksname kein gültiges UTF-8"));
+        mNeeded << lDecoded;
     }
     return true;
 }

@@ -3,9 +3,13 @@
 #include "framework/files/zentriveelfneeded.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zentrive {
@@ -92,11 +96,17 @@ bool checkNeeded(int mFd, const QString &mFile, const QString &mModule, const QS
         kz::TkzTrustedPath lChecked;
         const int lFd = kz::kzOpenTrustedPath(lPath, kz::TkzTrustedKind::File, lChecked);
         if (lFd < 0) {
-            // Not beside the program (a dangling link there included): a library of the system.
-            if (lChecked.Missing)
+            // Not beside the program at all: a library of the system. Anything of that name there
+            // (a link to nothing included) is what the dynamic loader would take, so it must pass.
+            struct stat lEntry {};
+            if (lChecked.Missing && ::lstat(QFile::encodeName(lPath).constData(), &lEntry) != 0 && errno == ENOENT)
                 continue;
             if (mError)
-                *mError = message(TWhat::ProgramLibrary, lPath, lChecked, mModule);
+                *mError = lChecked.Missing ? QStringLiteral("Die Programmbibliothek „%1“ ist ein symbolischer Verweis ins "
+                                                            "Leere („%2“ fehlt); die Moduldatei „%3“, die sie braucht, "
+                                                            "wird nicht geladen.")
+                                                 .arg(lPath, lChecked.Culprit, mModule)
+                                           : message(TWhat::ProgramLibrary, lPath, lChecked, mModule);
             return false;
         }
         const bool lOk = checkNeeded(lFd, lPath, mModule, mProgramFolder, mSeen, mLibraries, mError);

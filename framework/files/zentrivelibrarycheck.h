@@ -37,7 +37,8 @@ struct TProgramLibrary
 // libraries it needs: its DT_NEEDED entries (read from the checked file) found in the program
 // folder, the folder above the library's folder that the modules' RUNPATH $ORIGIN/.. names,
 // and theirs in turn, each checked the same way (a link there followed); each comes after
-// those it needs. Libraries not in the program folder (the system's) are not checked here. A
+// those it needs. Libraries not in the program folder at all (the system's) are not checked
+// here; a name there that leads nowhere (a link to a missing file) refuses the module. A
 // library that is no readable ELF object, or a program library that fails the check, refuses
 // the module with a German message naming the file.
 ZENTRIVE_API QString CheckedModuleLibraryPath(const QString &mFilename, QString *mError,

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,12 @@ public:
     ~CAFileTree()
     {
         kzSetOwnerHookForTests({});
+        // Qt cannot name what it cannot carry as text: the names that are no UTF-8 go first.
+        for (const QByteArray &lRaw : std::as_const(FRaw)) {
+            struct stat lStat {};
+            if (::lstat(lRaw.constData(), &lStat) == 0)
+                S_ISDIR(lStat.st_mode) ? ::rmdir(lRaw.constData()) : ::unlink(lRaw.constData());
+        }
         // Writable for the owner again, so that the temporary folder can be removed.
         for (const QString &lFolder : FChanged)
             ::chmod(QFile::encodeName(lFolder).constData(), 0700);
@@ -84,6 +91,33 @@ public:
         ASSERT_EQ(::symlink(QFile::encodeName(mTarget).constData(), QFile::encodeName(path(mRelative)).constData()), 0)
             << mRelative.toStdString();
     }
+    // Paths as bytes below the tree, for names that are no UTF-8.
+    QByteArray rawPath(const QByteArray &mRelative) const { return QFile::encodeName(FRoot) + '/' + mRelative; }
+    void rawFolder(const QByteArray &mRelative)
+    {
+        ASSERT_EQ(::mkdir(rawPath(mRelative).constData(), 0755), 0) << mRelative.toStdString();
+        FRaw.prepend(rawPath(mRelative));
+    }
+    // A CA file (0644), a copy of mFrom or a PEM-like text.
+    void rawFile(const QByteArray &mRelative, const QString &mFrom = QString())
+    {
+        QByteArray lContent("-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n");
+        if (!mFrom.isEmpty()) {
+            QFile lFrom(mFrom);
+            ASSERT_TRUE(lFrom.open(QIODevice::ReadOnly));
+            lContent = lFrom.readAll();
+        }
+        const int lFd = ::open(rawPath(mRelative).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(lFd, 0) << mRelative.toStdString();
+        FRaw.prepend(rawPath(mRelative));
+        EXPECT_EQ(::write(lFd, lContent.constData(), size_t(lContent.size())), ssize_t(lContent.size()));
+        ::close(lFd);
+    }
+    void rawLink(const QByteArray &mRelative, const QByteArray &mTarget)
+    {
+        ASSERT_EQ(::symlink(mTarget.constData(), rawPath(mRelative).constData()), 0) << mRelative.toStdString();
+        FRaw.prepend(rawPath(mRelative));
+    }
     void giveToOtherAccount(const QString &mRelative)
     {
         if (::geteuid() == 0)
@@ -101,6 +135,7 @@ public:
     QString FRoot;
     QSet<QString> FForeign, FSeemRoot;
     QStringList FChanged;
+    QList<QByteArray> FRaw;
 };
 
 struct WalkCase
@@ -207,8 +242,61 @@ INSTANTIATE_TEST_SUITE_P(
                  "Der symbolische Verweis „%1“ führt über zu viele symbolische Verweise"},
         WalkCase{"folder_in_place_of_the_file", [](CAFileTree &t) { t.folder("safe/dir.pem", 0755); }, "safe/dir.pem", "",
                  "safe/dir.pem", "„%1“ ist keine Datei"},
-        WalkCase{"missing", [](CAFileTree &) {}, "safe/none.pem", "", "safe/none.pem", "„%1“ fehlt"}),
+        WalkCase{"missing", [](CAFileTree &) {}, "safe/none.pem", "", "safe/none.pem", "„%1“ fehlt"},
+        // Names that are no UTF-8 would come back as another path (U+FFFD for each byte): a twin
+        // of that name, here beside, must never be what is handed on.
+        WalkCase{"folder_named_in_no_utf8_through_a_link",
+                 [](CAFileTree &t) {
+                     t.rawFolder("ca\xff");
+                     t.rawFile("ca\xff/ca.pem");
+                     t.caFile("ca\uFFFD/ca.pem");
+                     t.rawLink("campus.pem", t.rawPath("ca\xff/ca.pem"));
+                 },
+                 "campus.pem", "", "ca\\xFF", "Der Ordner „%1“ hat einen Namen, der kein gültiges UTF-8 ist"},
+        WalkCase{"file_named_in_no_utf8_through_a_link",
+                 [](CAFileTree &t) {
+                     t.rawFile("safe/ca\xfe\xff.pem");
+                     t.caFile("safe/ca\uFFFD\uFFFD.pem");
+                     t.rawLink("campus.pem", "safe/ca\xfe\xff.pem");
+                 },
+                 "campus.pem", "", "safe/ca\\xFE\\xFF.pem", "Die Datei „%1“ hat einen Namen, der kein gültiges UTF-8 ist"},
+        WalkCase{"link_named_in_no_utf8_on_the_way",
+                 [](CAFileTree &t) {
+                     t.rawLink("l\xc3", "safe");
+                     t.rawLink("campus.pem", "l\xc3/ca.pem");
+                 },
+                 "campus.pem", "", "l\\xC3", "Der symbolische Verweis „%1“ hat einen Namen, der kein gültiges UTF-8 ist"},
+        WalkCase{"missing_name_in_no_utf8", [](CAFileTree &t) { t.rawLink("campus.pem", "nä\xff/ca.pem"); }, "campus.pem",
+                 "", "nä\\xFF", "„%1“ fehlt"},
+        // U+FFFD itself is a name like any other.
+        WalkCase{"folder_named_with_the_replacement_character", [](CAFileTree &t) { t.caFile("ca\uFFFD/ca.pem"); },
+                 "ca\uFFFD/ca.pem", "ca\uFFFD/ca.pem", "", ""}),
     [](const ::testing::TestParamInfo<WalkCase> &mInfo) { return std::string(mInfo.param.Name); });
+
+TEST(CAFileWalkOfText, ANameWithoutItsOwnBytesANullAndAWorkingFolderNamedInNoUtf8AreRefused)
+{
+    CAFileTree lTree;
+    lTree.caFile("safe/ca.pem");
+    QString lRefusal;
+    // A lone surrogate has no UTF-8 form; U+0000 would end the name in a C string.
+    const QString lSurrogate = lTree.path("safe/ca") + QChar(0xD800) + QStringLiteral(".pem");
+    EXPECT_EQ(kzTrustedFilePath(lSurrogate, &lRefusal), QString());
+    EXPECT_EQ(lRefusal, QStringLiteral("„%1“ hat einen Namen, der kein gültiges UTF-8 ist").arg(lSurrogate));
+    const QString lNull = lTree.path("safe/ca.pem") + QChar(0) + QStringLiteral("x");
+    EXPECT_EQ(kzTrustedFilePath(lNull, &lRefusal), QString());
+    EXPECT_EQ(lRefusal, QStringLiteral("„%1“ enthält ein Nullzeichen").arg(lNull));
+
+    // A relative name from a working folder whose name is no UTF-8, with a twin of its text.
+    lTree.rawFolder("ca\xff");
+    lTree.rawFile("ca\xff/ca.pem");
+    lTree.caFile("ca\uFFFD/ca.pem");
+    const QByteArray lBefore = QFile::encodeName(QDir::currentPath());
+    ASSERT_EQ(::chdir(lTree.rawPath("ca\xff").constData()), 0);
+    const QString lReal = kzTrustedFilePath(QStringLiteral("ca.pem"), &lRefusal);
+    ASSERT_EQ(::chdir(lBefore.constData()), 0);
+    EXPECT_EQ(lReal, QString());
+    EXPECT_EQ(lRefusal, QStringLiteral("Der Ordner „%1“ hat einen Namen, der kein gültiges UTF-8 ist").arg(lTree.path("ca\\xFF")));
+}
 
 namespace {
 
@@ -311,4 +399,42 @@ TEST_F(CAFileLogin, ACAFileOthersCouldChangeIsRefusedBeforeAnythingIsSent)
         EXPECT_TRUE(packetsOf(QString::fromLatin1(k.user)).isEmpty());
         EXPECT_FALSE(received(c->Password.toUtf8()));
     }
+}
+
+TEST_F(CAFileLogin, ACAFileBelowAFolderNamedInNoUtf8IsRefusedAndTheTwinOfItsTextNeverUsed)
+{
+    // The user's own CA (not the stand-in's) below "ca\xff"; beside it a twin "ca\uFFFD" with the
+    // CA of the server that answers, as another account could make it below a sticky folder.
+    CAFileTree lTree;
+    lTree.rawFolder("ca\xff");
+    lTree.rawFile("ca\xff/ca.pem");
+    lTree.caFile("ca\uFFFD/ca.pem", FEnv.value(QStringLiteral("CA_FILE")));
+    lTree.rawLink("campus.pem", lTree.rawPath("ca\xff/ca.pem"));
+    const QString lGiven = lTree.path("campus.pem");
+    const QString lRefusal = QStringLiteral("Die CA-Datei „%1“ der Datenbankverbindung wird nicht verwendet: Der Ordner "
+                                            "„%2“ hat einen Namen, der kein gültiges UTF-8 ist.")
+                                 .arg(lGiven, lTree.path("ca\\xFF"));
+    // The options of both connection paths (the Qt driver's and gridshipper's dump).
+    try {
+        const QString lOptions = TkzConnection::MySQLHostOptions(QStringLiteral("db.example.org"), lGiven);
+        ADD_FAILURE() << lOptions.toStdString();
+    } catch (const EkzException &e) {
+        EXPECT_EQ(e.message(), lRefusal);
+    }
+
+    if (remoteName().isEmpty())
+        GTEST_SKIP() << "no name of this machine resolves to a loopback address";
+    // caching_sha2_password would send the password inside the TLS the twin's CA checks.
+    TkzConnectionPtr c = connection(QStringLiteral("full_ca_not_utf8"), lGiven);
+    c->Port = port("SHA2_TLS");
+    c->Password = FEnv.value(QStringLiteral("SHA2_PASSWORD"));
+    try {
+        c->Connect();
+        ADD_FAILURE() << "connected";
+    } catch (const EkzException &e) {
+        EXPECT_EQ(e.message(), lRefusal);
+    }
+    EXPECT_FALSE(c->Connected());
+    EXPECT_TRUE(packetsOf(QStringLiteral("full_ca_not_utf8")).isEmpty());
+    EXPECT_FALSE(received(c->Password.toUtf8()));
 }

@@ -82,8 +82,20 @@ template <typename TElfFile> QByteArray bytesOf(const TElfFile &e)
     return e.CutTo >= 0 ? lBytes.left(e.CutTo) : lBytes;
 }
 
-// The reader's answer for the bytes: the names, or "!" and the cause.
-QStringList neededOf(const QByteArray &mBytes)
+// The bytes this process has read through system calls so far.
+quint64 bytesRead()
+{
+    QFile lIo("/proc/self/io");
+    if (!lIo.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &lLine : lIo.readAll().split('\n'))
+        if (lLine.startsWith("rchar:"))
+            return lLine.mid(6).trimmed().toULongLong();
+    return 0;
+}
+
+// The reader's answer for the bytes: the names, or "!" and the cause; mRead the bytes it read.
+QStringList neededOf(const QByteArray &mBytes, quint64 *mRead = nullptr)
 {
     QTemporaryDir lDir;
     QFile lFile(lDir.filePath("lib.so"));
@@ -93,7 +105,10 @@ QStringList neededOf(const QByteArray &mBytes)
     const int lFd = ::open(QFile::encodeName(lFile.fileName()).constData(), O_RDONLY | O_CLOEXEC);
     QStringList lNeeded{"(unchanged)"};
     QString lError;
+    const quint64 lBefore = bytesRead();
     const bool lOk = ElfNeededLibraries(lFd, lNeeded, &lError);
+    if (mRead)
+        *mRead = bytesRead() - lBefore;
     ::close(lFd);
     if (!lOk)
         return {"! " + lError, lNeeded.join(",")};
@@ -172,8 +187,40 @@ INSTANTIATE_TEST_SUITE_P(
                 "Bibliotheksname außerhalb der Stringtabelle"},
         ElfCase{"name_without_its_end", {"liba.so"}, BOTH(e.Dynamic[2].d_un.d_val -= 1), "Bibliotheksname leer oder ohne Ende"},
         ElfCase{"empty_name", {"liba.so"}, BOTH(e.Dynamic[0].d_un.d_val = 0), "Bibliotheksname leer oder ohne Ende"},
-        ElfCase{"name_with_a_path", {"sub/liba.so"}, BOTH((void)e), "Bibliotheksname mit Pfad"}),
+        ElfCase{"name_with_a_path", {"sub/liba.so"}, BOTH((void)e), "Bibliotheksname mit Pfad"},
+        ElfCase{"name_of_4096_bytes", {QByteArray(4096, 'a')}, BOTH((void)e), ""},
+        ElfCase{"name_of_4097_bytes", {QByteArray(4097, 'a')}, BOTH((void)e), "Bibliotheksname leer oder ohne Ende"},
+        // The dynamic loader would look for these bytes, the check for the text's.
+        ElfCase{"name_in_no_utf8", {"libzentrive\xffwebclients.so"}, BOTH((void)e), "Bibliotheksname kein gültiges UTF-8"},
+        ElfCase{"name_with_the_replacement_character", {"lib\xef\xbf\xbd.so"}, BOTH((void)e), ""}),
     [](const ::testing::TestParamInfo<ElfCase> &mInfo) { return std::string(mInfo.param.Name); });
+
+TEST(ElfNeededBounds, MoreThan1024NeededLibrariesAreRefusedBeforeTheRestIsRead)
+{
+    QList<QByteArray> lNames;
+    for (int i = 0; i < 1024; ++i)
+        lNames << "lib" + QByteArray::number(i) + ".so";
+    EXPECT_EQ(neededOf(bytesOf(elfNeeding<Elf64_Ehdr, Elf64_Phdr, Elf64_Dyn>(lNames, ELFCLASS64))).size(), 1024);
+    lNames << "lib1024.so";
+    const QStringList lRefused{"! mehr als 1024 benötigte Bibliotheken", QString()};
+    EXPECT_EQ(neededOf(bytesOf(elfNeeding<Elf64_Ehdr, Elf64_Phdr, Elf64_Dyn>(lNames, ELFCLASS64))), lRefused);
+    EXPECT_EQ(neededOf(bytesOf(elfNeeding<Elf32_Ehdr, Elf32_Phdr, Elf32_Dyn>(lNames, ELFCLASS32))), lRefused);
+
+    // 100,000 entries (1.6 MB of them, each naming a 4 KB name): the reader stops at the limit.
+    auto lMany = elfNeeding<Elf64_Ehdr, Elf64_Phdr, Elf64_Dyn>({QByteArray(4000, 'a')}, ELFCLASS64);
+    lMany.Dynamic.insert(lMany.Dynamic.begin(), 99999, lMany.Dynamic.front());
+    const quint64 lShift = 99999 * sizeof(Elf64_Dyn);
+    lMany.Dynamic[100000].d_un.d_val += lShift; // DT_STRTAB
+    lMany.Programs[0].p_filesz += lShift;
+    lMany.Programs[0].p_memsz += lShift;
+    lMany.Programs[1].p_filesz += lShift;
+    lMany.Programs[1].p_memsz += lShift;
+    const QByteArray lBytes = bytesOf(lMany);
+    ASSERT_GT(lBytes.size(), 1600000);
+    quint64 lRead = 0;
+    EXPECT_EQ(neededOf(lBytes, &lRead), lRefused);
+    EXPECT_LT(lRead, quint64(256 * 1024));
+}
 
 TEST(ElfNeededOfABuiltLibrary, AModuleNamesTheProgramLibrariesItNeeds)
 {
@@ -226,4 +273,13 @@ TEST(ElfNeededOfABuiltLibrary, ProgramLibrariesThatProgramLibrariesNeedAreChecke
     EXPECT_EQ(lError, "Die Programmbibliothek „" + lProgram + "/libextra.so“ ist für Gruppe oder andere beschreibbar; "
                       "die Moduldatei „" + lModule + "“, die sie braucht, wird nicht geladen.");
     EXPECT_TRUE(lLibraries.isEmpty());
+
+    // A program library needing too many is named.
+    QList<QByteArray> lMany;
+    for (int i = 0; i <= 1024; ++i)
+        lMany << "lib" + QByteArray::number(i) + ".so";
+    lWrite("libextra.so", lMany);
+    EXPECT_EQ(CheckedModuleLibraryPath(lModule, &lError, &lLibraries), QString());
+    EXPECT_EQ(lError, "Die Programmbibliothek „" + lProgram + "/libextra.so“ ist keine gültige ELF-Bibliothek (mehr als "
+                      "1024 benötigte Bibliotheken); die Moduldatei „" + lModule + "“, die sie braucht, wird nicht geladen.");
 }

@@ -17,6 +17,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,12 @@ public:
     void TearDown() override
     {
         SetModuleOwnerHookForTests({});
+        // Qt cannot name what it cannot carry as text: the names that are no UTF-8 go first.
+        for (const QByteArray &lRaw : std::as_const(FRaw)) {
+            struct stat lStat {};
+            if (::lstat(lRaw.constData(), &lStat) == 0)
+                S_ISDIR(lStat.st_mode) ? ::rmdir(lRaw.constData()) : ::unlink(lRaw.constData());
+        }
         // Writable again, so that the temporary folder can be removed.
         ::chmod(QFile::encodeName(FProgram).constData(), 0700);
     }
@@ -72,10 +79,56 @@ public:
         if (::geteuid() != 0)
             FSeemRoot.insert(QFileInfo(mPath).canonicalFilePath());
     }
+    // Beside the program folder, by bytes, for names that are no UTF-8.
+    QString top() const { return QDir(FDir.path()).canonicalPath(); }
+    QByteArray rawPath(const QByteArray &mRelative) const { return QFile::encodeName(top()) + '/' + mRelative; }
+    void rawFolder(const QByteArray &mRelative)
+    {
+        ASSERT_EQ(::mkdir(rawPath(mRelative).constData(), 0755), 0) << mRelative.toStdString();
+        FRaw.prepend(rawPath(mRelative));
+    }
+    void rawCopy(const QString &mFrom, const QByteArray &mRelative)
+    {
+        QFile lFrom(mFrom);
+        ASSERT_TRUE(lFrom.open(QIODevice::ReadOnly)) << mFrom.toStdString();
+        const QByteArray lBytes = lFrom.readAll();
+        const int lFd = ::open(rawPath(mRelative).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+        ASSERT_GE(lFd, 0) << mRelative.toStdString();
+        FRaw.prepend(rawPath(mRelative));
+        EXPECT_EQ(::write(lFd, lBytes.constData(), size_t(lBytes.size())), ssize_t(lBytes.size()));
+        ::close(lFd);
+    }
     QTemporaryDir FDir;
     QString FProgram;
     QSet<QString> FSeemForeign, FSeemRoot;
+    QList<QByteArray> FRaw;
 };
+
+// The names the dynamic loader gives the loaded objects whose file is called mFile.
+QStringList loadedAs(const QString &mFile)
+{
+    struct TWanted
+    {
+        QString File;
+        QStringList Names;
+    } lWanted{QLatin1Char('/') + mFile, {}};
+    ::dl_iterate_phdr(
+        [](struct dl_phdr_info *mInfo, size_t, void *mData) {
+            auto *lWanted = static_cast<TWanted *>(mData);
+            const QString lName = QFile::decodeName(mInfo->dlpi_name);
+            if (lName.endsWith(lWanted->File))
+                lWanted->Names << lName;
+            return 0;
+        },
+        &lWanted);
+    return lWanted.Names;
+}
+
+bool mapped(const QString &mFile)
+{
+    QFile lMaps("/proc/self/maps");
+    return lMaps.open(QIODevice::ReadOnly) && lMaps.readAll().contains(QFile::encodeName(mFile));
+}
 
 } // namespace
 
@@ -285,7 +338,90 @@ TEST_F(LibraryCheck, ProgramLibrariesAModuleNeedsAreFoundBesideItsFolder)
         lLoad.Module.reset();
         EXPECT_TRUE(TModuleLoader::Unload(lLoad.Handle));
         EXPECT_FALSE(lMapped(lModule));
+        // Loaded for the module, released with it.
+        EXPECT_FALSE(lMapped(lNeeded));
+        EXPECT_EQ(loadedAs("libzentrivewebclients.so"), QStringList());
+        void *lStill = ::dlopen("libzentrivewebclients.so", RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(lStill, nullptr);
+        if (lStill)
+            ::dlclose(lStill);
     }
+}
+
+TEST_F(LibraryCheck, AProgramLibraryThatIsALinkIsLoadedByTheRealPathThatWasChecked)
+{
+    // libzentrivewebclients.so of the program folder is a link (of this account) to a file in a
+    // folder of this account.
+    const QString lBin = qEnvironmentVariable("ZT_BIN_DIR");
+    const QString lModule = moduleDir() + "/p7_places_regionroll.so";
+    const QString lLink = FProgram + "/libzentrivewebclients.so";
+    const QString lReal = top() + "/real/libzentrivewebclients.so";
+    ASSERT_TRUE(QFile::copy(lBin + "/moduledir/p7_places_regionroll.so", lModule));
+    ASSERT_TRUE(QDir().mkpath(top() + "/real"));
+    ASSERT_TRUE(QFile::copy(lBin + "/libzentrivewebclients.so", lReal));
+    ASSERT_TRUE(QFile::link(lReal, lLink));
+    ASSERT_EQ(loadedAs("libzentrivewebclients.so"), QStringList());
+    QList<TProgramLibrary> lLibraries;
+    QString lError;
+    EXPECT_EQ(CheckedModuleLibraryPath(lModule, &lError, &lLibraries), lModule) << lError.toStdString();
+    QStringList lChecked;
+    for (const TProgramLibrary &lLibrary : lLibraries)
+        lChecked << lLibrary.Name + "=" + lLibrary.Path;
+    EXPECT_TRUE(lChecked.contains("libzentrivewebclients.so=" + lReal)) << lChecked.join(' ').toStdString();
+    TModuleLoadResult lLoad = TModuleLoader::Load(lModule);
+    ASSERT_TRUE(lLoad.Module) << lLoad.Error.toStdString();
+    EXPECT_EQ(loadedAs("libzentrivewebclients.so"), QStringList{lReal});
+    lLoad.Module.reset();
+    EXPECT_TRUE(TModuleLoader::Unload(lLoad.Handle));
+    EXPECT_EQ(loadedAs("libzentrivewebclients.so"), QStringList());
+}
+
+TEST_F(LibraryCheck, NamesInNoUtf8OnTheWayRefuseTheModuleAndTheTwinsOfTheirTextAreNeverLoaded)
+{
+    // A module below <tmp>/m\xff reached through a link; beside it the twin <tmp>/m\uFFFD holds
+    // another library by the same names.
+    rawFolder("m\xff");
+    rawFolder("m\xff/moduledir");
+    rawCopy(library(), "m\xff/moduledir/ztscan_alpha.so");
+    const QString lTwin = top() + "/m\uFFFD/moduledir/ztscan_alpha.so";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(lTwin).absolutePath()));
+    ASSERT_TRUE(QFile::copy(scanDir() + "/ztscan_noexport.so", lTwin));
+    ASSERT_EQ(::symlink(rawPath("m\xff").constData(), QFile::encodeName(top() + "/linked").constData()), 0);
+    const QString lGiven = top() + "/linked/moduledir/ztscan_alpha.so";
+    const QString lFolder = top() + "/m\\xFF";
+    const int lLoaded = TModuleLoader::LoadedCount();
+    TModuleLoadResult lLoad = TModuleLoader::Load(lGiven);
+    EXPECT_EQ(lLoad.Module, nullptr);
+    EXPECT_EQ(lLoad.Error.toStdString(), ("Die Moduldatei „" + lGiven + "“: Der Ordner „" + lFolder +
+                                          "“ hat einen Namen, der kein gültiges UTF-8 ist; sie wird nicht geladen.")
+                                             .toStdString());
+    EXPECT_EQ(ModuleFolderRefusal(top() + "/linked/moduledir").toStdString(),
+              ("Der Modulordner „" + top() + "/linked/moduledir“: Der Ordner „" + lFolder +
+               "“ hat einen Namen, der kein gültiges UTF-8 ist; aus ihm werden keine Module geladen.")
+                  .toStdString());
+    EXPECT_EQ(TModuleLoader::LoadedCount(), lLoaded);
+    EXPECT_FALSE(mapped(lTwin));
+
+    // A program library of the module linked into <tmp>/w\xff, twin <tmp>/w\uFFFD beside it.
+    const QString lBin = qEnvironmentVariable("ZT_BIN_DIR");
+    const QString lModule = moduleDir() + "/p7_places_regionroll.so";
+    ASSERT_TRUE(QFile::copy(lBin + "/moduledir/p7_places_regionroll.so", lModule));
+    rawFolder("w\xff");
+    rawCopy(lBin + "/libzentrivewebclients.so", "w\xff/libzentrivewebclients.so");
+    const QString lLibraryTwin = top() + "/w\uFFFD/libzentrivewebclients.so";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(lLibraryTwin).absolutePath()));
+    ASSERT_TRUE(QFile::copy(lBin + "/libzentrivewebclients.so", lLibraryTwin));
+    const QString lLink = FProgram + "/libzentrivewebclients.so";
+    ASSERT_EQ(::symlink(rawPath("w\xff/libzentrivewebclients.so").constData(), QFile::encodeName(lLink).constData()), 0);
+    lLoad = TModuleLoader::Load(lModule);
+    EXPECT_EQ(lLoad.Module, nullptr);
+    EXPECT_EQ(lLoad.Error.toStdString(), ("Die Programmbibliothek „" + lLink + "“: Der Ordner „" + top() +
+                                          "/w\\xFF“ hat einen Namen, der kein gültiges UTF-8 ist; die Moduldatei „" +
+                                          lModule + "“, die sie braucht, wird nicht geladen.")
+                                             .toStdString());
+    EXPECT_EQ(TModuleLoader::LoadedCount(), lLoaded);
+    EXPECT_FALSE(mapped(lLibraryTwin));
+    EXPECT_FALSE(mapped(lModule));
 }
 
 TEST_F(LibraryCheck, AModuleReachedThroughALinkedFolderIsLoadedAndKnownByItsRealPath)

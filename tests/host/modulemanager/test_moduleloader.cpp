@@ -220,6 +220,22 @@ TEST(ProgramLibraries, OneOthersCouldChangeRefusesTheModuleThatNeedsIt)
         {"loaded_here_already", "p7_places_regionroll.so", "libzentriveframework.so", lAllow(QFileDevice::WriteOther),
          lWritable},
         {"messaging", "mailmodule.so", "libzentrivemessaging.so", lAllow(QFileDevice::WriteOther), lWritable},
+        // A link there is what the dynamic loader would take by that name: leading nowhere (or
+        // into a folder that is missing) it refuses the module instead of passing as the system's.
+        {"link_to_a_missing_file", "p7_places_regionroll.so", "libzentrivewebclients.so",
+         [](const QString &mFile) {
+             ASSERT_TRUE(QFile::remove(mFile));
+             ASSERT_TRUE(QFile::link(mFile + QStringLiteral(".gone"), mFile));
+         },
+         "Die Programmbibliothek „%1“ ist ein symbolischer Verweis ins Leere („%1.gone“ fehlt); die Moduldatei „%2“, "
+         "die sie braucht, wird nicht geladen."},
+        {"link_into_a_missing_folder", "mailmodule.so", "libzentrivemessaging.so",
+         [](const QString &mFile) {
+             ASSERT_TRUE(QFile::remove(mFile));
+             ASSERT_TRUE(QFile::link(mFile + QStringLiteral(".d/libzentrivemessaging.so"), mFile));
+         },
+         "Die Programmbibliothek „%1“ ist ein symbolischer Verweis ins Leere („%1.d“ fehlt); die Moduldatei „%2“, die "
+         "sie braucht, wird nicht geladen."},
         // A library the module does not need is not its business.
         {"not_needed", "p7_places_regionroll.so", "libzentrivemessaging.so", lAllow(QFileDevice::WriteOther), ""},
         {"messaging_private", "mailmodule.so", "libzentrivemessaging.so", [](const QString &) {}, ""},
