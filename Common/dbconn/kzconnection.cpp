@@ -170,6 +170,42 @@ QString TkzConnection::ServerName() const
     return Port > 0 ? QStringLiteral("%1:%2").arg(Server).arg(Port) : Server;
 }
 
+namespace {
+// "Der Server hat nicht geantwortet (Zeitlimit N Sekunden)." for statements and connects alike.
+QString NoAnswerWithin(int mSeconds)
+{
+    return mSeconds == 1 ? QStringLiteral("Der Server hat nicht geantwortet (Zeitlimit 1 Sekunde).")
+                         : QStringLiteral("Der Server hat nicht geantwortet (Zeitlimit %1 Sekunden).").arg(mSeconds);
+}
+
+// A call that gave up this close to its limit ran out of it.
+constexpr qint64 cTimeoutSlackMs = 250;
+} // namespace
+
+QString TkzConnection::ConnectError(int mCode, const QString &mDriverText,
+                                    std::chrono::steady_clock::time_point mStarted) const
+{
+    // The driver sees only the tunnel's socket close during its handshake; the tunnel knows why.
+    if (TunnelRefusal) {
+        const TTunnelRefusal lRefusal = TunnelRefusal(mStarted);
+        if (!lRefusal.Reason.isEmpty()) {
+            QString lReason = lRefusal.Reason.trimmed();
+            if (!lReason.endsWith(QLatin1Char('.')))
+                lReason += QLatin1Char('.');
+            return QStringLiteral("Der SSH-Server %1 erreicht den Datenbankserver %2 nicht: %3 %4")
+                .arg(lRefusal.SSHServer, ServerName(), lReason, mDriverText);
+        }
+    }
+    // A server that never greets and one that closed the socket give the same driver text (its
+    // errno is that of the socket, 11 for a non-blocking one): only the time waited tells.
+    const qint64 lWaitedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mStarted).count();
+    const bool lNoAnswerCode = IsConnectionLostError(mCode) || mCode == CR_CONNECTION_ERROR || mCode == CR_CONN_HOST_ERROR;
+    if (lNoAnswerCode && ConnectTimeoutSeconds > 0 && lWaitedMs >= qint64(ConnectTimeoutSeconds) * 1000 - cTimeoutSlackMs)
+        return QStringLiteral("%1 %2").arg(NoAnswerWithin(ConnectTimeoutSeconds), mDriverText);
+    return MySQLLoginError(mCode, mDriverText, Server, CAFile, TunnelTarget);
+}
+
 QString TkzConnection::StatementError(int mCode, const QString &mDriverText, qint64 mWaitedMs) const
 {
     if (!isMySQL() || !IsConnectionLostError(mCode))
@@ -186,12 +222,9 @@ QString TkzConnection::StatementError(int mCode, const QString &mDriverText, qin
             .arg(ServerName(), lReopened, mDriverText);
     // libmariadb reports a read that ran out of time and a socket closed during a statement
     // alike ("Lost connection ... during query"): only the time waited tells them apart.
-    if (mWaitedMs >= 0 && mWaitedMs >= qint64(ReadTimeoutSeconds) * 1000 - 250)
-        return QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen: Der Server hat nicht "
-                              "geantwortet (Zeitlimit %2 Sekunden). %3 %4")
-            .arg(ServerName())
-            .arg(ReadTimeoutSeconds)
-            .arg(lReopened, mDriverText);
+    if (mWaitedMs >= 0 && mWaitedMs >= qint64(ReadTimeoutSeconds) * 1000 - cTimeoutSlackMs)
+        return QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen: %2 %3 %4")
+            .arg(ServerName(), NoAnswerWithin(ReadTimeoutSeconds), lReopened, mDriverText);
     return QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen: Der Server oder das Netz hat sie "
                           "geschlossen. %2 %3")
         .arg(ServerName(), lReopened, mDriverText);
@@ -330,12 +363,12 @@ void TkzConnection::Connect()
     for (auto it = SpecificOptions.cbegin(); it != SpecificOptions.cend(); ++it)
         lOptions << (it.value().isEmpty() ? it.key() : it.key() + "=" + it.value());
     lDb.setConnectOptions(lOptions.join(';'));
+    const auto lStarted = std::chrono::steady_clock::now();
     if (!lDb.open()) {
         const QSqlError lError = lDb.lastError();
         // The SQL monitor logs this text too, never the driver's garbled one.
-        FLoginError = lDriver == "QMYSQL"
-                          ? MySQLLoginError(lError.nativeErrorCode().toInt(), lError.text(), Server, CAFile, TunnelTarget)
-                          : QString();
+        FLoginError = lDriver == "QMYSQL" ? ConnectError(lError.nativeErrorCode().toInt(), lError.text(), lStarted)
+                                          : QString();
         // A tunnel's driver text names its local end: the configured server goes first.
         kzRaise(QStringLiteral("Verbindung zur Datenbank fehlgeschlagen: %1%2")
                     .arg(Origin.isEmpty() ? QString() : QStringLiteral("Datenbankserver %1: ").arg(Origin),
@@ -406,6 +439,7 @@ TkzConnectionPtr TkzConnection::Clone() const
     lNew->WriteTimeoutSeconds = WriteTimeoutSeconds;
     lNew->Origin = Origin;
     lNew->LostTunnel = LostTunnel;
+    lNew->TunnelRefusal = TunnelRefusal;
     lNew->CAFile = CAFile;
     lNew->TunnelTarget = TunnelTarget;
     lNew->SpecificOptions = SpecificOptions;

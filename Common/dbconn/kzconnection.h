@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -41,6 +42,16 @@ public:
     // ("host:port") when the tunnel's session was lost just now, else empty. A statement that
     // lost its connection then names the tunnel.
     std::function<QString()> LostTunnel;
+    // A channel of the connection's SSH tunnel that the SSH server refused to open (it cannot
+    // reach the database server): the SSH server ("host:port") and its reason; empty when none.
+    struct TTunnelRefusal
+    {
+        QString SSHServer;
+        QString Reason;
+    };
+    // Set where a connection goes through an SSH tunnel: the last refusal of its forward at or
+    // after mSince (steady clock). A connect that failed then names the refusal.
+    std::function<TTunnelRefusal(std::chrono::steady_clock::time_point mSince)> TunnelRefusal;
     // PEM file of the CAs a MySQL server's certificate is checked against (a database host that
     // is not loopback, directly or through an SSH tunnel); empty: TLS when the server offers it,
     // unchecked.
@@ -125,9 +136,14 @@ public:
     // allow more; any other failure gives the driver's text.
     static QString MySQLLoginError(int mCode, const QString &mDriverText, const QString &mHost, const QString &mCAFile,
                                    const QString &mTunnelTarget = {});
-    // The text of the last failed MySQL connect as it was raised after the server's name (a
-    // refused plugin: the German message); empty after a connect that succeeded or did not
-    // reach the login.
+    // The German text of a failed MySQL connect that began at mStarted, as it stands after the
+    // server's name: a forward the SSH server refused names the SSH server, the database server
+    // and the SSH server's reason; a server that did not answer within ConnectTimeoutSeconds
+    // names the limit; a refused plugin gives MySQLLoginError's text. The driver's text
+    // follows (alone for any other failure).
+    QString ConnectError(int mCode, const QString &mDriverText, std::chrono::steady_clock::time_point mStarted) const;
+    // The text of the last failed MySQL connect as it was raised after the server's name
+    // (ConnectError); empty after a connect that succeeded or failed before anything was sent.
     QString LoginError() const { return FLoginError; }
     // Whether a MySQL client error code means the connection to the server is gone (gone away,
     // lost during a query or by a read or write timeout).

@@ -271,6 +271,19 @@ kz::TkzConnectionPtr zentriveDatabaseConnection(const QJsonObject &mRow, const T
                 return {};
             return QStringLiteral("%1:%2").arg(h->Client()->HostName).arg(h->Client()->Port);
         };
+        // A connect through a channel the SSH server refused names that refusal.
+        const std::weak_ptr<TzentriveSSHForward> lForward = mTunnel;
+        lConn->TunnelRefusal = [lForward](std::chrono::steady_clock::time_point mSince) {
+            kz::TkzConnection::TTunnelRefusal lRefusal;
+            const TzentriveSSHForwardPtr f = lForward.lock();
+            const TzentriveSSHClientPtr lClient = f && f->Handler() ? f->Handler()->Client() : nullptr;
+            if (!lClient)
+                return lRefusal;
+            lRefusal.Reason = f->RefusedSince(mSince);
+            if (!lRefusal.Reason.isEmpty())
+                lRefusal.SSHServer = QStringLiteral("%1:%2").arg(lClient->HostName).arg(lClient->Port);
+            return lRefusal;
+        };
     }
     return lConn;
 }

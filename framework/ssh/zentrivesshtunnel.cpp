@@ -84,6 +84,17 @@ struct TzentriveSSHIOHandler::TImpl
     quint64 heardGeneration = 0;
     // When a session was last lost (steady clock, ms; 0: never).
     std::atomic<qint64> lostAtMs{0};
+    // The last channel the server refused per forward: its id, when, the server's text.
+    struct TRefusal
+    {
+        int forwardId = 0;
+        std::chrono::steady_clock::time_point at;
+        QString reason;
+    };
+    mutable std::mutex refusalMutex;
+    std::vector<TRefusal> refusals; // guarded by refusalMutex
+    void refused(int mForwardId, const QString &mReason);
+    void forgetRefusals(int mForwardId);
 
     void wake()
     {
@@ -114,6 +125,19 @@ void TzentriveSSHIOHandler::TImpl::closePair(TPair &mPair)
     }
     closeFd(mPair.sock);
     mPair.dead = true;
+}
+
+void TzentriveSSHIOHandler::TImpl::refused(int mForwardId, const QString &mReason)
+{
+    std::lock_guard lLock(refusalMutex);
+    forgetRefusals(mForwardId);
+    refusals.push_back({mForwardId, std::chrono::steady_clock::now(), mReason});
+}
+
+// refusalMutex is held.
+void TzentriveSSHIOHandler::TImpl::forgetRefusals(int mForwardId)
+{
+    std::erase_if(refusals, [mForwardId](const TRefusal &r) { return r.forwardId == mForwardId; });
 }
 
 void TzentriveSSHIOHandler::TImpl::closeAllPairs()
@@ -220,10 +244,13 @@ void TzentriveSSHIOHandler::TImpl::accept(const TListener &mListener)
                     lose(QStringLiteral("Der Server hat %1 Sekunden lang nicht geantwortet.").arg(lLimit));
                 }
                 if (lNew) {
+                    const QString lReason = QString::fromUtf8(ssh_get_error(client->session()));
                     kz::TkzLog::SendWarning(QStringLiteral("SSH-Tunnel zu %1:%2 kann nicht geöffnet werden: %3")
                                                 .arg(QString::fromStdString(mListener.remoteHost))
                                                 .arg(mListener.remotePort)
-                                                .arg(QString::fromUtf8(ssh_get_error(client->session()))));
+                                                .arg(lReason));
+                    // Before the socket closes: the connect that sees it close asks for the reason.
+                    refused(mListener.id, lReason);
                     ssh_channel_free(lNew);
                 }
                 if (client->Connected())
@@ -319,6 +346,10 @@ void TzentriveSSHIOHandler::TImpl::run()
                         if (p.forwardId == lId)
                             closePair(p);
                     closeFd(it->fd);
+                    {
+                        std::lock_guard lRefusals(refusalMutex);
+                        forgetRefusals(lId);
+                    }
                     it = listeners.erase(it);
                 } else {
                     ++it;
@@ -498,6 +529,18 @@ TzentriveSSHForwardPtr TzentriveSSHIOHandler::Forward(const QString &mHost, int 
     lForward->FRemoteHost = mHost.trimmed();
     lForward->FRemotePort = mPort;
     return lForward;
+}
+
+QString TzentriveSSHForward::RefusedSince(std::chrono::steady_clock::time_point mSince) const
+{
+    if (!FHandler)
+        return {};
+    const TzentriveSSHIOHandler::TImpl &lImpl = *FHandler->FImpl;
+    std::lock_guard lLock(lImpl.refusalMutex);
+    for (const auto &r : lImpl.refusals)
+        if (r.forwardId == FId && r.at >= mSince)
+            return r.reason;
+    return {};
 }
 
 TzentriveSSHForward::~TzentriveSSHForward()

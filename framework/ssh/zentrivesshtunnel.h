@@ -9,6 +9,7 @@
 #include "framework/ssh/zentrivessh.h"
 
 #include <QString>
+#include <chrono>
 #include <memory>
 
 namespace zentrive {
@@ -57,6 +58,10 @@ public:
     QString RemoteHost() const { return FRemoteHost; }
     int RemotePort() const { return FRemotePort; }
     TzentriveSSHIOHandlerPtr Handler() const { return FHandler; }
+    // The SSH server's reason (its error text) when it last refused to open a channel of this
+    // forward, at or after mSince; empty when it did not. The accepted socket is closed only
+    // after the refusal was recorded, so a connect that saw it close finds it here.
+    QString RefusedSince(std::chrono::steady_clock::time_point mSince) const;
 
 private:
     friend class TzentriveSSHIOHandler;

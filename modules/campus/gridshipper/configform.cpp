@@ -2,6 +2,7 @@
 
 #include "framework/helpers/tcommon.h"
 
+#include "Common/base/kzexception.h"
 #include "Common/data/kzdataset.h"
 #include "Common/grid/kzdatasetmodel.h"
 #include "Common/grid/kzgridview.h"
@@ -215,9 +216,7 @@ TformConfigForm::~TformConfigForm()
     FPool.waitForDone();
     // A run that the closing ended is not reported on the form any more: the log has it.
     if (FRunning && FWatcher.future().resultCount() > 0 && FWatcher.result().Cancelled)
-        kz::TkzLog::Send(QStringLiteral("Tabellenexport"),
-                         QStringLiteral("Der Export wurde beim Schließen abgebrochen; %1 Dateien wurden vorher geschrieben.")
-                             .arg(filesWritten(FWatcher.result().Result)));
+        kz::TkzLog::Send(QStringLiteral("Tabellenexport"), CancelledText(filesWritten(FWatcher.result().Result), true));
     cxGrid1->SetSourceModel(nullptr);
 }
 
@@ -364,7 +363,8 @@ void TformConfigForm::btnRefreshFromP7Click()
                 cxGrid1->SelectRow(r);
         updateFooter();
         ClearMessage();
-        StatusBar1->showMessage(QStringLiteral("Tabellenliste aus Pq7 aktualisiert: %1 Tabellen").arg(lServer->RecordCount()));
+        StatusBar1->showMessage(QStringLiteral("Tabellenliste aus Pq7 aktualisiert: %1")
+                                    .arg(Counted(lServer->RecordCount(), QStringLiteral("Tabelle"), QStringLiteral("Tabellen"))));
     } catch (const std::exception &e) {
         kz::TkzLog::SendException(QStringLiteral("Daten aus Pq7 aktualisieren"), e);
         ShowMessage(QStringLiteral("Die Tabellenliste kann nicht aus Pq7 gelesen werden: ") + QString::fromUtf8(e.what()));
@@ -414,7 +414,7 @@ void TformConfigForm::showRows(qint64 mRows)
 {
     QString lText = QStringLiteral("%1 – %2 von %3").arg(FStepTable).arg(FStepIndex).arg(FRunTables.size());
     if (mRows >= 0)
-        lText += QStringLiteral(", %1 Zeilen").arg(QLocale(QLocale::German).toString(mRows));
+        lText += QStringLiteral(", ") + Counted(mRows, QStringLiteral("Zeile"), QStringLiteral("Zeilen"));
     lText.replace(QLatin1Char('%'), QStringLiteral("%%"));
     pbStatus->setFormat(lText);
 }
@@ -460,7 +460,7 @@ void TformConfigForm::btnExportClick()
         QMetaObject::invokeMethod(this, [this, mRows] { showRows(mRows); }, Qt::QueuedConnection);
     };
     lObserver.Cancelled = [lCancel] { return lCancel->load(); };
-    kz::TkzLog::Send(QStringLiteral("Tabellenexport"), QStringLiteral("%1 Tabellen nach %2").arg(lTables.size()).arg(lFolder));
+    kz::TkzLog::Send(QStringLiteral("Tabellenexport"), StartedText(lTables.size(), lFolder));
     FWatcher.setFuture(QtConcurrent::run(&FPool, [lLogin, lFolder, lOptions, lStart, lTables, lObserver] {
         TOutcome lOut;
         TExportRun lRun(lLogin, lFolder, lOptions, lStart);
@@ -489,24 +489,21 @@ void TformConfigForm::exportDone()
     setRunning(false);
     const int lFiles = filesWritten(lOut.Result);
     if (lOut.Cancelled) {
-        const QString lText = QStringLiteral("Der Export wurde abgebrochen; %1 Dateien wurden vorher geschrieben.").arg(lFiles);
+        const QString lText = CancelledText(lFiles);
         kz::TkzLog::Send(QStringLiteral("Tabellenexport"), lText);
         ShowMessage(lText);
         pbStatus->setFormat(QStringLiteral("Abgebrochen"));
     } else if (!lOut.Error.isEmpty()) {
-        const QString lText = QStringLiteral("Der Export wurde mit einem Fehler beendet: %1 – %2 Dateien wurden vorher geschrieben.")
-                                  .arg(lOut.Error, QString::number(lFiles));
-        kz::TkzLog::SendError(QStringLiteral("Tabellenexport: ") + lText);
+        const QString lText = FailedText(lOut.Error, lFiles);
+        // Title and value as the start and cancel lines, at the level of an error.
+        kz::TkzLog::SendException(QStringLiteral("Tabellenexport"), kz::EkzException(lText));
         ShowMessage(lText);
         pbStatus->setFormat(QStringLiteral("Fehler"));
     } else {
         pbStatus->setValue(pbStatus->maximum());
-        const QString lText = QStringLiteral("%1 von %2 Tabellen exportiert, %3 Zeilen")
-                                  .arg(lOut.Result.DumpFiles.size())
-                                  .arg(FRunTables.size())
-                                  .arg(QLocale(QLocale::German).toString(lOut.Result.Rows));
+        const QString lText = ExportedText(lOut.Result.DumpFiles.size(), FRunTables.size(), lOut.Result.Rows);
         pbStatus->setFormat(QString(lText).replace(QLatin1Char('%'), QStringLiteral("%%")));
-        StatusBar1->showMessage(QStringLiteral("Export abgeschlossen: %1 Dateien in „%2“").arg(lFiles).arg(FRunFolder));
+        StatusBar1->showMessage(FinishedText(lFiles, FRunFolder));
     }
     Q_EMIT ExportFinished();
 }

@@ -5,8 +5,55 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace gridshipper {
+
+QString Counted(qint64 mCount, const QString &mOne, const QString &mMany)
+{
+    return QStringLiteral("%1 %2").arg(QLocale(QLocale::German).toString(mCount), mCount == 1 ? mOne : mMany);
+}
+
+namespace {
+// "1 Datei wurde vorher geschrieben", "2 Dateien wurden vorher geschrieben"
+QString writtenBefore(int mFiles)
+{
+    return QStringLiteral("%1 %2 vorher geschrieben")
+        .arg(Counted(mFiles, QStringLiteral("Datei"), QStringLiteral("Dateien")),
+             mFiles == 1 ? QStringLiteral("wurde") : QStringLiteral("wurden"));
+}
+} // namespace
+
+QString StartedText(qsizetype mTables, const QString &mFolder)
+{
+    return QStringLiteral("%1 nach %2").arg(Counted(mTables, QStringLiteral("Tabelle"), QStringLiteral("Tabellen")), mFolder);
+}
+
+QString CancelledText(int mFiles, bool mClosing)
+{
+    return QStringLiteral("Der Export wurde %1abgebrochen; %2.")
+        .arg(mClosing ? QStringLiteral("beim Schließen ") : QString(), writtenBefore(mFiles));
+}
+
+QString FailedText(const QString &mError, int mFiles)
+{
+    return QStringLiteral("Der Export wurde mit einem Fehler beendet: %1 – %2.").arg(mError, writtenBefore(mFiles));
+}
+
+QString FinishedText(int mFiles, const QString &mFolder)
+{
+    return QStringLiteral("Export abgeschlossen: %1 in „%2“")
+        .arg(Counted(mFiles, QStringLiteral("Datei"), QStringLiteral("Dateien")), mFolder);
+}
+
+QString ExportedText(qsizetype mDone, qsizetype mTables, qint64 mRows)
+{
+    // "1 von 2 Tabellen": the noun goes with the number before it.
+    return QStringLiteral("%1 von %2 exportiert, %3")
+        .arg(QLocale(QLocale::German).toString(qint64(mDone)),
+             Counted(mTables, QStringLiteral("Tabelle"), QStringLiteral("Tabellen")),
+             Counted(mRows, QStringLiteral("Zeile"), QStringLiteral("Zeilen")));
+}
 
 QString ExportStamp(const QDateTime &mStart)
 {

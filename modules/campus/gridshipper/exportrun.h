@@ -37,6 +37,21 @@ QString OneArchiveName(const QString &mStamp, const TExportOptions &mOptions);
 // mFolder/mName, raising when the result would leave the folder.
 QString PathInFolder(const QString &mFolder, const QString &mName);
 
+// Texts of a run; every count agrees with its noun (and its verb).
+// "1 Datei", "2 Dateien": the count with German digit grouping and mOne or mMany.
+QString Counted(qint64 mCount, const QString &mOne, const QString &mMany);
+// The log line's value at the start: "2 Tabellen nach <folder>".
+QString StartedText(qsizetype mTables, const QString &mFolder);
+// "Der Export wurde abgebrochen; 1 Datei wurde vorher geschrieben." (mClosing: "… beim
+// Schließen abgebrochen; …").
+QString CancelledText(int mFiles, bool mClosing = false);
+// "Der Export wurde mit einem Fehler beendet: <error> – 2 Dateien wurden vorher geschrieben."
+QString FailedText(const QString &mError, int mFiles);
+// The status bar after a run: "Export abgeschlossen: 1 Datei in „<folder>“".
+QString FinishedText(int mFiles, const QString &mFolder);
+// The progress bar after a run: "1 von 1 Tabelle exportiert, 3 Zeilen".
+QString ExportedText(qsizetype mDone, qsizetype mTables, qint64 mRows);
+
 // Writes an archive of the files (entries named without folder, Deflate); an existing archive
 // of that name is replaced only when the new one is complete. Raises EkzException.
 using TArchiveWriter = std::function<void(const QString &mArchive, const QStringList &mFiles)>;

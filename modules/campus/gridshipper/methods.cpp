@@ -1,5 +1,7 @@
 #include "modules/campus/gridshipper/methods.h"
 
+#include "modules/campus/gridshipper/exportrun.h"
+
 #include "Common/base/kzexception.h"
 #include "Common/data/kzdataset.h"
 #include "Common/data/kzsqlquery.h"
@@ -53,8 +55,9 @@ void TzentriveModuleMethods::CopyServerDataToLocalTable(const kz::IkzDatasetPtr 
     // Field names are matched without regard to case (some servers upper-case these labels).
     mServerDataset->CopyAllRecordsTo(lLocal->DS());
     if (mServerDataset->CopySkipped() > 0)
-        kz::kzRaise(QStringLiteral("%1 Tabellen konnten nicht in die Tabellenliste übernommen werden.")
-                        .arg(mServerDataset->CopySkipped()));
+        kz::kzRaise(QStringLiteral("%1 %2 nicht in die Tabellenliste übernommen werden.")
+                        .arg(Counted(mServerDataset->CopySkipped(), QStringLiteral("Tabelle"), QStringLiteral("Tabellen")),
+                             mServerDataset->CopySkipped() == 1 ? QStringLiteral("konnte") : QStringLiteral("konnten")));
 }
 
 void TzentriveModuleMethods::ReplaceLocalTable(const kz::IkzDatasetPtr &mServerDataset,

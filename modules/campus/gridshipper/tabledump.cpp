@@ -94,8 +94,24 @@ std::string quoted(const QString &mName)
     return QuoteIdentifier(mName).toStdString();
 }
 
-void run(MYSQL *mConn, const std::string &mSql)
+// When the call that may wait for the server began: a lost connection's error tells by the time
+// waited whether the server was silent for the read timeout or closed the connection.
+class TWait
 {
+public:
+    void Mark() { FStart = std::chrono::steady_clock::now(); }
+    qint64 Ms() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+};
+
+void run(MYSQL *mConn, const std::string &mSql, TWait &mWait)
+{
+    mWait.Mark();
     if (mysql_real_query(mConn, mSql.data(), mSql.size()) != 0)
         kz::kzRaise(QStringLiteral("Fehler des Datenbankservers: %1").arg(serverError(mConn)));
 }
@@ -107,9 +123,10 @@ struct TSmallResult
     std::vector<std::vector<std::string>> Rows;
 };
 
-TSmallResult fetchAll(MYSQL *mConn, const std::string &mSql)
+TSmallResult fetchAll(MYSQL *mConn, const std::string &mSql, TWait &mWait)
 {
-    run(mConn, mSql);
+    run(mConn, mSql, mWait);
+    mWait.Mark();
     MYSQL_RES *lRes = mysql_store_result(mConn);
     if (!lRes)
         kz::kzRaise(QStringLiteral("Fehler des Datenbankservers: %1").arg(serverError(mConn)));
@@ -295,6 +312,8 @@ TDumpLogin TDumpLogin::FromConnection(const kz::TkzConnection &mConnection)
     l.CAFile = mConnection.CAFile;
     l.TunnelTarget = mConnection.TunnelTarget;
     l.Origin = mConnection.Origin;
+    l.LostTunnel = mConnection.LostTunnel;
+    l.TunnelRefusal = mConnection.TunnelRefusal;
     return l;
 }
 
@@ -356,6 +375,36 @@ TTableDump::TTimeouts TTableDump::ConnectionTimeouts() const
         mysql_get_option(FImpl->Conn, MYSQL_OPT_WRITE_TIMEOUT, &t.Write);
     }
     return t;
+}
+
+kz::TkzConnectionPtr TTableDump::wording() const
+{
+    const kz::TkzConnectionPtr c = kz::TkzConnection::Create();
+    c->ProviderName = QStringLiteral("MySQL");
+    c->Server = FLogin.Host;
+    c->Port = FLogin.Port;
+    c->Origin = FLogin.Origin;
+    c->CAFile = FLogin.CAFile;
+    c->TunnelTarget = FLogin.TunnelTarget;
+    c->ConnectTimeoutSeconds = int(FLogin.ConnectTimeout);
+    c->ReadTimeoutSeconds = int(FReadTimeout);
+    c->WriteTimeoutSeconds = int(FLogin.WriteTimeout);
+    c->LostTunnel = FLogin.LostTunnel;
+    c->TunnelRefusal = FLogin.TunnelRefusal;
+    return c;
+}
+
+void TTableDump::rethrowWorded(unsigned mCode, qint64 mWaitedMs) const
+{
+    try {
+        throw;
+    } catch (const EDumpCancelled &) {
+        throw;
+    } catch (const std::exception &e) {
+        if (!kz::TkzConnection::IsConnectionLostError(int(mCode)))
+            throw;
+        kz::kzRaise(wording()->StatementError(int(mCode), QString::fromUtf8(e.what()), mWaitedMs));
+    }
 }
 
 void TTableDump::Connect()
@@ -430,10 +479,11 @@ void TTableDump::open()
         throw;
     }
     const QByteArray lUser = FLogin.User.toUtf8(), lPassword = FLogin.Password.toUtf8(), lDB = FLogin.Database.toUtf8();
+    const auto lStarted = std::chrono::steady_clock::now();
     if (!connectAbandonable(lConn, lHost.constData(), lUser.constData(), lPassword.constData(), lDB.constData(),
                             unsigned(FLogin.Port), nullptr, 0)) {
-        const QString lError = kz::TkzConnection::MySQLLoginError(int(mysql_errno(lConn)), serverError(lConn), FLogin.Host,
-                                                                  FLogin.CAFile, FLogin.TunnelTarget);
+        // Worded as every connect of the system: a refused forward, the connect timeout, a refused plugin.
+        const QString lError = wording()->ConnectError(int(mysql_errno(lConn)), serverError(lConn), lStarted);
         mysql_close(lConn);
         kz::kzRaise(QStringLiteral("Verbindung zur Datenbank %1 auf %2 für den Export fehlgeschlagen: %3")
                         .arg(FLogin.Database, FLogin.ServerName(), lError));
@@ -442,19 +492,21 @@ void TTableDump::open()
         std::lock_guard lLock(FImpl->ConnMutex);
         FImpl->Conn = lConn;
     }
+    TWait lWait;
     try {
         // A cancel from now on shuts the socket (Cancel); one that came before is seen here.
         if (FImpl->Cancelled)
             throw EDumpCancelled();
         // Times as stored, identifiers always quoted in SHOW CREATE, no mode that changes quoting.
         run(lConn, "SET SESSION time_zone='+00:00', SESSION sql_mode='', SESSION sql_quote_show_create=1, "
-                   "SESSION net_write_timeout=600");
-        run(lConn, "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+                   "SESSION net_write_timeout=600", lWait);
+        run(lConn, "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ", lWait);
     } catch (...) {
+        const unsigned lError = mysql_errno(lConn);
         FImpl->Close();
         if (FImpl->Cancelled)
             throw EDumpCancelled();
-        throw;
+        rethrowWorded(lError, lWait.Ms());
     }
 }
 
@@ -514,11 +566,12 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
 
     bool lInTransaction = false;
     MYSQL_RES *lRes = nullptr;
+    TWait lWait;
     try {
-        run(lConn, "START TRANSACTION WITH CONSISTENT SNAPSHOT");
+        run(lConn, "START TRANSACTION WITH CONSISTENT SNAPSHOT", lWait);
         lInTransaction = true;
 
-        const TSmallResult lCreate = fetchAll(lConn, "SHOW CREATE TABLE " + lName);
+        const TSmallResult lCreate = fetchAll(lConn, "SHOW CREATE TABLE " + lName, lWait);
         if (lCreate.Rows.empty() || lCreate.Rows[0].size() < 2)
             kz::kzRaise(QStringLiteral("Die Tabelle „%1“ wurde nicht gefunden.").arg(mTable));
         const bool lView = lCreate.Names[0] == "View";
@@ -543,7 +596,8 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
             const TSmallResult lColumns = fetchAll(
                 lConn, "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
                        "AND TABLE_NAME = " + literal(lConn, mTable) +
-                           " AND EXTRA NOT LIKE '%GENERATED%' ORDER BY ORDINAL_POSITION");
+                           " AND EXTRA NOT LIKE '%GENERATED%' ORDER BY ORDINAL_POSITION",
+                lWait);
             std::string lColumnList;
             for (const auto &lCol : lColumns.Rows) {
                 if (!lColumnList.empty())
@@ -554,7 +608,8 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
                 kz::kzRaise(QStringLiteral("Die Tabelle „%1“ hat keine Spalten zum Exportieren.").arg(mTable));
             const std::string lInsert = "INSERT INTO " + lName + " (" + lColumnList + ") VALUES\n";
 
-            run(lConn, "SELECT " + lColumnList + " FROM " + lName);
+            run(lConn, "SELECT " + lColumnList + " FROM " + lName, lWait);
+            lWait.Mark();
             lRes = mysql_use_result(lConn);
             if (!lRes)
                 kz::kzRaise(QStringLiteral("Fehler des Datenbankservers: %1").arg(serverError(lConn)));
@@ -567,7 +622,11 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
             std::string &b = w.Buffer();
             size_t lStatementStart = 0;
             bool lOpen = false;
-            while (MYSQL_ROW lRow = mysql_fetch_row(lRes)) {
+            for (;;) {
+                lWait.Mark();
+                const MYSQL_ROW lRow = mysql_fetch_row(lRes);
+                if (!lRow)
+                    break;
                 const unsigned long *lLen = mysql_fetch_lengths(lRes);
                 if (!lOpen) {
                     lStatementStart = b.size();
@@ -608,7 +667,7 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
                 b.append(";\n");
             b.append("\n");
         }
-        run(lConn, "COMMIT");
+        run(lConn, "COMMIT", lWait);
         lInTransaction = false;
 
         w.Append(cFooterSettings);
@@ -629,17 +688,8 @@ qint64 TTableDump::Dump(const QString &mTable, QIODevice &mOut, const TDumpProgr
             FImpl->Close(); // its socket is shut
             throw EDumpCancelled();
         }
-        if (kz::TkzConnection::IsConnectionLostError(int(lError))) {
-            try {
-                throw;
-            } catch (const EDumpCancelled &) {
-                throw;
-            } catch (const std::exception &e) {
-                kz::kzRaise(QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen: %2")
-                                .arg(FLogin.ServerName(), QString::fromUtf8(e.what())));
-            }
-        }
-        throw;
+        // A server silent for the read timeout, a lost tunnel, a closed connection: as the host says it.
+        rethrowWorded(lError, lWait.Ms());
     }
     if (mProgress && !mProgress(lRows))
         throw EDumpCancelled();

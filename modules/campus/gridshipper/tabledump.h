@@ -5,16 +5,14 @@
 // writer is used by one thread at a time.
 #pragma once
 
+#include "Common/dbconn/kzconnection.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
 
 class QIODevice;
 struct st_mysql;
-
-namespace kz {
-class TkzConnection;
-}
 
 namespace gridshipper {
 
@@ -40,6 +38,10 @@ struct TDumpLogin
     // Port, which for a tunnel are its local end; empty: Host and Port.
     QString Origin;
     QString ServerName() const;
+    // Through an SSH tunnel: what the connection learns from it (kz::TkzConnection's
+    // LostTunnel and TunnelRefusal), so that errors name a lost tunnel or a refused forward.
+    decltype(kz::TkzConnection::LostTunnel) LostTunnel;
+    decltype(kz::TkzConnection::TunnelRefusal) TunnelRefusal;
 
     static TDumpLogin FromConnection(const kz::TkzConnection &mConnection);
 };
@@ -93,6 +95,11 @@ public:
 
 private:
     void open();
+    // The connection whose wording the dump's errors take (kz::TkzConnection::ConnectError and
+    // StatementError): the login's server, timeouts and tunnel.
+    kz::TkzConnectionPtr wording() const;
+    // Rethrows the error in flight; one of a lost connection worded by its cause.
+    [[noreturn]] void rethrowWorded(unsigned mCode, qint64 mWaitedMs) const;
     bool cancelRequested() const;
     // mysql_real_connect, non-blocking: raises EDumpCancelled (the handle closed) when the
     // cancel check says so while it waits.

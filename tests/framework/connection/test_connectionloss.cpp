@@ -170,6 +170,64 @@ TEST_F(ConnectionLossTest, SilentServerEndsTheStatementWithTheTimeoutAndTheSameH
     EXPECT_TRUE(logged(QStringLiteral("Die Verbindung zum Datenbankserver %1 ist wieder geöffnet.").arg(lServer)));
 }
 
+// A server that never greets: the connect ends by its timeout and says so before the driver's
+// text (whose errno tells nothing).
+TEST_F(ConnectionLossTest, AConnectToASilentServerNamesTheConnectTimeout)
+{
+    TTcpRelay lRelay(FDb.value("HOST"), FDb.value("PORT").toInt());
+    ASSERT_GT(lRelay.Port(), 0);
+    ASSERT_TRUE(lRelay.Silent());
+    TzentriveSSHForwardPtr lNoTunnel;
+    const kz::TkzConnectionPtr c = zentriveDatabaseConnection(dbRow("db:mysql:stumm", lRelay.Port()), nullptr, lNoTunnel);
+    c->ConnectTimeoutSeconds = 2;
+    QElapsedTimer lTimer;
+    lTimer.start();
+    const QString lError = raisedMessage([&] { c->Connect(); });
+    EXPECT_GE(lTimer.elapsed(), 1500);
+    EXPECT_LT(lTimer.elapsed(), 10000);
+    const QString lLead = QStringLiteral("Verbindung zur Datenbank fehlgeschlagen: Datenbankserver „db:mysql:stumm“ (127.0.0.1:%1): "
+                                         "Der Server hat nicht geantwortet (Zeitlimit 2 Sekunden). ")
+                              .arg(lRelay.Port());
+    EXPECT_TRUE(lError.startsWith(lLead)) << lError.toStdString();
+    EXPECT_EQ(c->LoginError(), lError.mid(lError.indexOf(QStringLiteral("Der Server"))));
+    ASSERT_TRUE(lRelay.Forward());
+    // A server that answers at once is no timeout, whatever it says.
+    TzentriveSSHForwardPtr lNone;
+    const kz::TkzConnectionPtr lClosed = zentriveDatabaseConnection(dbRow("db:mysql:zu", 1), nullptr, lNone);
+    const QString lRefused = raisedMessage([&] { lClosed->Connect(); });
+    EXPECT_FALSE(lRefused.contains(QStringLiteral("Zeitlimit"))) << lRefused.toStdString();
+    EXPECT_FALSE(lRefused.isEmpty());
+}
+
+// The SSH server cannot reach the database (nobody listens on the row's port): a module's use
+// of the holder names the SSH server, the row's server and the SSH server's reason, German
+// first; a forward of the same tunnel to a database that answers is not touched by it.
+TEST_F(ConnectionLossTest, AForwardTheSSHServerRefusesIsNamedByTheHolder)
+{
+    const IzentriveConnectionPtr h = tunnelledDb("db:mysql:unerreichbar", FSsh.port, 1);
+    ASSERT_TRUE(h && h->Tunnel());
+    const QString lError = raisedMessage([&] { scalar(h->Connection(), "SELECT 1 AS v"); });
+    const QString lRefused = QStringLiteral("Verbindung zur Datenbank fehlgeschlagen: Datenbankserver „db:mysql:unerreichbar“ "
+                                            "(%1:1): Der SSH-Server 127.0.0.1:%2 erreicht den Datenbankserver "
+                                            "„db:mysql:unerreichbar“ (%1:1) nicht: ")
+                                 .arg(FDb.value("HOST"))
+                                 .arg(FSsh.port);
+    EXPECT_TRUE(lError.startsWith(lRefused)) << lError.toStdString();
+    EXPECT_TRUE(lError.contains(QStringLiteral("Connection refused"))) << lError.toStdString();
+    EXPECT_LT(lError.indexOf(QStringLiteral("Connection refused")), lError.indexOf(QStringLiteral("handshake")))
+        << lError.toStdString();
+    // A dataset reads through the holder too, and is told the same.
+    const QString lAgain = raisedMessage([&] { kz::kzDSFromSQL(h->Connection(), "SELECT 2 AS v"); });
+    EXPECT_TRUE(lAgain.startsWith(lRefused)) << lAgain.toStdString();
+
+    TzentriveSSHForwardPtr lTunnel;
+    const kz::TkzConnectionPtr lGood =
+        zentriveDatabaseConnection(dbRow("db:mysql:erreichbar", FDb.value("PORT").toInt()), h->Tunnel()->Handler(), lTunnel);
+    lGood->Connect();
+    EXPECT_EQ(scalar(lGood, "SELECT 3 AS v"), 3);
+    EXPECT_TRUE(lGood->LoginError().isEmpty());
+}
+
 TEST_F(ConnectionLossTest, ClosedConnectionIsReopenedAndAFailedStatementIsNotRepeated)
 {
     TTcpRelay lRelay(FDb.value("HOST"), FDb.value("PORT").toInt());

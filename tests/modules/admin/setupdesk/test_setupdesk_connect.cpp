@@ -226,6 +226,30 @@ TEST(SetupdeskConnect, DatabaseThroughTheTunnelAndWithoutAChosenTunnel)
     EXPECT_EQ(lBed.Unexpected, 0);
 }
 
+// The SSH server cannot reach the database (nobody listens on the row's port): the test names
+// the SSH server's refusal, as the host does.
+TEST(SetupdeskConnect, ADatabaseTheSSHServerCannotReachIsNamed)
+{
+    TConnectBed lBed;
+    ASSERT_TRUE(lBed.Ok) << "peers missing";
+    const auto &d = lBed.Db;
+    lBed.AddTunnel();
+    lBed.AddSetting(0, "db:mysql:p7:fern", "Hinter SSH", "db",
+                    dbRow("db:mysql:p7:fern", "Hinter SSH", "1", "127.0.0.1", "1", d["DATABASE"], d["USER"], d["PASSWORD"],
+                          true, "ssh:aws:p7:peer"));
+    lBed.Activate();
+    ASSERT_TRUE(lBed.ClickNode("Hinter SSH"));
+    lBed.Test("btnTestConnection");
+    EXPECT_EQ(lBed.Status(), "failed to connect");
+    const QString lTip = lBed.StatusTip();
+    const QString lRefused = QStringLiteral("Der SSH-Server %1:%2 erreicht den Datenbankserver „db:mysql:p7:fern“ (127.0.0.1:1) nicht: ")
+                                 .arg(lBed.Ssh.host)
+                                 .arg(lBed.Ssh.port);
+    EXPECT_TRUE(lTip.contains(lRefused)) << lTip.toStdString();
+    EXPECT_TRUE(lTip.contains("Connection refused")) << lTip.toStdString();
+    EXPECT_EQ(lBed.Unexpected, 0);
+}
+
 TEST(SetupdeskConnect, SSHKnownKeyChangedKeyAndPortThatIsNoNumber)
 {
     TConnectBed lBed;

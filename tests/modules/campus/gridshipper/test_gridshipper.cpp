@@ -378,12 +378,24 @@ TEST_F(GridshipperTest, ExportErrorIsShownAndEarlierFilesStay)
     f.get<QPushButton>("btnRefreshFromP7")->click();
     mariadbExec(campusEnv().value("DATABASE"), "DROP TABLE zz_gs_gone;");
     f.tick({QStringLiteral("export_empty"), QStringLiteral("zz_gs_gone")});
+    kz::TkzLogCapture lLog;
     f.get<QPushButton>("btnExport")->click();
     ASSERT_TRUE(waitForExport(f.form));
     EXPECT_TRUE(f.message().startsWith(QStringLiteral("Der Export wurde mit einem Fehler beendet: "))) << f.message().toStdString();
     EXPECT_TRUE(f.message().contains(QStringLiteral("zz_gs_gone")));
     // What was written before the error.
-    EXPECT_TRUE(f.message().endsWith(QStringLiteral(" – 1 Dateien wurden vorher geschrieben."))) << f.message().toStdString();
+    EXPECT_TRUE(f.message().endsWith(QStringLiteral(" – 1 Datei wurde vorher geschrieben."))) << f.message().toStdString();
+    // Logged as the start line is: title "Tabellenexport", the text as the value.
+    const auto lLines = [&lLog](const QString &mValue) {
+        int n = 0;
+        for (const QString &l : lLog.Lines()) {
+            const QJsonObject o = QJsonDocument::fromJson(l.toUtf8()).object();
+            n += o.value("title").toString() == QStringLiteral("Tabellenexport") && o.value("value").toString() == mValue;
+        }
+        return n;
+    };
+    EXPECT_EQ(lLines(QStringLiteral("2 Tabellen nach ") + lOut.path()), 1) << lLog.Lines().join('\n').toStdString();
+    EXPECT_EQ(lLines(f.message()), 1) << lLog.Lines().join('\n').toStdString();
     EXPECT_EQ(filesIn(lOut.path()), QStringList{QStringLiteral("export_empty.tab")});
     EXPECT_TRUE(f.get<QPushButton>("btnExport")->isEnabled());
     m->FreeEveryThing();
@@ -413,7 +425,7 @@ TEST_F(GridshipperTest, CancelLeavesNoPartialFile)
     EXPECT_TRUE(lBar->format().startsWith(QStringLiteral("gs_gross – 2 von 3, "))) << lBar->format().toStdString();
     f.get<QPushButton>("btnCancel")->click();
     ASSERT_TRUE(!lDone.isEmpty() || lDone.wait(60000));
-    EXPECT_EQ(f.message(), QStringLiteral("Der Export wurde abgebrochen; 1 Dateien wurden vorher geschrieben."));
+    EXPECT_EQ(f.message(), QStringLiteral("Der Export wurde abgebrochen; 1 Datei wurde vorher geschrieben."));
     EXPECT_EQ(filesIn(lOut.path()), QStringList{QStringLiteral("export_empty.tab")});
     EXPECT_TRUE(f.get<QPushButton>("btnExport")->isEnabled());
     EXPECT_FALSE(f.get<QPushButton>("btnCancel")->isEnabled());
@@ -432,7 +444,7 @@ TEST_F(GridshipperTest, ANewRunClearsThePreviousResult)
     f.get<QPushButton>("btnExport")->click();
     ASSERT_TRUE(waitForExport(f.form));
     auto *lBar = f.get<QProgressBar>("pbStatus");
-    EXPECT_EQ(lBar->format(), QStringLiteral("1 von 1 Tabellen exportiert, 3 Zeilen"));
+    EXPECT_EQ(lBar->format(), QStringLiteral("1 von 1 Tabelle exportiert, 3 Zeilen"));
     // The next run cannot reach Pq7: its message alone, nothing of the run before.
     kz::TkzSqlQuery::ExecSQL(lBed.Zentrive(), "UPDATE settings SET active = 0");
     f.get<QPushButton>("btnExport")->click();

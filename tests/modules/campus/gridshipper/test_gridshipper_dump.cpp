@@ -513,6 +513,52 @@ TEST_F(GridshipperDumpTest, CancelEndsAReadFromASilentServerAtOnce)
     mariadbExec(FDB, QStringLiteral("DROP TABLE gs_silent;"));
 }
 
+// The relay goes silent while the rows of a table stream: the run fails after the read timeout
+// with the host's words for it, not with those of a killed server.
+TEST_F(GridshipperDumpTest, AServerSilentDuringATableEndsTheRunNamingTheReadTimeout)
+{
+    const int cRows = 30000;
+    mariadbExec(FDB, QStringLiteral("DROP TABLE IF EXISTS gs_stall; CREATE TABLE gs_stall (id INT PRIMARY KEY, pad VARCHAR(2000)) "
+                                    "CHARSET latin1; INSERT INTO gs_stall SELECT seq, REPEAT(CHAR(65 + seq MOD 26), 2000) "
+                                    "FROM seq_1_to_%1;").arg(cRows));
+    TDumpLogin lLogin = campusLogin();
+    TTcpRelay lRelay(lLogin.Host, lLogin.Port);
+    ASSERT_GT(lRelay.Port(), 0);
+    lLogin.Port = lRelay.Port();
+    lLogin.ReadTimeout = 2;
+    lLogin.Origin = QStringLiteral("„db:mysql:p7:stall“ (campus.example:3306)");
+    std::atomic<qint64> lRows{0};
+    QString lError;
+    bool lEnded = false;
+    TExportRun lRun(lLogin, FDir.path(), {}, QDateTime::currentDateTime());
+    TExportObserver lObserver;
+    lObserver.Rows = [&](qint64 mRows) { lRows = mRows; };
+    std::thread lWorker([&] {
+        try {
+            lRun.Run({QStringLiteral("gs_stall")}, lObserver);
+            lEnded = true;
+        } catch (const std::exception &e) {
+            lError = QString::fromUtf8(e.what());
+        }
+    });
+    QElapsedTimer lTimer;
+    lTimer.start();
+    while (lRows.load() == 0 && lTimer.elapsed() < 60000)
+        QThread::msleep(5);
+    ASSERT_TRUE(lRelay.Silent());
+    lWorker.join();
+    EXPECT_FALSE(lEnded);
+    EXPECT_LT(lRows.load(), cRows);
+    EXPECT_TRUE(lError.startsWith(QStringLiteral("Die Verbindung zum Datenbankserver „db:mysql:p7:stall“ (campus.example:3306) "
+                                                 "wurde unterbrochen: Der Server hat nicht geantwortet (Zeitlimit 2 Sekunden). ")))
+        << lError.toStdString();
+    EXPECT_TRUE(lError.contains(QStringLiteral("Fehler beim Lesen der Tabelle „gs_stall“"))) << lError.toStdString();
+    EXPECT_FALSE(lError.contains(QStringLiteral("geschlossen"))) << lError.toStdString();
+    EXPECT_TRUE(lRun.Result().DumpFiles.isEmpty());
+    ASSERT_TRUE(lRelay.Forward());
+    mariadbExec(FDB, QStringLiteral("DROP TABLE gs_stall;"));
+}
+
 TEST_F(GridshipperDumpTest, LostConnectionNamesTheConfiguredServer)
 {
     TDumpLogin lLogin = campusLogin();
@@ -531,9 +577,12 @@ TEST_F(GridshipperDumpTest, LostConnectionNamesTheConfiguredServer)
     } catch (const std::exception &e) {
         const QString lText = QString::fromUtf8(e.what());
         EXPECT_TRUE(lText.startsWith(QStringLiteral("Die Verbindung zum Datenbankserver „db:mysql:p7:campus“ "
-                                                    "(campus.example:3306) wurde unterbrochen: ")))
+                                                    "(campus.example:3306) wurde unterbrochen")))
             << e.what();
         EXPECT_FALSE(lText.contains(QString::number(lRelay.Port()))) << e.what();
+        // Closed at once: no time limit, no tunnel.
+        EXPECT_FALSE(lText.contains(QStringLiteral("Zeitlimit"))) << e.what();
+        EXPECT_FALSE(lText.contains(QStringLiteral("SSH"))) << e.what();
     }
     // The next table connects again.
     EXPECT_EQ(lDump.Dump(QStringLiteral("order"), lOut), 3);
@@ -638,6 +687,10 @@ TEST_F(GridshipperDumpTest, AServerThatNeverGreetsEndsTheConnectByItsTimeout)
         ADD_FAILURE() << "the connect waited on until the safety net cancelled it";
     } catch (const kz::EkzException &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Verbindung zur Datenbank"))) << e.what();
+        // The limit that ran out, not the socket's errno, says what happened; the driver's text follows.
+        const QString lLimit = QStringLiteral("fehlgeschlagen: Der Server hat nicht geantwortet (Zeitlimit 2 Sekunden). ");
+        EXPECT_TRUE(e.message().contains(lLimit)) << e.what();
+        EXPECT_LT(e.message().indexOf(lLimit), e.message().indexOf(QStringLiteral("handshake"))) << e.what();
     }
     EXPECT_GE(lTimer.elapsed(), 1500);
     EXPECT_LT(lTimer.elapsed(), 10000);
@@ -688,7 +741,9 @@ TEST_F(GridshipperDumpTest, TheRowsTimeoutsAndServerReachTheDump)
         lDump.Dump(QStringLiteral("order"), lOut);
         ADD_FAILURE() << "no error";
     } catch (const kz::EkzException &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen: ").arg(lServer)))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Die Verbindung zum Datenbankserver %1 wurde unterbrochen: Der "
+                                                          "Server hat nicht geantwortet (Zeitlimit 2 Sekunden). ")
+                                               .arg(lServer)))
             << e.what();
     }
     EXPECT_GE(lTimer.elapsed(), 1500);
@@ -705,6 +760,43 @@ TEST_F(GridshipperDumpTest, TheRowsTimeoutsAndServerReachTheDump)
         EXPECT_TRUE(e.message().contains(QStringLiteral(" auf „db:mysql:p7:zeit“ (%1:1) ").arg(lCampus.Host))) << e.what();
     }
     kz::TkzPath::SetProgramDirForTests(QString());
+}
+
+// Every count of the run's texts agrees with its noun (and verb).
+TEST(GridshipperTexts, CountsAgreeWithTheirNouns)
+{
+    const struct
+    {
+        int n;
+        const char16_t *started, *cancelled, *closing, *failed, *finished, *exported;
+    } lCases[] = {
+        {0, u"0 Tabellen nach /x", u"Der Export wurde abgebrochen; 0 Dateien wurden vorher geschrieben.",
+         u"Der Export wurde beim Schließen abgebrochen; 0 Dateien wurden vorher geschrieben.",
+         u"Der Export wurde mit einem Fehler beendet: F – 0 Dateien wurden vorher geschrieben.",
+         u"Export abgeschlossen: 0 Dateien in „/x“", u"0 von 0 Tabellen exportiert, 0 Zeilen"},
+        {1, u"1 Tabelle nach /x", u"Der Export wurde abgebrochen; 1 Datei wurde vorher geschrieben.",
+         u"Der Export wurde beim Schließen abgebrochen; 1 Datei wurde vorher geschrieben.",
+         u"Der Export wurde mit einem Fehler beendet: F – 1 Datei wurde vorher geschrieben.",
+         u"Export abgeschlossen: 1 Datei in „/x“", u"1 von 1 Tabelle exportiert, 1 Zeile"},
+        {2, u"2 Tabellen nach /x", u"Der Export wurde abgebrochen; 2 Dateien wurden vorher geschrieben.",
+         u"Der Export wurde beim Schließen abgebrochen; 2 Dateien wurden vorher geschrieben.",
+         u"Der Export wurde mit einem Fehler beendet: F – 2 Dateien wurden vorher geschrieben.",
+         u"Export abgeschlossen: 2 Dateien in „/x“", u"2 von 2 Tabellen exportiert, 2 Zeilen"},
+    };
+    const QString x = QStringLiteral("/x");
+    for (const auto &c : lCases) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(StartedText(c.n, x), QString::fromUtf16(c.started));
+        EXPECT_EQ(CancelledText(c.n), QString::fromUtf16(c.cancelled));
+        EXPECT_EQ(CancelledText(c.n, true), QString::fromUtf16(c.closing));
+        EXPECT_EQ(FailedText(QStringLiteral("F"), c.n), QString::fromUtf16(c.failed));
+        EXPECT_EQ(FinishedText(c.n, x), QString::fromUtf16(c.finished));
+        EXPECT_EQ(ExportedText(c.n, c.n, c.n), QString::fromUtf16(c.exported));
+    }
+    // The noun goes with the number of tables; large counts are grouped.
+    EXPECT_EQ(ExportedText(1, 2, 1234567), QStringLiteral("1 von 2 Tabellen exportiert, 1.234.567 Zeilen"));
+    EXPECT_EQ(ExportedText(0, 1, 0), QStringLiteral("0 von 1 Tabelle exportiert, 0 Zeilen"));
+    EXPECT_EQ(Counted(1, QStringLiteral("Tabelle"), QStringLiteral("Tabellen")), QStringLiteral("1 Tabelle"));
 }
 
 TEST(GridshipperNames, CommentTextKeepsEverythingOnItsLine)

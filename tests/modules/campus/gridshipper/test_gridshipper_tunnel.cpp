@@ -3,6 +3,7 @@
 #include "tests/support/mysqllogin.h"
 #include "tests/support/sshtestsupport.h"
 #include "tests/support/campustestbed.h"
+#include "tests/support/tcprelay.h"
 #include "tests/modules/campus/gridshipper/dumptestkit.h"
 
 #include "framework/connection/zentriveconnection.h"
@@ -10,8 +11,12 @@
 #include "framework/ssh/zentriveprogramfolder.h"
 #include "modules/campus/gridshipper/tabledump.h"
 
+#include "Common/base/kzexception.h"
+
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -104,6 +109,112 @@ TEST(GridshipperTunnel, Ed25519AccountsDumpDirectlyAndThroughTheTunnel)
             EXPECT_TRUE(lOut.data().contains("'Zeile per ed25519'")) << lOut.data().left(2000).toStdString();
         }
     }
+    lRegistry->Clear();
+    zentrive::zentriveSetProgramFolderForTests(QString());
+}
+
+namespace {
+
+QJsonObject campusRow(const QString &mAlias, const QString &mPort)
+{
+    const auto lDb = campusEnv();
+    QJsonObject o;
+    o["alias"] = mAlias;
+    o["provider"] = "MySQL";
+    o["host"] = lDb.value("HOST");
+    o["port"] = mPort;
+    o["database"] = lDb.value("DATABASE");
+    o["username"] = lDb.value("USER");
+    o["password"] = lDb.value("PASSWORD");
+    return o;
+}
+
+} // namespace
+
+// The SSH server cannot reach the database (nobody listens on the row's port): the dump's
+// connect names the SSH server, the row's server and the SSH server's reason, German first.
+TEST(GridshipperTunnel, AForwardTheSSHServerRefusesIsNamedAsSuch)
+{
+    const auto lDb = campusEnv();
+    const SshPeer lSsh = sshPeer();
+    ASSERT_FALSE(lDb.isEmpty()) << "campus database fixture missing";
+    ASSERT_TRUE(lSsh.valid()) << "sshd fixture missing";
+    QTemporaryDir lDir;
+    zentrive::zentriveSetProgramFolderForTests(lDir.path());
+    zentrive::TzentriveConnections lRegistry = zentrive::zentriveConnections();
+    ASSERT_TRUE(addPeerTunnel(lRegistry, lDir.path(), "ssh:campus", lSsh, "Tunnel-Pass-31"));
+    const zentrive::TzentriveSSHIOHandlerPtr lHandler = lRegistry->Value("ssh:campus")->IOHandler();
+    ASSERT_TRUE(lHandler);
+    zentrive::TzentriveSSHForwardPtr lTunnel;
+    const kz::TkzConnectionPtr lConnection =
+        zentrive::zentriveDatabaseConnection(campusRow("db:mysql:p7:weg", "1"), lHandler, lTunnel);
+    ASSERT_TRUE(lTunnel);
+    gridshipper::TTableDump lDump(gridshipper::TDumpLogin::FromConnection(*lConnection));
+    const QString lText = raisedMessage([&] { lDump.Connect(); });
+    const QString lRefused = QStringLiteral("für den Export fehlgeschlagen: Der SSH-Server %1:%2 erreicht den Datenbankserver "
+                                            "„db:mysql:p7:weg“ (%3:1) nicht: ")
+                                 .arg(lSsh.host)
+                                 .arg(lSsh.port)
+                                 .arg(lDb.value("HOST"));
+    EXPECT_TRUE(lText.contains(lRefused)) << lText.toStdString();
+    EXPECT_TRUE(lText.contains(QStringLiteral("Connection refused"))) << lText.toStdString();
+    EXPECT_LT(lText.indexOf(lRefused), lText.indexOf(QStringLiteral("handshake"))) << lText.toStdString();
+    // The same forward to a database that answers: no refusal of before is named.
+    lTunnel.reset();
+    const kz::TkzConnectionPtr lGood =
+        zentrive::zentriveDatabaseConnection(campusRow("db:mysql:p7:da", lDb.value("PORT")), lHandler, lTunnel);
+    gridshipper::TTableDump lGoodDump(gridshipper::TDumpLogin::FromConnection(*lGood));
+    QBuffer lOut;
+    lOut.open(QIODevice::WriteOnly);
+    EXPECT_EQ(lGoodDump.Dump(QStringLiteral("order"), lOut), 3);
+    lRegistry->Clear();
+    zentrive::zentriveSetProgramFolderForTests(QString());
+}
+
+// The tunnel's session ends under the dump's connection: the dump names the tunnel.
+TEST(GridshipperTunnel, ALostTunnelIsNamedByTheDump)
+{
+    const auto lDb = campusEnv();
+    const SshPeer lSsh = sshPeer();
+    ASSERT_FALSE(lDb.isEmpty()) << "campus database fixture missing";
+    ASSERT_TRUE(lSsh.valid()) << "sshd fixture missing";
+    QTemporaryDir lDir;
+    zentrive::zentriveSetProgramFolderForTests(lDir.path());
+    TTcpRelay lRelay(lSsh.host, lSsh.port);
+    ASSERT_GT(lRelay.Port(), 0);
+    ASSERT_TRUE(writePeerKeys(lDir.path(), lSsh, "zttest", "Tunnel-Pass-31"));
+    // The relay's address carries the peer's host key.
+    QByteArray lKnown = readFile(lDir.filePath("keys/known_hosts"));
+    const QList<QByteArray> lKey = readFile(lSsh.hostKeyPub).trimmed().split(' ');
+    lKnown += "[127.0.0.1]:" + QByteArray::number(lRelay.Port()) + ' ' + lKey.value(0) + ' ' + lKey.value(1) + '\n';
+    writeFile(lDir.filePath("keys/known_hosts"), lKnown);
+    zentrive::TzentriveConnections lRegistry = zentrive::zentriveConnections();
+    zentrive::TCommon::CreateSSHConnectionAndAdd(lRegistry, nullptr, "ssh:relay",
+                                                 sshRowJson("ssh:relay", "127.0.0.1", lRelay.Port(), lSsh.user,
+                                                            "Tunnel-Pass-31", "zttest"));
+    const zentrive::IzentriveConnectionPtr lSshHolder = lRegistry->Value("ssh:relay");
+    ASSERT_TRUE(lSshHolder && lSshHolder->IOHandler());
+    lSshHolder->IOHandler()->SetKeepAlive(600, 10);
+    zentrive::TzentriveSSHForwardPtr lTunnel;
+    const kz::TkzConnectionPtr lConnection =
+        zentrive::zentriveDatabaseConnection(campusRow("db:mysql:p7:ssh", lDb.value("PORT")), lSshHolder->IOHandler(), lTunnel);
+    gridshipper::TTableDump lDump(gridshipper::TDumpLogin::FromConnection(*lConnection));
+    lDump.Connect();
+    ASSERT_TRUE(lRelay.Cut());
+    QElapsedTimer lTimer;
+    lTimer.start();
+    while (lSshHolder->SSHClient()->Connected() && lTimer.elapsed() < 5000)
+        QThread::msleep(20);
+    ASSERT_FALSE(lSshHolder->SSHClient()->Connected());
+    QBuffer lOut;
+    lOut.open(QIODevice::WriteOnly);
+    const QString lText = raisedMessage([&] { lDump.Dump(QStringLiteral("order"), lOut); });
+    EXPECT_TRUE(lText.startsWith(QStringLiteral("Der SSH-Tunnel über 127.0.0.1:%1 zum Datenbankserver „db:mysql:p7:ssh“ "
+                                                "(%2:%3) wurde unterbrochen.")
+                                     .arg(lRelay.Port())
+                                     .arg(lDb.value("HOST"), lDb.value("PORT"))))
+        << lText.toStdString();
+    EXPECT_FALSE(lText.contains(QStringLiteral("Zeitlimit"))) << lText.toStdString();
     lRegistry->Clear();
     zentrive::zentriveSetProgramFolderForTests(QString());
 }
