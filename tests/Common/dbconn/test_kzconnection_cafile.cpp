@@ -424,10 +424,10 @@ TEST_F(CAFileLogin, ACAFileBelowAFolderNamedInNoUtf8IsRefusedAndTheTwinOfItsText
 
     if (remoteName().isEmpty())
         GTEST_SKIP() << "no name of this machine resolves to a loopback address";
-    // caching_sha2_password would send the password inside the TLS the twin's CA checks.
+    // caching_sha2_password would send the password inside the TLS the twin's CA checks. The
+    // password is this test's own: other tests beside it send the stand-in's in their logins.
     TkzConnectionPtr c = connection(QStringLiteral("full_ca_not_utf8"), lGiven);
     c->Port = port("SHA2_TLS");
-    c->Password = FEnv.value(QStringLiteral("SHA2_PASSWORD"));
     try {
         c->Connect();
         ADD_FAILURE() << "connected";
