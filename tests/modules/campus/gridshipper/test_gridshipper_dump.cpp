@@ -47,6 +47,17 @@ QByteArray readAll(const QString &mFile)
     return f.readAll();
 }
 
+// A table of mRows rows of 2000 bytes (30,000 make about 60 MB, far more than the socket
+// buffers on the way hold).
+void createPaddedTable(const QString &mDatabase, const QString &mTable, int mRows)
+{
+    mariadbExec(mDatabase, QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id INT PRIMARY KEY, pad VARCHAR(2000)) "
+                                          "CHARSET latin1; INSERT INTO %1 SELECT seq, REPEAT(CHAR(65 + seq MOD 26), 2000) "
+                                          "FROM seq_1_to_%2;")
+                               .arg(mTable)
+                               .arg(mRows));
+}
+
 class GridshipperDumpTest : public TCampusDatabaseTest
 {
 protected:
@@ -433,9 +444,7 @@ TEST_F(GridshipperDumpTest, CancelDuringALargeTableStopsReadingIt)
 {
     // About 60 MB of rows, far more than the socket buffers on the way hold.
     const int cRows = 30000;
-    mariadbExec(FDB, QStringLiteral("DROP TABLE IF EXISTS gs_large; CREATE TABLE gs_large (id INT PRIMARY KEY, pad VARCHAR(2000)) "
-                                    "CHARSET latin1; INSERT INTO gs_large SELECT seq, REPEAT(CHAR(65 + seq MOD 26), 2000) "
-                                    "FROM seq_1_to_%1;").arg(cRows));
+    createPaddedTable(FDB, QStringLiteral("gs_large"), cRows);
     TDumpLogin lLogin = campusLogin();
     TPacketRelay lRelay(lLogin.Host, lLogin.Port);
     ASSERT_NE(lRelay.Port(), 0);
@@ -463,9 +472,7 @@ TEST_F(GridshipperDumpTest, CancelDuringALargeTableStopsReadingIt)
 TEST_F(GridshipperDumpTest, CancelEndsAReadFromASilentServerAtOnce)
 {
     const int cRows = 30000;
-    mariadbExec(FDB, QStringLiteral("DROP TABLE IF EXISTS gs_silent; CREATE TABLE gs_silent (id INT PRIMARY KEY, pad VARCHAR(2000)) "
-                                    "CHARSET latin1; INSERT INTO gs_silent SELECT seq, REPEAT(CHAR(65 + seq MOD 26), 2000) "
-                                    "FROM seq_1_to_%1;").arg(cRows));
+    createPaddedTable(FDB, QStringLiteral("gs_silent"), cRows);
     TDumpLogin lLogin = campusLogin();
     TTcpRelay lRelay(lLogin.Host, lLogin.Port);
     ASSERT_GT(lRelay.Port(), 0);
@@ -518,9 +525,7 @@ TEST_F(GridshipperDumpTest, CancelEndsAReadFromASilentServerAtOnce)
 TEST_F(GridshipperDumpTest, AServerSilentDuringATableEndsTheRunNamingTheReadTimeout)
 {
     const int cRows = 30000;
-    mariadbExec(FDB, QStringLiteral("DROP TABLE IF EXISTS gs_stall; CREATE TABLE gs_stall (id INT PRIMARY KEY, pad VARCHAR(2000)) "
-                                    "CHARSET latin1; INSERT INTO gs_stall SELECT seq, REPEAT(CHAR(65 + seq MOD 26), 2000) "
-                                    "FROM seq_1_to_%1;").arg(cRows));
+    createPaddedTable(FDB, QStringLiteral("gs_stall"), cRows);
     TDumpLogin lLogin = campusLogin();
     TTcpRelay lRelay(lLogin.Host, lLogin.Port);
     ASSERT_GT(lRelay.Port(), 0);
