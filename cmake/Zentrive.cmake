@@ -113,10 +113,13 @@ function(zt_test_code TARGET)
 endfunction()
 
 # zt_add_test(NAME <name> LABEL <area> SOURCES ... [LIBS ...] [FIXTURES ...]
-#             [TIMEOUT s] [ENV k=v ...] [RUN_SERIAL])
-# One GoogleTest executable = one CTest test, labelled by its area.
+#             [TIMEOUT s] [COST s] [ENV k=v ...] [RUN_SERIAL])
+# One GoogleTest executable = one CTest test, labelled by its area. COST: about how many seconds
+# it takes under the sanitizers. Among the tests it may start next ctest takes the costliest
+# first, also on a machine that has no timings of its own yet (those with peers come before those
+# without, whatever their cost), so that fewer long tests are left running alone at the end.
 function(zt_add_test)
-  cmake_parse_arguments(T "RUN_SERIAL" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;FIXTURES;ENV;EXTRA_LABELS" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL" "NAME;LABEL;TIMEOUT;COST" "SOURCES;LIBS;FIXTURES;ENV;EXTRA_LABELS" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "zt_add_test(${T_NAME}) needs a LABEL")
   endif()
@@ -151,6 +154,9 @@ function(zt_add_test)
   endif()
   if(T_RUN_SERIAL)
     set_tests_properties(${T_NAME} PROPERTIES RUN_SERIAL ON)
+  endif()
+  if(T_COST)
+    set_tests_properties(${T_NAME} PROPERTIES COST ${T_COST})
   endif()
 endfunction()
 
