@@ -25,16 +25,32 @@
 
 using namespace zt::test;
 
-TEST(GridshipperTunnel, DumpThroughTheLocalForwardedPort)
+namespace {
+
+// The sshd peer and a program folder of the test's own for its keys, reset when the test ends
+// (also when an assertion ends it early).
+class GridshipperTunnel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FSsh = sshPeer();
+        ASSERT_TRUE(FSsh.valid()) << "sshd fixture missing";
+        zentrive::zentriveSetProgramFolderForTests(FDir.path());
+    }
+    void TearDown() override { zentrive::zentriveSetProgramFolderForTests(QString()); }
+    SshPeer FSsh;
+    QTemporaryDir FDir;
+};
+
+} // namespace
+
+TEST_F(GridshipperTunnel, DumpThroughTheLocalForwardedPort)
 {
     const auto lDb = campusEnv();
-    const SshPeer lSsh = sshPeer();
     ASSERT_FALSE(lDb.isEmpty()) << "campus database fixture missing";
-    ASSERT_TRUE(lSsh.valid()) << "sshd fixture missing";
-    QTemporaryDir lDir;
-    zentrive::zentriveSetProgramFolderForTests(lDir.path());
     zentrive::TzentriveConnections lRegistry = zentrive::zentriveConnections();
-    ASSERT_TRUE(addPeerTunnel(lRegistry, lDir.path(), "ssh:campus", lSsh, "Tunnel-Pass-31"));
+    ASSERT_TRUE(addPeerTunnel(lRegistry, FDir.path(), "ssh:campus", FSsh, "Tunnel-Pass-31"));
     QJsonObject o;
     o["alias"] = "db:mysql:p7:tunnel";
     o["caption"] = "Pq7 über SSH";
@@ -57,7 +73,7 @@ TEST(GridshipperTunnel, DumpThroughTheLocalForwardedPort)
     EXPECT_EQ(lLogin.Port, lHolder->Tunnel()->LocalPort());
     EXPECT_NE(lLogin.Port, lDb.value("PORT").toInt());
     gridshipper::TTableDump lDump(lLogin);
-    const QString lFile = lDir.filePath("export_typezoo.tab");
+    const QString lFile = FDir.filePath("export_typezoo.tab");
     EXPECT_EQ(lDump.DumpToFile(QStringLiteral("export_typezoo"), lFile), 4);
     recreateDatabase(QStringLiteral("pq7_gs_tunnel"));
     QFile f(lFile);
@@ -68,21 +84,16 @@ TEST(GridshipperTunnel, DumpThroughTheLocalForwardedPort)
               checksumOf(lDb.value("DATABASE"), QStringLiteral("export_typezoo")));
     mariadbExec(QString(), QStringLiteral("DROP DATABASE pq7_gs_tunnel;"));
     lRegistry->Clear();
-    zentrive::zentriveSetProgramFolderForTests(QString());
 }
 
 // Accounts of MariaDB's ed25519 plugin (alone, and "ed25519 OR mysql_native_password") dump
 // their table directly and through the tunnel.
-TEST(GridshipperTunnel, Ed25519AccountsDumpDirectlyAndThroughTheTunnel)
+TEST_F(GridshipperTunnel, Ed25519AccountsDumpDirectlyAndThroughTheTunnel)
 {
     const auto lDb = peerEnv("mariadb");
-    const SshPeer lSsh = sshPeer();
     ASSERT_FALSE(lDb.value("ED_USER").isEmpty()) << "mariadb fixture without ed25519 accounts";
-    ASSERT_TRUE(lSsh.valid()) << "sshd fixture missing";
-    QTemporaryDir lDir;
-    zentrive::zentriveSetProgramFolderForTests(lDir.path());
     zentrive::TzentriveConnections lRegistry = zentrive::zentriveConnections();
-    ASSERT_TRUE(addPeerTunnel(lRegistry, lDir.path(), "ssh:ed", lSsh, "Tunnel-Pass-31"));
+    ASSERT_TRUE(addPeerTunnel(lRegistry, FDir.path(), "ssh:ed", FSsh, "Tunnel-Pass-31"));
     for (const QString &lUser : {lDb.value("ED_USER"), lDb.value("ED_OR_USER")}) {
         for (const bool lTunnel : {false, true}) {
             SCOPED_TRACE((lUser + (lTunnel ? " tunnel" : " direct")).toStdString());
@@ -110,7 +121,6 @@ TEST(GridshipperTunnel, Ed25519AccountsDumpDirectlyAndThroughTheTunnel)
         }
     }
     lRegistry->Clear();
-    zentrive::zentriveSetProgramFolderForTests(QString());
 }
 
 namespace {
@@ -133,16 +143,12 @@ QJsonObject campusRow(const QString &mAlias, const QString &mPort)
 
 // The SSH server cannot reach the database (nobody listens on the row's port): the dump's
 // connect names the SSH server, the row's server and the SSH server's reason, German first.
-TEST(GridshipperTunnel, AForwardTheSSHServerRefusesIsNamedAsSuch)
+TEST_F(GridshipperTunnel, AForwardTheSSHServerRefusesIsNamedAsSuch)
 {
     const auto lDb = campusEnv();
-    const SshPeer lSsh = sshPeer();
     ASSERT_FALSE(lDb.isEmpty()) << "campus database fixture missing";
-    ASSERT_TRUE(lSsh.valid()) << "sshd fixture missing";
-    QTemporaryDir lDir;
-    zentrive::zentriveSetProgramFolderForTests(lDir.path());
     zentrive::TzentriveConnections lRegistry = zentrive::zentriveConnections();
-    ASSERT_TRUE(addPeerTunnel(lRegistry, lDir.path(), "ssh:campus", lSsh, "Tunnel-Pass-31"));
+    ASSERT_TRUE(addPeerTunnel(lRegistry, FDir.path(), "ssh:campus", FSsh, "Tunnel-Pass-31"));
     const zentrive::TzentriveSSHIOHandlerPtr lHandler = lRegistry->Value("ssh:campus")->IOHandler();
     ASSERT_TRUE(lHandler);
     zentrive::TzentriveSSHForwardPtr lTunnel;
@@ -153,8 +159,8 @@ TEST(GridshipperTunnel, AForwardTheSSHServerRefusesIsNamedAsSuch)
     const QString lText = raisedMessage([&] { lDump.Connect(); });
     const QString lRefused = QStringLiteral("für den Export fehlgeschlagen: Der SSH-Server %1:%2 erreicht den Datenbankserver "
                                             "„db:mysql:p7:weg“ (%3:1) nicht: ")
-                                 .arg(lSsh.host)
-                                 .arg(lSsh.port)
+                                 .arg(FSsh.host)
+                                 .arg(FSsh.port)
                                  .arg(lDb.value("HOST"));
     EXPECT_TRUE(lText.contains(lRefused)) << lText.toStdString();
     EXPECT_TRUE(lText.contains(QStringLiteral("Connection refused"))) << lText.toStdString();
@@ -168,29 +174,24 @@ TEST(GridshipperTunnel, AForwardTheSSHServerRefusesIsNamedAsSuch)
     lOut.open(QIODevice::WriteOnly);
     EXPECT_EQ(lGoodDump.Dump(QStringLiteral("order"), lOut), 3);
     lRegistry->Clear();
-    zentrive::zentriveSetProgramFolderForTests(QString());
 }
 
 // The tunnel's session ends under the dump's connection: the dump names the tunnel.
-TEST(GridshipperTunnel, ALostTunnelIsNamedByTheDump)
+TEST_F(GridshipperTunnel, ALostTunnelIsNamedByTheDump)
 {
     const auto lDb = campusEnv();
-    const SshPeer lSsh = sshPeer();
     ASSERT_FALSE(lDb.isEmpty()) << "campus database fixture missing";
-    ASSERT_TRUE(lSsh.valid()) << "sshd fixture missing";
-    QTemporaryDir lDir;
-    zentrive::zentriveSetProgramFolderForTests(lDir.path());
-    TTcpRelay lRelay(lSsh.host, lSsh.port);
+    TTcpRelay lRelay(FSsh.host, FSsh.port);
     ASSERT_GT(lRelay.Port(), 0);
-    ASSERT_TRUE(writePeerKeys(lDir.path(), lSsh, "zttest", "Tunnel-Pass-31"));
+    ASSERT_TRUE(writePeerKeys(FDir.path(), FSsh, "zttest", "Tunnel-Pass-31"));
     // The relay's address carries the peer's host key.
-    QByteArray lKnown = readFile(lDir.filePath("keys/known_hosts"));
-    const QList<QByteArray> lKey = readFile(lSsh.hostKeyPub).trimmed().split(' ');
+    QByteArray lKnown = readFile(FDir.filePath("keys/known_hosts"));
+    const QList<QByteArray> lKey = readFile(FSsh.hostKeyPub).trimmed().split(' ');
     lKnown += "[127.0.0.1]:" + QByteArray::number(lRelay.Port()) + ' ' + lKey.value(0) + ' ' + lKey.value(1) + '\n';
-    writeFile(lDir.filePath("keys/known_hosts"), lKnown);
+    writeFile(FDir.filePath("keys/known_hosts"), lKnown);
     zentrive::TzentriveConnections lRegistry = zentrive::zentriveConnections();
     zentrive::TCommon::CreateSSHConnectionAndAdd(lRegistry, nullptr, "ssh:relay",
-                                                 sshRowJson("ssh:relay", "127.0.0.1", lRelay.Port(), lSsh.user,
+                                                 sshRowJson("ssh:relay", "127.0.0.1", lRelay.Port(), FSsh.user,
                                                             "Tunnel-Pass-31", "zttest"));
     const zentrive::IzentriveConnectionPtr lSshHolder = lRegistry->Value("ssh:relay");
     ASSERT_TRUE(lSshHolder && lSshHolder->IOHandler());
@@ -216,7 +217,6 @@ TEST(GridshipperTunnel, ALostTunnelIsNamedByTheDump)
         << lText.toStdString();
     EXPECT_FALSE(lText.contains(QStringLiteral("Zeitlimit"))) << lText.toStdString();
     lRegistry->Clear();
-    zentrive::zentriveSetProgramFolderForTests(QString());
 }
 
 namespace {
