@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTextStream>
 
+#include <filesystem>
+
 namespace zt::test {
 
 QString binDir() { return QString::fromLocal8Bit(qgetenv("ZT_BIN_DIR")); }
@@ -46,7 +48,11 @@ bool copyTree(const QString &mFrom, const QString &mTo)
         } else {
             QDir().mkpath(QFileInfo(mTo + "/" + lRel).path());
             QFile::remove(mTo + "/" + lRel);
-            if (!QFile::copy(lPath, mTo + "/" + lRel))
+            // Not QFile::copy: it syncs each file to disk, which for a whole program folder
+            // costs more than most tests that use it. Mode bits are copied all the same.
+            std::error_code lError;
+            if (!std::filesystem::copy_file(QFile::encodeName(lPath).toStdString(),
+                                            QFile::encodeName(mTo + "/" + lRel).toStdString(), lError))
                 return false;
         }
     }
