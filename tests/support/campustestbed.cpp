@@ -53,7 +53,7 @@ TCampusTestBed::TCampusTestBed(bool mWithP7)
         kz::kzRaise(lError);
     QDir().mkpath(FFolder.file(QStringLiteral("data/_main")));
     QFile::remove(FFolder.file(QStringLiteral("data/_main/ActiveConnectionStrByIndex.sql")));
-    QFile::copy(sourceDir() + QStringLiteral("/host/data/_main/ActiveConnectionStrByIndex.sql"),
+    zt::test::copyFile(sourceDir() + QStringLiteral("/host/data/_main/ActiveConnectionStrByIndex.sql"),
                 FFolder.file(QStringLiteral("data/_main/ActiveConnectionStrByIndex.sql")));
     FZentrive = kz::TkzConnection::Create();
     FZentrive->ProviderName = QStringLiteral("SQLite");

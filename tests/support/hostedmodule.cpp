@@ -28,7 +28,7 @@ void THostedModule::Install(const QString &mShipped)
 {
     const QString lFile = QStringLiteral("moduledir/") + FEntry.Library + QStringLiteral(".so");
     QFile::remove(Fixture.File(lFile));
-    ASSERT_TRUE(QFile::copy(binDir() + QLatin1Char('/') + lFile, Fixture.File(lFile))) << lFile.toStdString();
+    ASSERT_TRUE(zt::test::copyFile(binDir() + QLatin1Char('/') + lFile, Fixture.File(lFile))) << lFile.toStdString();
     if (!mShipped.isEmpty()) {
         const QString lData = QStringLiteral("data/") + FEntry.Library + QLatin1Char('/') + mShipped;
         ASSERT_TRUE(QFileInfo::exists(Fixture.File(lData))) << lData.toStdString();

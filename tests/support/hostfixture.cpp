@@ -26,7 +26,7 @@ THostFixture::THostFixture()
     const QDir lMainSql(sourceDir() + QStringLiteral("/host/data/_main"));
     for (const QString &lName : lMainSql.entryList({QStringLiteral("*.sql")}, QDir::Files)) {
         QFile::remove(File(QStringLiteral("data/_main/") + lName));
-        QFile::copy(lMainSql.absoluteFilePath(lName), File(QStringLiteral("data/_main/") + lName));
+        zt::test::copyFile(lMainSql.absoluteFilePath(lName), File(QStringLiteral("data/_main/") + lName));
     }
     zentrive::host::SetHostProgramFolder(Folder());
     // Errors the window would show in a message box are collected instead.
@@ -90,7 +90,7 @@ void THostFixture::InstallLibrary(const QString &mName)
 {
     const QString lTarget = File(QStringLiteral("moduledir/") + mName + QStringLiteral(".so"));
     QFile::remove(lTarget);
-    if (!QFile::copy(TestModulesDir() + QLatin1Char('/') + mName + QStringLiteral(".so"), lTarget))
+    if (!zt::test::copyFile(TestModulesDir() + QLatin1Char('/') + mName + QStringLiteral(".so"), lTarget))
         kz::kzRaise(QStringLiteral("Testbibliothek fehlt: ") + mName);
 }
 

@@ -60,7 +60,7 @@ bool makePpk(const QString &mKey, const QString &mPpk, int mVersion, const QStri
 bool makeEncryptedKey(const QString &mKey, const QString &mTarget, const QString &mPassphrase)
 {
     QFile::remove(mTarget);
-    if (!QFile::copy(mKey, mTarget))
+    if (!zt::test::copyFile(mKey, mTarget))
         return false;
     QFile::setPermissions(mTarget, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     int lRc = -1;

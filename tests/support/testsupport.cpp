@@ -32,6 +32,13 @@ QMap<QString, QString> peerEnv(const QString &mName)
     return lResult;
 }
 
+bool copyFile(const QString &mFrom, const QString &mTo)
+{
+    std::error_code lError;
+    return std::filesystem::copy_file(QFile::encodeName(mFrom).toStdString(), QFile::encodeName(mTo).toStdString(),
+                                      lError);
+}
+
 bool copyTree(const QString &mFrom, const QString &mTo)
 {
     QDir lFrom(mFrom);
@@ -48,11 +55,7 @@ bool copyTree(const QString &mFrom, const QString &mTo)
         } else {
             QDir().mkpath(QFileInfo(mTo + "/" + lRel).path());
             QFile::remove(mTo + "/" + lRel);
-            // Not QFile::copy: it syncs each file to disk, which for a whole program folder
-            // costs more than most tests that use it. Mode bits are copied all the same.
-            std::error_code lError;
-            if (!std::filesystem::copy_file(QFile::encodeName(lPath).toStdString(),
-                                            QFile::encodeName(mTo + "/" + lRel).toStdString(), lError))
+            if (!copyFile(lPath, mTo + "/" + lRel))
                 return false;
         }
     }

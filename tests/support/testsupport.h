@@ -31,6 +31,11 @@ private:
     QTemporaryDir FDir;
 };
 
+// Copies a file with its mode bits, as QFile::copy but without syncing it to disk (a test's
+// copies are thrown away; the sync of a whole program folder costs more than most tests).
+// False when the target exists or the copy fails.
+bool copyFile(const QString &mFrom, const QString &mTo);
+
 // Copies a folder tree (files and sub-folders).
 bool copyTree(const QString &mFrom, const QString &mTo);
 

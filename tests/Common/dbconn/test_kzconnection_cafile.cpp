@@ -5,6 +5,7 @@
 #include "Common/dbconn/kzconnection.h"
 #include "Common/system/kzfilemode.h"
 #include "tests/support/mysqlstandin.h"
+#include "tests/support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,7 @@ public:
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n");
         } else {
-            ASSERT_TRUE(QFile::copy(mFrom, lFile));
+            ASSERT_TRUE(zt::test::copyFile(mFrom, lFile));
         }
         chmodPath(mRelative, 0644);
     }

@@ -9,6 +9,7 @@
 #include "tests/support/controlcharacters.h"
 #include "tests/support/mysqllogin.h"
 #include "tests/support/mysqlstandin.h"
+#include "tests/support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,7 +143,7 @@ TEST_F(LoginTest, TheSettingsFileNamesTheCABesideItself)
         GTEST_SKIP() << "no name of this machine resolves to a loopback address";
     QTemporaryDir lDir;
     for (const char *lFile : {"CA_FILE", "OTHER_CA_FILE"})
-        ASSERT_TRUE(QFile::copy(FEnv.value(QString::fromLatin1(lFile)), lDir.filePath(QString::fromLatin1(lFile) + ".pem")));
+        ASSERT_TRUE(zt::test::copyFile(FEnv.value(QString::fromLatin1(lFile)), lDir.filePath(QString::fromLatin1(lFile) + ".pem")));
     const QString lIni = lDir.filePath(QStringLiteral("Zentrive.ini"));
     {
         QFile f(lIni);
@@ -269,7 +270,7 @@ TEST_F(LoginTest, ACAFileOthersMayChangeIsRefused)
     const QString lFolder = lDir.filePath(QStringLiteral("cas"));
     ASSERT_TRUE(QDir().mkpath(lFolder));
     const QString lCA = lFolder + QStringLiteral("/campus-ca.pem");
-    ASSERT_TRUE(QFile::copy(FEnv.value(QStringLiteral("CA_FILE")), lCA));
+    ASSERT_TRUE(zt::test::copyFile(FEnv.value(QStringLiteral("CA_FILE")), lCA));
     const QFileDevice::Permissions lOwner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const QFileDevice::Permissions lFolderOwner = lOwner | QFileDevice::ExeOwner;
     const struct

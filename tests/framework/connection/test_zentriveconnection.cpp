@@ -514,8 +514,8 @@ TEST_F(CAFileRowTest, TheRowsCAFileChecksTheServerCertificate)
     QTemporaryDir lDir;
     zentriveSetProgramFolderForTests(lDir.path());
     QDir().mkpath(lDir.filePath("keys"));
-    ASSERT_TRUE(QFile::copy(FEnv.value("CA_FILE"), lDir.filePath("keys/campus-ca.pem")));
-    ASSERT_TRUE(QFile::copy(FEnv.value("OTHER_CA_FILE"), lDir.filePath("keys/other-ca.pem")));
+    ASSERT_TRUE(zt::test::copyFile(FEnv.value("CA_FILE"), lDir.filePath("keys/campus-ca.pem")));
+    ASSERT_TRUE(zt::test::copyFile(FEnv.value("OTHER_CA_FILE"), lDir.filePath("keys/other-ca.pem")));
     for (const char *lCA : {"keys/campus-ca.pem", "keys/other-ca.pem"}) {
         SCOPED_TRACE(lCA);
         const bool lRight = QString::fromLatin1(lCA).contains("campus");

@@ -3,6 +3,7 @@
 // program libraries that program libraries need in turn.
 #include "framework/files/zentriveelfneeded.h"
 #include "framework/files/zentrivelibrarycheck.h"
+#include "tests/support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,7 +248,7 @@ TEST(ElfNeededOfABuiltLibrary, ProgramLibrariesThatProgramLibrariesNeedAreChecke
     const QString lProgram = QDir(lDir.path()).canonicalPath();
     const QString lModule = lProgram + "/moduledir/p7_places_regionroll.so";
     ASSERT_TRUE(QDir().mkpath(lProgram + "/moduledir"));
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZT_BIN_DIR") + "/moduledir/p7_places_regionroll.so", lModule));
+    ASSERT_TRUE(zt::test::copyFile(qEnvironmentVariable("ZT_BIN_DIR") + "/moduledir/p7_places_regionroll.so", lModule));
     const auto lWrite = [&](const QString &mName, const QList<QByteArray> &mNeeded) {
         QFile lFile(lProgram + "/" + mName);
         ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));

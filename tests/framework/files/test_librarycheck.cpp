@@ -3,6 +3,7 @@
 // checked, and the program libraries a module needs.
 #include "framework/files/zentrivelibrarycheck.h"
 #include "framework/helpers/zentrivemoduleloader.h"
+#include "tests/support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,7 @@ public:
         ASSERT_TRUE(FDir.isValid());
         FProgram = QDir(FDir.path()).canonicalPath() + "/prog";
         ASSERT_TRUE(QDir().mkpath(FProgram + "/moduledir"));
-        ASSERT_TRUE(QFile::copy(scanDir() + "/ztscan_alpha.so", library()));
+        ASSERT_TRUE(zt::test::copyFile(scanDir() + "/ztscan_alpha.so", library()));
         SetModuleOwnerHookForTests([this](const QString &mPath, uint mOwner) {
             const QString lPath = QFileInfo(mPath).canonicalFilePath();
             if (FSeemForeign.contains(lPath))
@@ -323,8 +324,8 @@ TEST_F(LibraryCheck, ProgramLibrariesAModuleNeedsAreFoundBesideItsFolder)
     const QString lBin = qEnvironmentVariable("ZT_BIN_DIR");
     const QString lModule = moduleDir() + "/p7_places_regionroll.so";
     const QString lNeeded = FProgram + "/libzentrivewebclients.so";
-    ASSERT_TRUE(QFile::copy(lBin + "/moduledir/p7_places_regionroll.so", lModule));
-    ASSERT_TRUE(QFile::copy(lBin + "/libzentrivewebclients.so", lNeeded));
+    ASSERT_TRUE(zt::test::copyFile(lBin + "/moduledir/p7_places_regionroll.so", lModule));
+    ASSERT_TRUE(zt::test::copyFile(lBin + "/libzentrivewebclients.so", lNeeded));
     auto lMapped = [](const QString &mFile) {
         QFile lMaps("/proc/self/maps");
         return lMaps.open(QIODevice::ReadOnly) && lMaps.readAll().contains(QFile::encodeName(mFile));
@@ -356,9 +357,9 @@ TEST_F(LibraryCheck, AProgramLibraryThatIsALinkIsLoadedByTheRealPathThatWasCheck
     const QString lModule = moduleDir() + "/p7_places_regionroll.so";
     const QString lLink = FProgram + "/libzentrivewebclients.so";
     const QString lReal = top() + "/real/libzentrivewebclients.so";
-    ASSERT_TRUE(QFile::copy(lBin + "/moduledir/p7_places_regionroll.so", lModule));
+    ASSERT_TRUE(zt::test::copyFile(lBin + "/moduledir/p7_places_regionroll.so", lModule));
     ASSERT_TRUE(QDir().mkpath(top() + "/real"));
-    ASSERT_TRUE(QFile::copy(lBin + "/libzentrivewebclients.so", lReal));
+    ASSERT_TRUE(zt::test::copyFile(lBin + "/libzentrivewebclients.so", lReal));
     ASSERT_TRUE(QFile::link(lReal, lLink));
     ASSERT_EQ(loadedAs("libzentrivewebclients.so"), QStringList());
     QList<TProgramLibrary> lLibraries;
@@ -385,7 +386,7 @@ TEST_F(LibraryCheck, NamesInNoUtf8OnTheWayRefuseTheModuleAndTheTwinsOfTheirTextA
     rawCopy(library(), "m\xff/moduledir/ztscan_alpha.so");
     const QString lTwin = top() + "/m\uFFFD/moduledir/ztscan_alpha.so";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(lTwin).absolutePath()));
-    ASSERT_TRUE(QFile::copy(scanDir() + "/ztscan_noexport.so", lTwin));
+    ASSERT_TRUE(zt::test::copyFile(scanDir() + "/ztscan_noexport.so", lTwin));
     ASSERT_EQ(::symlink(rawPath("m\xff").constData(), QFile::encodeName(top() + "/linked").constData()), 0);
     const QString lGiven = top() + "/linked/moduledir/ztscan_alpha.so";
     const QString lFolder = top() + "/m\\xFF";
@@ -405,12 +406,12 @@ TEST_F(LibraryCheck, NamesInNoUtf8OnTheWayRefuseTheModuleAndTheTwinsOfTheirTextA
     // A program library of the module linked into <tmp>/w\xff, twin <tmp>/w\uFFFD beside it.
     const QString lBin = qEnvironmentVariable("ZT_BIN_DIR");
     const QString lModule = moduleDir() + "/p7_places_regionroll.so";
-    ASSERT_TRUE(QFile::copy(lBin + "/moduledir/p7_places_regionroll.so", lModule));
+    ASSERT_TRUE(zt::test::copyFile(lBin + "/moduledir/p7_places_regionroll.so", lModule));
     rawFolder("w\xff");
     rawCopy(lBin + "/libzentrivewebclients.so", "w\xff/libzentrivewebclients.so");
     const QString lLibraryTwin = top() + "/w\uFFFD/libzentrivewebclients.so";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(lLibraryTwin).absolutePath()));
-    ASSERT_TRUE(QFile::copy(lBin + "/libzentrivewebclients.so", lLibraryTwin));
+    ASSERT_TRUE(zt::test::copyFile(lBin + "/libzentrivewebclients.so", lLibraryTwin));
     const QString lLink = FProgram + "/libzentrivewebclients.so";
     ASSERT_EQ(::symlink(rawPath("w\xff/libzentrivewebclients.so").constData(), QFile::encodeName(lLink).constData()), 0);
     lLoad = TModuleLoader::Load(lModule);
@@ -470,10 +471,10 @@ TEST_F(LibraryCheck, ProgramLibrariesAreLoadedFromTheFilesThatWereCheckedWhateve
     const QString lModule = moduleDir() + "/p7_places_regionroll.so";
     const QString lChecked = FProgram + "/libzentrivewebclients.so";
     const QString lDecoy = QDir(FDir.path()).canonicalPath() + "/search/libzentrivewebclients.so";
-    ASSERT_TRUE(QFile::copy(lBin + "/moduledir/p7_places_regionroll.so", lModule));
-    ASSERT_TRUE(QFile::copy(lBin + "/libzentrivewebclients.so", lChecked));
+    ASSERT_TRUE(zt::test::copyFile(lBin + "/moduledir/p7_places_regionroll.so", lModule));
+    ASSERT_TRUE(zt::test::copyFile(lBin + "/libzentrivewebclients.so", lChecked));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(lDecoy).absolutePath()));
-    ASSERT_TRUE(QFile::copy(lBin + "/libzentrivewebclients.so", lDecoy));
+    ASSERT_TRUE(zt::test::copyFile(lBin + "/libzentrivewebclients.so", lDecoy));
     const QByteArray lSearchPath = qgetenv("LD_LIBRARY_PATH");
     qputenv("LD_LIBRARY_PATH", QFile::encodeName(QFileInfo(lDecoy).absolutePath()));
     EXPECT_EXIT(

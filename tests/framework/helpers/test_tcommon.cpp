@@ -64,9 +64,9 @@ protected:
     void SetUp() override
     {
         for (const QString &f : QDir(scanDir()).entryList({"*.so"}, QDir::Files))
-            ASSERT_TRUE(QFile::copy(scanDir() + "/" + f, FDir.filePath("moduledir/" + f)) ||
+            ASSERT_TRUE(zt::test::copyFile(scanDir() + "/" + f, FDir.filePath("moduledir/" + f)) ||
                         (QDir().mkpath(FDir.filePath("moduledir")) &&
-                         QFile::copy(scanDir() + "/" + f, FDir.filePath("moduledir/" + f))));
+                         zt::test::copyFile(scanDir() + "/" + f, FDir.filePath("moduledir/" + f))));
         writeFile(FDir.filePath("moduledir/kaputt.so"), "keine Bibliothek");
         writeFile(FDir.filePath("moduledir/notizen.txt"), "kein Modul");
 

@@ -197,7 +197,7 @@ TEST_F(SshPeerTest, LogsInWithEveryKeyForm)
             if (c.encrypted)
                 ASSERT_TRUE(makeEncryptedKey(lSource, lTarget, lPass));
             else
-                ASSERT_TRUE(QFile::copy(lSource, lTarget));
+                ASSERT_TRUE(zt::test::copyFile(lSource, lTarget));
         } else {
             ASSERT_TRUE(makePpk(lSource, lTarget, c.ppkVersion, lPassphrase));
         }
@@ -234,7 +234,7 @@ TEST_F(SshPeerTest, WrongPassphraseOrMissingKeyIsRefused)
 
 TEST_F(SshPeerTest, UnknownAndChangedHostKeysAreRefused)
 {
-    ASSERT_TRUE(QFile::copy(FPeer.key, FDir.filePath("k.key")));
+    ASSERT_TRUE(zt::test::copyFile(FPeer.key, FDir.filePath("k.key")));
     // unknown: empty file, and no file at all
     writeFile(FKnownHosts, "");
     TzentriveSSHClientPtr lClient = client("k", "");
@@ -267,7 +267,7 @@ TEST_F(SshPeerTest, UnknownAndChangedHostKeysAreRefused)
 
 TEST_F(SshPeerTest, RecordsOnlyTheConfirmedKey)
 {
-    ASSERT_TRUE(QFile::copy(FPeer.key, FDir.filePath("k.key")));
+    ASSERT_TRUE(zt::test::copyFile(FPeer.key, FDir.filePath("k.key")));
     QFile::remove(FKnownHosts);
     const QString lFingerprint = zentriveFetchServerKeyFingerprint(FPeer.host, FPeer.port);
     int lRc = -1;
@@ -314,7 +314,7 @@ TEST_F(SshPeerTest, RecordsOnlyTheConfirmedKey)
 
 TEST_F(SshPeerTest, UnreachableServerRaises)
 {
-    ASSERT_TRUE(QFile::copy(FPeer.key, FDir.filePath("k.key")));
+    ASSERT_TRUE(zt::test::copyFile(FPeer.key, FDir.filePath("k.key")));
     TzentriveSSHClientPtr lClient = client("k", "");
     lClient->Port = 1; // nothing listens there
     EXPECT_TRUE(raisedMessage([&] { lClient->Connect(); }).contains("nicht erreichbar"));
@@ -420,7 +420,7 @@ QByteArray roundTrip(int mPort, const QByteArray &mData)
 
 TEST_F(SshPeerTest, TunnelCarriesDataBothWaysAndKeepsItsSession)
 {
-    ASSERT_TRUE(QFile::copy(FPeer.key, FDir.filePath("k.key")));
+    ASSERT_TRUE(zt::test::copyFile(FPeer.key, FDir.filePath("k.key")));
     TzentriveSSHClientPtr lClient = client("k", "");
     lClient->Connect();
     EchoServer lEcho(8);
@@ -471,7 +471,7 @@ TEST_F(SshPeerTest, TunnelCarriesDataBothWaysAndKeepsItsSession)
 
 TEST_F(SshPeerTest, TunnelToAClosedPortClosesTheLocalSocket)
 {
-    ASSERT_TRUE(QFile::copy(FPeer.key, FDir.filePath("k.key")));
+    ASSERT_TRUE(zt::test::copyFile(FPeer.key, FDir.filePath("k.key")));
     TzentriveSSHClientPtr lClient = client("k", "");
     lClient->Connect();
     TzentriveSSHIOHandlerPtr lHandler = TzentriveSSHIOHandler::Create(lClient);
@@ -537,7 +537,7 @@ int connectError(const QString &mAddress, int mPort)
 
 TEST_F(SshPeerTest, TunnelListensOnTheLoopbackAddressOnly)
 {
-    ASSERT_TRUE(QFile::copy(FPeer.key, FDir.filePath("k.key")));
+    ASSERT_TRUE(zt::test::copyFile(FPeer.key, FDir.filePath("k.key")));
     TzentriveSSHClientPtr lClient = client("k", "");
     lClient->Connect();
     EchoServer lEcho(2);

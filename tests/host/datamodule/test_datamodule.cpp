@@ -275,8 +275,8 @@ TEST(DataModule, SettingsRowsAgainstRealServers)
     ASSERT_FALSE(lDb.isEmpty()) << "mariadb fixture not running";
 
     ProgramFolder lFolder;
-    ASSERT_TRUE(QFile::copy(lSsh["KEY"], lFolder.Path() + "/keys/zttest.key"));
-    ASSERT_TRUE(QFile::copy(lSsh["KNOWN_HOSTS"], lFolder.Path() + "/keys/known_hosts"));
+    ASSERT_TRUE(zt::test::copyFile(lSsh["KEY"], lFolder.Path() + "/keys/zttest.key"));
+    ASSERT_TRUE(zt::test::copyFile(lSsh["KNOWN_HOSTS"], lFolder.Path() + "/keys/known_hosts"));
 
     const QJsonObject lSshRow{{"alias", "ssh:test"}, {"host", lSsh["HOST"]}, {"port", lSsh["PORT"]},
                               {"username", lSsh["USER"]}, {"password", ""}, {"privatekeyfile", "zttest"}};

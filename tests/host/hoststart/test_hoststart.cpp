@@ -118,7 +118,7 @@ TEST(MainWindow, LastModuleIDOverTwoRunsAndAVanishedNode)
     lFixture.InstallLibrary(QStringLiteral("goodmodule"));
     lFixture.AddModule(4711, QStringLiteral("goodmodule"));
     lFixture.AddModule(12, QStringLiteral("goodmodule12"), 1, 1, QStringLiteral("Zweites"));
-    QFile::copy(lFixture.File(QStringLiteral("moduledir/goodmodule.so")), lFixture.File(QStringLiteral("moduledir/goodmodule12.so")));
+    zt::test::copyFile(lFixture.File(QStringLiteral("moduledir/goodmodule.so")), lFixture.File(QStringLiteral("moduledir/goodmodule12.so")));
     {
         TformMain &lMain = lFixture.Main();
         lMain.InitializeWindow();
@@ -226,7 +226,7 @@ protected:
     void SetUp() override
     {
         FFixture.InstallLibrary(QStringLiteral("goodmodule"));
-        QFile::copy(FFixture.File(QStringLiteral("moduledir/goodmodule.so")), FFixture.File(QStringLiteral("moduledir/goodmodule77.so")));
+        zt::test::copyFile(FFixture.File(QStringLiteral("moduledir/goodmodule.so")), FFixture.File(QStringLiteral("moduledir/goodmodule77.so")));
         FFixture.InstallLibrary(QStringLiteral("notalibrary"));
         FFixture.InstallLibrary(QStringLiteral("noexport"));
         FFixture.AddModule(4711, QStringLiteral("goodmodule"), 1, 1, QStringLiteral("Testmodul"));
@@ -449,7 +449,7 @@ TEST(MainWindow, LastModuleIDAfterADragToAnotherCategory)
     lFixture.AddModule(4711, QStringLiteral("goodmodule"));
     // Only categories with an active module are shown.
     lFixture.AddModule(12, QStringLiteral("goodmodule12"), 2, 1, QStringLiteral("Zweites"));
-    QFile::copy(lFixture.File(QStringLiteral("moduledir/goodmodule.so")), lFixture.File(QStringLiteral("moduledir/goodmodule12.so")));
+    zt::test::copyFile(lFixture.File(QStringLiteral("moduledir/goodmodule.so")), lFixture.File(QStringLiteral("moduledir/goodmodule12.so")));
     {
         TformMain &lMain = lFixture.Main();
         lMain.InitializeWindow();

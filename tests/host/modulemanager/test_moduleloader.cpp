@@ -139,7 +139,7 @@ TEST(ModuleLibraries, OneWithTextRelocationsIsStartedOncePerLoad)
 {
     zt::test::TempProgramFolder lProgram;
     const QString lPath = QDir(lProgram.path()).canonicalPath() + QStringLiteral("/moduledir/textrelmodule.so");
-    ASSERT_TRUE(QFile::copy(testModulesDir() + QStringLiteral("/textrelmodule.so"), lPath));
+    ASSERT_TRUE(zt::test::copyFile(testModulesDir() + QStringLiteral("/textrelmodule.so"), lPath));
     int lExit = -1;
     // The fixture really has them.
     EXPECT_TRUE(runProgram(QStringLiteral("readelf"), {QStringLiteral("-d"), lPath}, &lExit).contains("TEXTREL"));
@@ -161,7 +161,7 @@ TEST(ModuleLibrariesDeathTest, AFaultInsideAModuleIsReportedWithItsSourceFileAnd
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     zt::test::TempProgramFolder lProgram;
     const QString lPath = QDir(lProgram.path()).canonicalPath() + QStringLiteral("/moduledir/faultmodule.so");
-    ASSERT_TRUE(QFile::copy(testModulesDir() + QStringLiteral("/faultmodule.so"), lPath));
+    ASSERT_TRUE(zt::test::copyFile(testModulesDir() + QStringLiteral("/faultmodule.so"), lPath));
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer's report names the frame inside the module by its source.
     const char *lReport = "in faultmodule::TzentriveModuleMain::RefreshData\\(\\) [^ ]*/faultmodule\\.cpp:[0-9]+";
@@ -246,7 +246,7 @@ TEST(ProgramLibraries, OneOthersCouldChangeRefusesTheModuleThatNeedsIt)
         const QString lFolder = QDir(lProgram.path()).canonicalPath();
         const QString lModule = lFolder + QStringLiteral("/moduledir/") + QString::fromLatin1(k.Module);
         const QString lLibrary = lFolder + QLatin1Char('/') + QString::fromLatin1(k.Library);
-        ASSERT_TRUE(QFile::copy(testModulesDir() + QStringLiteral("/mailmodule.so"),
+        ASSERT_TRUE(zt::test::copyFile(testModulesDir() + QStringLiteral("/mailmodule.so"),
                                 lFolder + QStringLiteral("/moduledir/mailmodule.so")));
         ASSERT_TRUE(QFileInfo(lLibrary).isFile()) << lLibrary.toStdString();
         k.Change(lLibrary);

@@ -110,7 +110,7 @@ TEST(ModuleLoader, RowsNamingMoreThanAFileNameLoadNothing)
     for (const char *lName : {"sub/goodmodule", "good module", "goodmodule;x", "./goodmodule", "sub/../goodmodule"}) {
         SCOPED_TRACE(lName);
         const QString lFile = QString::fromLatin1(lName);
-        QFile::copy(lGood, lFixture.File(QStringLiteral("moduledir/") + lFile + QStringLiteral(".so")));
+        zt::test::copyFile(lGood, lFixture.File(QStringLiteral("moduledir/") + lFile + QStringLiteral(".so")));
         lFixture.AddModule(++lID, lFile);
         QString lError;
         EXPECT_FALSE(TMain::LoadModuleByID(lFixture.Main(), lID, &lError));
@@ -204,7 +204,7 @@ TEST_F(ModuleManager, ModuleWithoutResultSetKeepsGridBinding)
     const TzentriveTable lBound = Main().DataGrid()->BoundTable();
     ASSERT_TRUE(lBound);
     // A copy of the library reports id 4712; it publishes no result set.
-    QFile::copy(FFixture.File(QStringLiteral("moduledir/goodmodule.so")), FFixture.File(QStringLiteral("moduledir/goodmodule4712.so")));
+    zt::test::copyFile(FFixture.File(QStringLiteral("moduledir/goodmodule.so")), FFixture.File(QStringLiteral("moduledir/goodmodule4712.so")));
     FFixture.AddModule(4712, QStringLiteral("goodmodule4712"));
     TMain::ModuleByID(Main(), 4712)->CurrentConfigFromJson(QStringLiteral("{\"set\":{\"resultset\":false}}"));
     Main().ActivateModule(4712);
@@ -372,7 +372,7 @@ protected:
         FFixture.InstallLibrary(QStringLiteral("goodmodule"));
         FFixture.AddModule(4711, QStringLiteral("goodmodule"));
         // A copy of the library reports id 4712; row 4713 names the library that reports 4711.
-        QFile::copy(FFixture.File(QStringLiteral("moduledir/goodmodule.so")),
+        zt::test::copyFile(FFixture.File(QStringLiteral("moduledir/goodmodule.so")),
                     FFixture.File(QStringLiteral("moduledir/goodmodule4712.so")));
         FFixture.AddModule(4712, QStringLiteral("goodmodule4712"));
         FFixture.AddModule(4713, QStringLiteral("goodmodule"));

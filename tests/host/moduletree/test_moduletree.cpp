@@ -39,7 +39,7 @@ protected:
         FFixture.AddModule(8, QStringLiteral("goodmodule8"), 1, 0, QStringLiteral("Aus"));
         FFixture.InstallLibrary(QStringLiteral("goodmodule"));
         for (const char *lName : {"goodmodule5", "goodmodule7", "goodmodule2000"})
-            QFile::copy(FFixture.File(QStringLiteral("moduledir/goodmodule.so")),
+            zt::test::copyFile(FFixture.File(QStringLiteral("moduledir/goodmodule.so")),
                         FFixture.File(QStringLiteral("moduledir/%1.so").arg(QLatin1String(lName))));
     }
     void TearDown() override
@@ -117,7 +117,7 @@ TEST_F(ModuleTree, NodeIdsAndOrder)
 TEST_F(ModuleTree, ModuleSwitchedOnAfterStartActivatesWithoutRestart)
 {
     Main().LoadModulesAndCategories(1);
-    QFile::copy(FFixture.File(QStringLiteral("moduledir/goodmodule.so")), FFixture.File(QStringLiteral("moduledir/goodmodule8.so")));
+    zt::test::copyFile(FFixture.File(QStringLiteral("moduledir/goodmodule.so")), FFixture.File(QStringLiteral("moduledir/goodmodule8.so")));
     FFixture.Exec(QStringLiteral("UPDATE modules SET active = 1 WHERE id = 8"));
     Main().LoadModulesAndCategories(1);
     Main().FInitialized = true;

@@ -137,7 +137,7 @@ TEST_F(ZipTest, SettingFilenameAgainReplacesTheList)
 
 TEST_F(ZipTest, ExtractAllUsesTheFolderNamedAfterTheArchive)
 {
-    QFile::copy(fix("plain.zip"), tmp("GV100AD2902.zip"));
+    zt::test::copyFile(fix("plain.zip"), tmp("GV100AD2902.zip"));
     auto z = kzZip(tmp("GV100AD2902.zip"));
     z->ExtractAll();
     // Flat: the stored folder "sub" is not created.
@@ -414,7 +414,7 @@ TEST_F(ZipTest, ZipDirCountsMatchingFilesOnly)
 
 TEST_F(ZipTest, UpdateFileAddsAndReplacesWithoutFolder)
 {
-    QFile::copy(fix("plain.zip"), tmp("u.zip"));
+    zt::test::copyFile(fix("plain.zip"), tmp("u.zip"));
     QFile::setPermissions(tmp("u.zip"), QFile::ReadOwner | QFile::WriteOwner);
     QDir().mkpath(tmp("in"));
     writeFile(tmp("in/a.txt"), "replaced\n");

@@ -318,8 +318,8 @@ TEST_F(PlugbaseBuild, ToJsonIsTheObjectsOwnSerialisation)
 TEST_F(PlugbaseBuild, LoadAllModules)
 {
     const QString lScan = qEnvironmentVariable("ZT_PLUGBASE_SCAN_DIR");
-    ASSERT_TRUE(QFile::copy(lScan + "/tst_scan_alpha.so", F.File("moduledir/tst_scan_alpha.so")));
-    ASSERT_TRUE(QFile::copy(lScan + "/tst_scan_beta.so", F.File("moduledir/tst_scan_beta.so")));
+    ASSERT_TRUE(zt::test::copyFile(lScan + "/tst_scan_alpha.so", F.File("moduledir/tst_scan_alpha.so")));
+    ASSERT_TRUE(zt::test::copyFile(lScan + "/tst_scan_beta.so", F.File("moduledir/tst_scan_beta.so")));
     write("moduledir/tst_scan_broken.so", "kein ELF");
     F.AddModule(9101, "tst_scan_alpha", 7, 1, "Alpha");
     F.AddModule(9999, "tst_scan_gone", 7, 1, "Verschwunden");
@@ -392,7 +392,7 @@ TEST_F(PlugbaseBuild, FromTemplateToTheHost)
     // Scan: the library registers itself with the generated ids, once, inactive.
     F.Exec("DELETE FROM modules WHERE id = 9201");
     QFile::remove(F.File("moduledir/mgmt_plug_plugbase.so"));
-    ASSERT_TRUE(QFile::copy(binDir() + "/moduledir/mgmt_plug_plugbase.so", F.File("moduledir/mgmt_plug_plugbase.so")));
+    ASSERT_TRUE(zt::test::copyFile(binDir() + "/moduledir/mgmt_plug_plugbase.so", F.File("moduledir/mgmt_plug_plugbase.so")));
     F.Exec("INSERT INTO categories (id, caption, active) VALUES (13, 'Module', 1)");
     F.AddModule(1005, "mgmt_plug_plugbase", 13, 1, "Admin: Module einrichten");
     zentrive::host::TformMain &lMain = F.Main();

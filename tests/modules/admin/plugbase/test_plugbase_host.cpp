@@ -282,7 +282,7 @@ TEST_F(PlugbaseHost, ScanRegistersNewLibrariesInactive)
     const QString lScan = qEnvironmentVariable("ZT_PLUGBASE_SCAN_DIR");
     ASSERT_FALSE(lScan.isEmpty());
     for (const char *lName : {"tst_scan_alpha", "tst_scan_beta", "Tst_Scan_Gamma"})
-        ASSERT_TRUE(QFile::copy(lScan + "/" + lName + ".so", F.File(QStringLiteral("moduledir/%1.so").arg(lName))));
+        ASSERT_TRUE(zt::test::copyFile(lScan + "/" + lName + ".so", F.File(QStringLiteral("moduledir/%1.so").arg(lName))));
     {
         QFile lBroken(F.File("moduledir/tst_scan_broken.so"));
         ASSERT_TRUE(lBroken.open(QIODevice::WriteOnly));
@@ -320,8 +320,8 @@ TEST_F(PlugbaseHost, LibrariesWritableByOthersAreRefused)
     const QString lScan = qEnvironmentVariable("ZT_PLUGBASE_SCAN_DIR");
     const QString lAlpha = F.File("moduledir/tst_scan_alpha.so");
     const QString lBeta = F.File("moduledir/tst_scan_beta.so");
-    ASSERT_TRUE(QFile::copy(lScan + "/tst_scan_alpha.so", lAlpha));
-    ASSERT_TRUE(QFile::copy(lScan + "/tst_scan_beta.so", lBeta));
+    ASSERT_TRUE(zt::test::copyFile(lScan + "/tst_scan_alpha.so", lAlpha));
+    ASSERT_TRUE(zt::test::copyFile(lScan + "/tst_scan_beta.so", lBeta));
     QFile::setPermissions(lAlpha, QFile::permissions(lAlpha) | QFileDevice::WriteGroup);
     QFile::setPermissions(lBeta, QFile::permissions(lBeta) | QFileDevice::WriteOther);
     EXPECT_TRUE(zentrive::ModuleLibraryRefusal(lAlpha).contains("tst_scan_alpha.so"));
@@ -407,8 +407,8 @@ TEST_F(PlugbaseHost, FailedScanStillShowsTheTableAndTellsTheHost)
 TEST_F(PlugbaseHost, ScanShowsALibraryWhoseIdAnotherRowHas)
 {
     const QString lScan = qEnvironmentVariable("ZT_PLUGBASE_SCAN_DIR");
-    ASSERT_TRUE(QFile::copy(lScan + "/tst_scan_alpha.so", F.File("moduledir/tst_scan_alpha.so")));
-    ASSERT_TRUE(QFile::copy(lScan + "/tst_scan_beta.so", F.File("moduledir/tst_scan_beta.so")));
+    ASSERT_TRUE(zt::test::copyFile(lScan + "/tst_scan_alpha.so", F.File("moduledir/tst_scan_alpha.so")));
+    ASSERT_TRUE(zt::test::copyFile(lScan + "/tst_scan_beta.so", F.File("moduledir/tst_scan_beta.so")));
     // The id of tst_scan_alpha belongs to another module.
     F.AddModule(9101, QStringLiteral("tst_scan_other"), 7, 0);
     ASSERT_NO_FATAL_FAILURE(open());

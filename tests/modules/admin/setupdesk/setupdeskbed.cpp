@@ -6,6 +6,7 @@
 #include "Common/data/kzdbfield.h"
 #include "Common/grid/kztreelistview.h"
 #include "Common/path/kzpath.h"
+#include "tests/support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +29,7 @@ TSetupdeskBed::TSetupdeskBed()
     zentrive::zentriveSetProgramFolderForTests(Fixture.Folder());
     const QString lLib = QStringLiteral("moduledir/mgmt_hub_setupdesk.so");
     QFile::remove(Fixture.File(lLib));
-    if (!QFile::copy(binDir() + QLatin1Char('/') + lLib, Fixture.File(lLib)))
+    if (!zt::test::copyFile(binDir() + QLatin1Char('/') + lLib, Fixture.File(lLib)))
         kz::kzRaise(QStringLiteral("setupdesk library missing"));
     Fixture.Exec(QStringLiteral("INSERT INTO categories (id, caption, active) VALUES (10, 'Administration', 1)"));
     Fixture.AddModule(1002, QStringLiteral("mgmt_hub_setupdesk"), 10, 1, QStringLiteral("Einstellungen"));

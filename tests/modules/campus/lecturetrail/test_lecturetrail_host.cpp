@@ -27,7 +27,7 @@ TEST(LecturetrailHost, RunsInTheHost)
     THostFixture lFixture;
     kz::TkzPath::SetProgramDirForTests(lFixture.Folder());
     QFile::remove(lFixture.File("moduledir/p7_hist_lecturetrail.so"));
-    ASSERT_TRUE(QFile::copy(binDir() + "/moduledir/p7_hist_lecturetrail.so", lFixture.File("moduledir/p7_hist_lecturetrail.so")));
+    ASSERT_TRUE(zt::test::copyFile(binDir() + "/moduledir/p7_hist_lecturetrail.so", lFixture.File("moduledir/p7_hist_lecturetrail.so")));
     ASSERT_TRUE(QFileInfo::exists(lFixture.File("sql/p7_hist_lecturetrail_1.sql")));
     ASSERT_TRUE(QFileInfo::exists(lFixture.File("sql/p7_hist_lecturetrail_2.sql")));
     lFixture.Exec("INSERT INTO categories (id, caption, active) VALUES (113, 'Veranstaltungen', 1)");
