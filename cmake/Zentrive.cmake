@@ -311,9 +311,10 @@ function(zt_pch_owners)
   endif()
 endfunction()
 
-# A target whose sources hold no class for moc gets an empty moc unit: it is compiled without
-# the precompiled header, which would cost more to load than the unit itself.
-function(_zt_plain_moc_unit TARGET)
+# A target whose sources hold no class for moc needs no moc: AUTOMOC would only scan its sources
+# and compile an empty moc unit (on the precompiled header, which costs more to load than the
+# unit itself).
+function(_zt_no_moc_unless_needed TARGET)
   get_target_property(_automoc ${TARGET} AUTOMOC)
   if(NOT _automoc)
     return()
@@ -344,13 +345,7 @@ function(_zt_plain_moc_unit TARGET)
       endif()
     endforeach()
   endforeach()
-  get_target_property(_autogen ${TARGET} AUTOGEN_BUILD_DIR)
-  if(NOT _autogen)
-    get_target_property(_bin ${TARGET} BINARY_DIR)
-    set(_autogen ${_bin}/${TARGET}_autogen)
-  endif()
-  set_source_files_properties(${_autogen}/mocs_compilation.cpp TARGET_DIRECTORY ${TARGET}
-                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  set_target_properties(${TARGET} PROPERTIES AUTOMOC OFF)
 endfunction()
 
 # zt_precompile(): after the last folder; every target of the project reuses the header of its
@@ -395,7 +390,7 @@ function(zt_precompile)
     endif()
     if(TARGET ${_owner})
       target_precompile_headers(${_t} REUSE_FROM ${_owner})
-      _zt_plain_moc_unit(${_t})
+      _zt_no_moc_unless_needed(${_t})
     endif()
   endforeach()
 endfunction()
