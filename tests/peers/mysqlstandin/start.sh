@@ -23,7 +23,8 @@ chmod 700 "$BASE"
 NAME=$(hostname 2>/dev/null || true)
 ADDR=
 if [ -n "$NAME" ] && [ "$NAME" != localhost ]; then
-  ADDR=$(getent ahostsv4 "$NAME" 2>/dev/null | awk 'NR == 1 { print $1 }')
+  # A name that does not resolve is no such name (getent fails, which would end the script).
+  ADDR=$(getent ahostsv4 "$NAME" 2>/dev/null | awk 'NR == 1 { print $1 }' || true)
 fi
 case "$ADDR" in
   127.*) ;;
