@@ -54,7 +54,7 @@ TCampusTestBed::TCampusTestBed(bool mWithP7)
     QDir().mkpath(FFolder.file(QStringLiteral("data/_main")));
     QFile::remove(FFolder.file(QStringLiteral("data/_main/ActiveConnectionStrByIndex.sql")));
     zt::test::copyFile(sourceDir() + QStringLiteral("/host/data/_main/ActiveConnectionStrByIndex.sql"),
-                FFolder.file(QStringLiteral("data/_main/ActiveConnectionStrByIndex.sql")));
+                       FFolder.file(QStringLiteral("data/_main/ActiveConnectionStrByIndex.sql")));
     FZentrive = kz::TkzConnection::Create();
     FZentrive->ProviderName = QStringLiteral("SQLite");
     FZentrive->Database = FFolder.file(QStringLiteral("zentrive.db"));

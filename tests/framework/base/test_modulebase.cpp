@@ -94,7 +94,7 @@ protected:
         // The shipped SQL file and a zentrive.db from the shipped schema.
         QDir().mkpath(FDir.path() + "/data/_main");
         ASSERT_TRUE(zt::test::copyFile(zt::test::sourceDir() + "/host/data/_main/ActiveConnectionStrByIndex.sql",
-                                FDir.path() + "/data/_main/ActiveConnectionStrByIndex.sql"));
+                                       FDir.path() + "/data/_main/ActiveConnectionStrByIndex.sql"));
         ASSERT_EQ(zt::test::createZentriveDb(FDir.path() + "/zentrive.db"), QString());
         FZentrive = kz::TkzConnection::Create();
         FZentrive->ProviderName = QStringLiteral("SQLite");

@@ -247,7 +247,7 @@ TEST(ProgramLibraries, OneOthersCouldChangeRefusesTheModuleThatNeedsIt)
         const QString lModule = lFolder + QStringLiteral("/moduledir/") + QString::fromLatin1(k.Module);
         const QString lLibrary = lFolder + QLatin1Char('/') + QString::fromLatin1(k.Library);
         ASSERT_TRUE(zt::test::copyFile(testModulesDir() + QStringLiteral("/mailmodule.so"),
-                                lFolder + QStringLiteral("/moduledir/mailmodule.so")));
+                                       lFolder + QStringLiteral("/moduledir/mailmodule.so")));
         ASSERT_TRUE(QFileInfo(lLibrary).isFile()) << lLibrary.toStdString();
         k.Change(lLibrary);
         const int lLoaded = TModuleLoader::LoadedCount();

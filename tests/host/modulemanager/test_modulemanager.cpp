@@ -373,7 +373,7 @@ protected:
         FFixture.AddModule(4711, QStringLiteral("goodmodule"));
         // A copy of the library reports id 4712; row 4713 names the library that reports 4711.
         zt::test::copyFile(FFixture.File(QStringLiteral("moduledir/goodmodule.so")),
-                    FFixture.File(QStringLiteral("moduledir/goodmodule4712.so")));
+                           FFixture.File(QStringLiteral("moduledir/goodmodule4712.so")));
         FFixture.AddModule(4712, QStringLiteral("goodmodule4712"));
         FFixture.AddModule(4713, QStringLiteral("goodmodule"));
         FManager.SetServices(&FFixture.Services());

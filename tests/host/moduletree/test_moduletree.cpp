@@ -40,7 +40,7 @@ protected:
         FFixture.InstallLibrary(QStringLiteral("goodmodule"));
         for (const char *lName : {"goodmodule5", "goodmodule7", "goodmodule2000"})
             zt::test::copyFile(FFixture.File(QStringLiteral("moduledir/goodmodule.so")),
-                        FFixture.File(QStringLiteral("moduledir/%1.so").arg(QLatin1String(lName))));
+                               FFixture.File(QStringLiteral("moduledir/%1.so").arg(QLatin1String(lName))));
     }
     void TearDown() override
     {
