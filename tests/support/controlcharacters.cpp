@@ -23,6 +23,11 @@ QList<TControlCharacter> controlCharacters()
 TConnectionCounter::TConnectionCounter(int mPort)
 {
     FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A fixed port (3306, 1433) that an earlier run used is still held by its closed connections
+    // (TIME_WAIT) for a minute; it is free to listen on all the same.
+    const int lReuse = 1;
+    if (FSocket >= 0)
+        ::setsockopt(FSocket, SOL_SOCKET, SO_REUSEADDR, &lReuse, sizeof lReuse);
     sockaddr_in lAddress{};
     lAddress.sin_family = AF_INET;
     lAddress.sin_port = htons(quint16(mPort));
